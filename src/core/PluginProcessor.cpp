@@ -1,0 +1,139 @@
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+VorrelsAudioProcessor::VorrelsAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "PARAMS", vorrels::createParameterLayout()),
+      voice (apvts),
+      currentNote (midiRouter.currentNote)
+{
+    midiRouter.bind (getParameters(), apvts);
+    lfoSyncBpmValue = apvts.getRawParameterValue ("lfoSyncBpm");
+    startTimer (33);
+}
+
+VorrelsAudioProcessor::~VorrelsAudioProcessor()
+{
+    stopTimer();
+}
+
+bool VorrelsAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+void VorrelsAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    voice.prepare (sampleRate, samplesPerBlock);
+
+    const int latency = voice.latencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    midiRouter.clearHeldNotes();
+    scopeRing.reset();
+}
+
+void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+
+    buffer.clear();
+
+    if (resetRequested.exchange (false))
+    {
+        midiRouter.clearHeldNotes();
+        voice.releaseAll();
+    }
+
+    // A host tempo is taken as it is; only a usable one, though, so no NaN reaches the LFO.
+    float tempo = 0.0f;
+    bool haveHostTempo = false;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                if (std::isfinite (*bpm) && *bpm > 0.0)
+                {
+                    tempo = (float) *bpm;
+                    haveHostTempo = true;
+                }
+
+    if (! haveHostTempo)
+        tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
+
+    voice.tempoBpm = tempo;
+
+    midiRouter.renderBlock (voice, buffer, midi);
+
+    scopeRing.write (buffer);
+    updateCpuLoad (startTicks, buffer.getNumSamples());
+}
+
+void VorrelsAudioProcessor::updateCpuLoad (juce::int64 startTicks, int numSamples) noexcept
+{
+    const double sampleRate = getSampleRate();
+    if (sampleRate <= 0.0 || numSamples <= 0)
+        return;
+
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    const double blockSeconds = numSamples / sampleRate;
+    const double load = elapsed / blockSeconds * 100.0;
+    const double alpha = juce::jlimit (0.005, 0.5, blockSeconds);
+
+    const float previous = cpuLoadPercent.load (std::memory_order_relaxed);
+    cpuLoadPercent.store (previous + (float) ((load - previous) * alpha), std::memory_order_relaxed);
+}
+
+void VorrelsAudioProcessor::timerCallback()
+{
+    for (int i = 0; i < midiRouter.numParameters(); ++i)
+    {
+        float normalised = 0.0f;
+        if (! midiRouter.takePendingValue (i, normalised))
+            continue;
+
+        auto* parameter = midiRouter.parameterAt (i);
+        if (parameter == nullptr)
+            continue;
+
+        // The audio thread already stored the new raw value, and the parameter state drops an
+        // update that matches it. Nudge the raw value by one ulp so the change reaches its listeners
+        // and the saved state; the voice can only ever see a value one ulp away.
+        if (auto* raw = midiRouter.rawValueAt (i))
+        {
+            const float current = raw->load();
+            raw->store (std::nextafter (current, current >= 0.0f ? HUGE_VALF : -HUGE_VALF));
+        }
+
+        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+    }
+}
+
+juce::AudioProcessorEditor* VorrelsAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+        {
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+            resetRequested.store (true);
+        }
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VorrelsAudioProcessor();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/MidiRouter.h"
+#include "core/Parameters.h"
+#include "core/ScopeRing.h"
+#include "engine/SynthVoice.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/**
+    The plug-in processor: owns the parameter state, the voice, the held-note stack, MIDI learn,
+    the scope ring and the preset identity, and outlives every editor.
+*/
+class VorrelsAudioProcessor : public juce::AudioProcessor,
+                              private juce::Timer
+{
+public:
+    VorrelsAudioProcessor();
+    ~VorrelsAudioProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Vorrels"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Message thread: MIDI learn.
+    int findParameterIndex (const juce::String& id) const noexcept { return midiRouter.findParameterIndex (id); }
+    bool isMidiLearning (const juce::String& id) const noexcept { return midiRouter.isMidiLearning (id); }
+    void beginMidiLearn (const juce::String& id) noexcept { midiRouter.beginMidiLearn (id); }
+    void cancelMidiLearn() noexcept { midiRouter.cancelMidiLearn(); }
+
+    /** Parameter index a controller is learned to, or -1. */
+    int learnedParameterFor (int controller) const noexcept { return midiRouter.controllerMapping (controller); }
+
+    /** Copies at most 1024 new samples of the output into destination; returns how many (0 for null). */
+    int readScopeSamples (float* destination) noexcept { return scopeRing.read (destination); }
+
+    //==============================================================================
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    vorrels::SynthVoice voice;
+    vorrels::MidiRouter midiRouter;
+    vorrels::ScopeRing scopeRing;
+
+public:
+    /** Most recent held note, -1 when none. */
+    std::atomic<int>& currentNote;
+
+    /** Smoothed load of the audio callback, in percent. */
+    std::atomic<float> cpuLoadPercent { 0.0f };
+
+private:
+    void timerCallback() override;
+    void updateCpuLoad (juce::int64 startTicks, int numSamples) noexcept;
+
+    std::atomic<float>* lfoSyncBpmValue = nullptr;
+    std::atomic<bool> resetRequested { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorrelsAudioProcessor)
+};

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. Exits non-zero on any failure.
+source "$(dirname "$0")/scripts/common.sh"
+
+install_missing
+configure_and_build VorrelsTests Vorrels_Standalone
+ensure_display
+
+# Tests write settings and presets under a private home, never the user's.
+TEST_HOME="$(mktemp -d)"
+trap 'kill "${XVFB_PID:-}" 2>/dev/null || true; rm -rf "$TEST_HOME"' EXIT
+
+cd "$BUILD_DIR"
+HOME="$TEST_HOME" ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
