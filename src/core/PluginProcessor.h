@@ -57,6 +57,9 @@ public:
     /** Parameter index a controller is learned to, or -1. */
     int learnedParameterFor (int controller) const noexcept { return midiRouter.controllerMapping (controller); }
 
+    /** The voice, read-only: for inspection by tests and tools. */
+    const vorrels::SynthVoice& getVoice() const noexcept { return voice; }
+
     /** Copies at most 1024 new samples of the output into destination; returns how many (0 for null). */
     int readScopeSamples (float* destination) noexcept { return scopeRing.read (destination); }
 
