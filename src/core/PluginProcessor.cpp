@@ -10,12 +10,21 @@ VorrelsAudioProcessor::VorrelsAudioProcessor()
 {
     midiRouter.bind (getParameters(), apvts);
     lfoSyncBpmValue = apvts.getRawParameterValue ("lfoSyncBpm");
+
+    for (int i = 0; i < midiRouter.numParameters(); ++i)
+        if (auto* parameter = midiRouter.parameterAt (i))
+            apvts.addParameterListener (parameter->paramID, &dirtyTracker);
+
     startTimer (33);
 }
 
 VorrelsAudioProcessor::~VorrelsAudioProcessor()
 {
     stopTimer();
+
+    for (int i = 0; i < midiRouter.numParameters(); ++i)
+        if (auto* parameter = midiRouter.parameterAt (i))
+            apvts.removeParameterListener (parameter->paramID, &dirtyTracker);
 }
 
 bool VorrelsAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -89,6 +98,11 @@ void VorrelsAudioProcessor::updateCpuLoad (juce::int64 startTicks, int numSample
 
 void VorrelsAudioProcessor::timerCallback()
 {
+    announceLearnedValues();
+}
+
+void VorrelsAudioProcessor::announceLearnedValues()
+{
     for (int i = 0; i < midiRouter.numParameters(); ++i)
     {
         float normalised = 0.0f;
@@ -115,22 +129,6 @@ void VorrelsAudioProcessor::timerCallback()
 juce::AudioProcessorEditor* VorrelsAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-        {
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-            resetRequested.store (true);
-        }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -60,6 +60,30 @@ public:
     /** The voice, read-only: for inspection by tests and tools. */
     const vorrels::SynthVoice& getVoice() const noexcept { return voice; }
 
+    //==============================================================================
+    // Message thread: presets and identity.
+
+    /** The parameter state as XML, without the learn map and identity: what a user preset holds. */
+    std::unique_ptr<juce::XmlElement> copyStateAsXml();
+
+    /** Makes a preset the parameter state without marking it modified. Anything not a "PARAMS" tree is ignored. */
+    void replaceStateFromXml (const juce::XmlElement& xml);
+
+    /** Sets name and source ("factory:<file>", "user:<path>" or empty) and clears the modified mark. */
+    void setPresetIdentity (const juce::String& name, const juce::String& source);
+    void setPresetName (const juce::String& name);
+    juce::String getPresetName() const;
+    juce::String getPresetSource() const;
+
+    /** Replaces non-finite values with the parameter's default and gives every named parameter a value. */
+    void sanitiseParameterState (juce::ValueTree& tree) const;
+
+    /** True once any parameter changed since the last preset load or identity change. */
+    std::atomic<bool> presetDirty { false };
+
+    /** Carried through the saved state for the editor. */
+    int activeView = 0;
+
     /** Copies at most 1024 new samples of the output into destination; returns how many (0 for null). */
     int readScopeSamples (float* destination) noexcept { return scopeRing.read (destination); }
 
@@ -81,10 +105,32 @@ public:
 
 private:
     void timerCallback() override;
+
+    /** Hands learned controller values to the host and the parameter state. Message thread. */
+    void announceLearnedValues();
     void updateCpuLoad (juce::int64 startTicks, int numSamples) noexcept;
+
+    /** Marks the preset modified on any parameter change outside a state replacement. */
+    class DirtyTracker : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        explicit DirtyTracker (VorrelsAudioProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String&, float) override;
+
+    private:
+        VorrelsAudioProcessor& processor;
+    };
+
+    /** Sanitises tree, completes it with the parameters it does not name, and makes it the state. */
+    void takeParameterTree (juce::ValueTree tree);
 
     std::atomic<float>* lfoSyncBpmValue = nullptr;
     std::atomic<bool> resetRequested { false };
+
+    juce::CriticalSection presetLock;
+    juce::String presetName, presetSource;
+    std::atomic<bool> suppressDirty { false };
+    DirtyTracker dirtyTracker { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorrelsAudioProcessor)
 };

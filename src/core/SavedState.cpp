@@ -1,0 +1,236 @@
+// Saved state, preset trees and preset identity of the processor.
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier midiLearnType ("MIDILEARN");
+const juce::Identifier mapType ("MAP");
+const juce::Identifier uiStateType ("UISTATE");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+constexpr juce::uint32 binaryMagic = 0x21324356; // "VC2!" little-endian
+
+void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (type))
+            tree.removeChild (i, nullptr);
+}
+
+float defaultRealValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+/** The XML of a saved-state block, or null when the block is not one. */
+std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryMagic)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) textBytes));
+}
+} // namespace
+
+void VorrelsAudioProcessor::DirtyTracker::parameterChanged (const juce::String&, float)
+{
+    if (! processor.suppressDirty.load())
+        processor.presetDirty.store (true);
+}
+
+void VorrelsAudioProcessor::sanitiseParameterState (juce::ValueTree& tree) const
+{
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (idProperty))
+            continue;
+
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (child[idProperty].toString()));
+        if (parameter == nullptr)
+            continue;
+
+        // A missing value loads the default; write it so every saved PARAM carries one.
+        if (! child.hasProperty (valueProperty))
+        {
+            child.setProperty (valueProperty, defaultRealValue (*parameter), nullptr);
+            continue;
+        }
+
+        const auto value = (float) child[valueProperty].toString().getDoubleValue();
+        if (! std::isfinite (value))
+        {
+            child.setProperty (valueProperty, defaultRealValue (*parameter), nullptr);
+            continue;
+        }
+
+        // Held to the range here too, so the tree never keeps a value the parameter cannot have.
+        const auto& range = parameter->getNormalisableRange();
+        const auto held = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
+        if (held != value)
+            child.setProperty (valueProperty, held, nullptr);
+    }
+}
+
+void VorrelsAudioProcessor::takeParameterTree (juce::ValueTree tree)
+{
+    sanitiseParameterState (tree);
+
+    // The parameter state would reset every parameter the tree does not name to its default;
+    // such parameters keep their current value instead.
+    for (int i = 0; i < midiRouter.numParameters(); ++i)
+    {
+        auto* parameter = midiRouter.parameterAt (i);
+        if (parameter == nullptr || tree.getChildWithProperty (idProperty, parameter->paramID).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    // A learned controller value still waiting for the host must not overwrite what is loaded now.
+    midiRouter.clearPendingValues();
+
+    suppressDirty.store (true);
+    apvts.replaceState (tree);
+    suppressDirty.store (false);
+    undoManager.clearUndoHistory();
+}
+
+void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // A controller value learned since the last timer tick belongs in what is saved.
+    announceLearnedValues();
+
+    auto tree = apvts.copyState();
+    removeChildrenOfType (tree, midiLearnType);
+    removeChildrenOfType (tree, uiStateType);
+
+    juce::ValueTree learn (midiLearnType);
+    for (int cc = 0; cc < vorrels::MidiRouter::numControllers; ++cc)
+        if (auto* parameter = midiRouter.parameterAt (midiRouter.controllerMapping (cc)))
+            learn.appendChild (juce::ValueTree (mapType, { { "cc", cc }, { "param", parameter->paramID } }), nullptr);
+
+    if (learn.getNumChildren() > 0)
+        tree.appendChild (learn, nullptr);
+
+    juce::ValueTree ui (uiStateType);
+    {
+        const juce::ScopedLock lock (presetLock);
+        if (presetName.isNotEmpty())
+            ui.setProperty ("presetName", presetName, nullptr);
+        if (presetSource.isNotEmpty())
+            ui.setProperty ("presetSource", presetSource, nullptr);
+    }
+    ui.setProperty ("presetDirty", presetDirty.load(), nullptr);
+    ui.setProperty ("activeView", activeView, nullptr);
+    tree.appendChild (ui, nullptr);
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = parseBinaryBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    takeParameterTree (tree);
+
+    midiRouter.clearControllerMappings();
+    const auto learn = apvts.state.getChildWithName (midiLearnType);
+    for (const auto& entry : learn)
+    {
+        if (! entry.hasType (mapType))
+            continue;
+
+        const int cc = entry.hasProperty ("cc") ? (int) entry["cc"] : -1;
+        const int index = findParameterIndex (entry["param"].toString());
+        if (juce::isPositiveAndBelow (cc, vorrels::MidiRouter::numControllers) && index >= 0)
+            midiRouter.setControllerMapping (cc, index);
+    }
+
+    const auto ui = apvts.state.getChildWithName (uiStateType);
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = ui["presetName"].toString();
+        presetSource = ui["presetSource"].toString();
+    }
+    presetDirty.store (ui.isValid() && (bool) ui["presetDirty"]);
+    activeView = ui.isValid() ? (int) ui["activeView"] : 0;
+
+    resetRequested.store (true);
+}
+
+std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::copyStateAsXml()
+{
+    announceLearnedValues();
+
+    auto tree = apvts.copyState();
+    if (! tree.isValid())
+        return {};
+
+    removeChildrenOfType (tree, midiLearnType);
+    removeChildrenOfType (tree, uiStateType);
+    return tree.createXml();
+}
+
+void VorrelsAudioProcessor::replaceStateFromXml (const juce::XmlElement& xml)
+{
+    if (! xml.hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (xml);
+    if (! tree.isValid())
+        return;
+
+    takeParameterTree (tree);
+    presetDirty.store (false);
+}
+
+void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const juce::String& source)
+{
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = name;
+        presetSource = source;
+    }
+    presetDirty.store (false);
+}
+
+void VorrelsAudioProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    presetName = name;
+}
+
+juce::String VorrelsAudioProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return presetName;
+}
+
+juce::String VorrelsAudioProcessor::getPresetSource() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return presetSource;
+}
