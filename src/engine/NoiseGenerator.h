@@ -55,7 +55,7 @@ public:
 
             case pinkColour:
             {
-                // Kellet's refined pink filter: seven one-poles spread over the audio band.
+                // Seven one-poles spread over the audio band sum to a -3 dB/octave slope.
                 auto& b = pink;
                 b[0] = 0.99886f * b[0] + 0.0555179f * w;
                 b[1] = 0.99332f * b[1] + 0.0750759f * w;
