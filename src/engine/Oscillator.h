@@ -86,7 +86,7 @@ public:
         }
         else
         {
-            value = std::sin (twoPi * phase);
+            value = std::sin (waveformMaths::twoPi * phase);
         }
 
         phase = waveformMaths::wrapPhase (phase + phaseIncrement);

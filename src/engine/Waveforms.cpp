@@ -29,7 +29,7 @@ std::array<float, numWaveforms> computeGains()
     // Reference: "saw" at full DCW (m = 0.01), written out with its two slopes.
     const float reference = cycleRms ([] (float p)
     {
-        return std::cos (twoPi * (p + waveformMaths::minOf (0.4949495f * (1.0f - p), 49.000004f * p)));
+        return std::cos (waveformMaths::twoPi * (p + waveformMaths::minOf (0.4949495f * (1.0f - p), 49.000004f * p)));
     });
 
     std::array<float, numWaveforms> gains {};

@@ -19,13 +19,13 @@ enum Waveform : int
     numWaveforms
 };
 
-// The float literals every signal block uses, so results do not depend on how a library rounds π.
-constexpr float twoPi = 6.2831855f;
-constexpr float pi = 3.1415927f;
-constexpr float fourPi = 12.566371f;
-
 namespace waveformMaths
 {
+    // The float literals every signal block uses, so results do not depend on how a library rounds π.
+    constexpr float twoPi = 6.2831855f;
+    constexpr float pi = 3.1415927f;
+    constexpr float fourPi = 12.566371f;
+
     // Takes a when a < b, else b (the order matters only for NaN).
     inline float minOf (float a, float b) noexcept { return a < b ? a : b; }
     inline float maxOf (float a, float b) noexcept { return a > b ? a : b; }
@@ -56,22 +56,19 @@ constexpr float defaultMaxResonance = 16.0f;
 */
 struct WaveformShape
 {
-    int waveform = -1;    // any index outside 0..8 plays silence
-    float dcw = 0.0f;     // as given, before clamping (the key a cache compares)
-    float maxResonance = defaultMaxResonance;
+    int waveform = -1; // any index outside 0..8 plays silence
+    float dcw = 0.0f;  // as given, before clamping (the key a cache compares)
 
-    // Per-waveform terms: "saw"/"sinepulse" slopes, "square"/"pulse" hold ratio, "halfsine" m,
-    // resonant ratio r.
-    float split = 0.5f;
-    float slopeBefore = 0.0f;
-    float slopeAfter = 0.0f;
+    float warpPoint = 0.5f;      // m of "saw", "sinepulse" and "halfsine"
+    float afterRatio = 0.0f;     // (0.5 - m) / (1 - m); for "square" and "pulse" k / (1 - k)
+    float beforeRatio = 0.0f;    // (0.5 - m) / m
+    float resonanceRatio = 1.0f; // r of the resonant shapes
 
     static WaveformShape make (int waveformIndex, float dcwAmount, float resonance) noexcept
     {
         WaveformShape s;
         s.waveform = waveformIndex;
         s.dcw = dcwAmount;
-        s.maxResonance = resonance;
 
         using namespace waveformMaths;
         const float d = clampUnit (dcwAmount);
@@ -83,9 +80,9 @@ struct WaveformShape
             {
                 const float depth = waveformIndex == sawWave ? 0.5f : 0.49f;
                 const float m = clampTo (0.5f - depth * d, 0.01f, 0.5f);
-                s.split = m;
-                s.slopeAfter = (0.5f - m) / (1.0f - m);
-                s.slopeBefore = (0.5f - m) / m;
+                s.warpPoint = m;
+                s.afterRatio = (0.5f - m) / (1.0f - m);
+                s.beforeRatio = (0.5f - m) / m;
                 break;
             }
             case squareWave:
@@ -94,17 +91,16 @@ struct WaveformShape
                 // k never reaches 1, so k / (1 - k) stays finite.
                 const float k = waveformIndex == squareWave ? clampTo (std::pow (d, 0.25f), 0.0f, 0.999f)
                                                             : clampTo (d, 0.0f, 0.99f);
-                s.split = k;
-                s.slopeAfter = k / (1.0f - k);
+                s.afterRatio = k / (1.0f - k);
                 break;
             }
             case halfSineWave:
-                s.split = clampTo (0.5f - 0.5f * d, 0.01f, 0.5f);
+                s.warpPoint = clampTo (0.5f - 0.5f * d, 0.01f, 0.5f);
                 break;
             case resSawWave:
             case resTriangleWave:
             case resTrapezoidWave:
-                s.split = maxOf (1.0f + (resonance - 1.0f) * d, 1.0f);
+                s.resonanceRatio = maxOf (1.0f + (resonance - 1.0f) * d, 1.0f);
                 break;
             default:
                 break;
@@ -132,12 +128,12 @@ struct WaveformShape
                 if (s == 0.0f)
                     s = 2.0f * p - std::floor (2.0f * p);
 
-                const float phi = s - minOf (slopeAfter * (1.0f - s), s) + (p >= 0.5f ? 1.0f : 0.0f);
+                const float phi = s - minOf (afterRatio * (1.0f - s), s) + (p >= 0.5f ? 1.0f : 0.0f);
                 return std::cos (pi * phi);
             }
             case pulseWave:
             {
-                const float phi = p - minOf (slopeAfter * (1.0f - p), p);
+                const float phi = p - minOf (afterRatio * (1.0f - p), p);
                 return std::cos (twoPi * phi);
             }
             case sinePulseWave:
@@ -147,22 +143,22 @@ struct WaveformShape
                 if (p < 0.5f)
                     return std::cos (twoPi * p);
 
-                const float phi = minOf (0.5f + (p - 0.5f) * 0.5f / split, 1.0f);
+                const float phi = minOf (0.5f + (p - 0.5f) * 0.5f / warpPoint, 1.0f);
                 return std::cos (twoPi * phi);
             }
             case resSawWave:
             {
-                const float c = std::cos (twoPi * fraction (split * p));
+                const float c = std::cos (twoPi * fraction (resonanceRatio * p));
                 return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
             }
             case resTriangleWave:
             {
-                const float c = std::cos (twoPi * fraction (split * p));
+                const float c = std::cos (twoPi * fraction (resonanceRatio * p));
                 const float w = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
                 return 2.0f * w * (0.5f * c + 0.5f) - 1.0f;
             }
             case resTrapezoidWave:
-                return std::sin (twoPi * fraction (split * p)) * minOf (2.0f * (1.0f - p), 1.0f);
+                return std::sin (twoPi * fraction (resonanceRatio * p)) * minOf (2.0f * (1.0f - p), 1.0f);
             case pwmWave:
                 return p < 0.5f ? 1.0f : -1.0f;
             default:
@@ -174,7 +170,7 @@ private:
     // Two straight pieces: slope 1/(2m) up to p = m, then the remaining half cycle over 1 - m.
     float warpedSawPhase (float p) const noexcept
     {
-        return p + waveformMaths::minOf (slopeAfter * (1.0f - p), slopeBefore * p);
+        return p + waveformMaths::minOf (afterRatio * (1.0f - p), beforeRatio * p);
     }
 };
 

@@ -46,7 +46,7 @@ double aliasedEnergyShare (const std::vector<float>& signal, int fftOrder, int f
 
     for (int i = 0; i < size; ++i)
     {
-        const float window = 0.5f - 0.5f * std::cos (twoPi * (float) i / (float) size);
+        const float window = 0.5f - 0.5f * std::cos (waveformMaths::twoPi * (float) i / (float) size);
         data[(size_t) i] = signal[(size_t) i] * window;
     }
 
@@ -193,7 +193,7 @@ TEST (Oscillator, DcwLimitGivesHighNotesAPlainCosine)
                 if (c.expectedDcw == 0.0f)
                 {
                     const float cycles = w == sinePulseWave ? 2.0f : 1.0f;
-                    ASSERT_NEAR (value, std::cos (twoPi * cycles * phase), 1.0e-5f) << w << " " << c.increment;
+                    ASSERT_NEAR (value, std::cos (waveformMaths::twoPi * cycles * phase), 1.0e-5f) << w << " " << c.increment;
                 }
             }
         }
@@ -466,6 +466,39 @@ TEST (OscillatorSync, CorrectsTheRealJumpOnTheResetSampleOnly)
     }
 }
 
+TEST (OscillatorSync, PulseKeepsTheEdgesItPassedJustBeforeTheReset)
+{
+    struct Case
+    {
+        float width, phaseWithoutReset, expected;
+    };
+
+    // Increment 0.01, the reset 0.2 samples ago (restart phase 0.002), level 1. Worked by hand:
+    // naive level after the reset, minus the shift 1 - 2·width, plus each real edge's residual.
+    const Case cases[] = {
+        { 0.5f, 0.004f, 1.0f - 0.36f },        // rose 0.4 samples ago, then reset from high: one rise
+        { 0.3f, 0.304f, 0.6f + 0.36f - 0.64f }, // fell 0.4 samples ago, then reset rises again
+        { 0.5f, 0.001f, 1.0f - 0.64f },        // reset from low before reaching its edge: one rise
+        { 0.5f, 0.3f, 1.0f },                   // reset from high, no edge at all
+    };
+
+    for (const auto& c : cases)
+    {
+        Oscillator partner;
+        partner.wrappedThisSample = true;
+        partner.wrapFraction = 0.8f;
+
+        auto osc = makeOscillator (pwmWave, 0.01f * (float) oversampledRate, false);
+        osc.level = 1.0f;
+        osc.pulseWidth = c.width;
+        osc.phase = c.phaseWithoutReset;
+        osc.syncPartner = &partner;
+        osc.syncEnabled = true;
+
+        EXPECT_NEAR (osc.renderSample(), c.expected, 1.0e-4f) << c.width << " " << c.phaseWithoutReset;
+    }
+}
+
 TEST (OscillatorSync, NoJumpNoCorrection)
 {
     // Slave and master in lockstep, the slave rendering first (oscillator 1 following oscillator 2,
@@ -589,7 +622,7 @@ TEST (SubOscillator, PlaysASineOrTheShapedWaveformAtItsGain)
         for (int i = 0; i < 500; ++i)
         {
             const float expected = sub.pdShape ? shapeWaveform (w, expectedPhase, 0.7f, 16.0f) * sub.normalisationGain
-                                               : std::sin (twoPi * expectedPhase);
+                                               : std::sin (waveformMaths::twoPi * expectedPhase);
             ASSERT_FLOAT_EQ (sub.renderSample(), expected) << w << " " << i;
 
             expectedPhase += 0.0123f;

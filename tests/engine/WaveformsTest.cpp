@@ -119,9 +119,9 @@ TEST (ShapeWaveform, PlainCosineAtZeroDcwForThePhaseWarpedFamily)
         const float p = (float) i / 256.0f;
 
         for (int w : { sawWave, squareWave, pulseWave, halfSineWave })
-            EXPECT_NEAR (shapeWaveform (w, p, 0.0f, r16), std::cos (twoPi * p), 2.0e-6f) << w << " " << p;
+            EXPECT_NEAR (shapeWaveform (w, p, 0.0f, r16), std::cos (waveformMaths::twoPi * p), 2.0e-6f) << w << " " << p;
 
-        EXPECT_NEAR (shapeWaveform (sinePulseWave, p, 0.0f, r16), std::cos (fourPi * p), 2.0e-6f) << p;
+        EXPECT_NEAR (shapeWaveform (sinePulseWave, p, 0.0f, r16), std::cos (waveformMaths::fourPi * p), 2.0e-6f) << p;
     }
 }
 
