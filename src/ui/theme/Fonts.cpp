@@ -4,6 +4,9 @@
 
 #include "BinaryData.h"
 
+#include <cmath>
+#include <iterator>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <ft2build.h>
  #include FT_FREETYPE_H
