@@ -1,0 +1,93 @@
+#include "ui/theme/LookAndFeel.h"
+
+#include "ui/theme/Theme.h"
+
+namespace vorrels::ui
+{
+namespace
+{
+theme::FontRole textButtonRole (const juce::String& text, int buttonHeight)
+{
+    // Short capitals ("ON", "1/16", "LOAD") read as captions even on tall buttons.
+    const auto length = text.length();
+    const bool shortCapitals = length <= 5 && text == text.toUpperCase();
+
+    return (buttonHeight <= 24 || shortCapitals || length <= 2) ? theme::Caption : theme::Body;
+}
+} // namespace
+
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    theme::paintChipBackground (g, button.getLocalBounds().toFloat(),
+                                shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown,
+                                button.getToggleState(), button.hasKeyboardFocus (false), button.isEnabled());
+}
+
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    auto font = theme::makeRoleFont (textButtonRole (button.getButtonText(), buttonHeight));
+
+    // Small buttons keep a 4-pixel margin above and below their text, down to an 8-pixel floor.
+    if (buttonHeight < 20)
+        font.setHeight ((float) juce::jmax (buttonHeight - 8, 8));
+
+    return font;
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                  bool shouldDrawButtonAsHighlighted, bool)
+{
+    if (! button.isEnabled())
+        g.setColour (theme::textDisabled);
+    else if (shouldDrawButtonAsHighlighted || button.getToggleState())
+        g.setColour (theme::textBright);
+    else
+        g.setColour (theme::text);
+
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+
+    constexpr int sideMargin = 8;
+    g.drawFittedText (button.getButtonText(),
+                      { sideMargin, 0, juce::jmax (button.getWidth() - 2 * sideMargin, 0), juce::jmax (button.getHeight(), 0) },
+                      juce::Justification::centred, 1, 0.0f);
+}
+
+juce::Font LookAndFeel::getAlertWindowTitleFont() { return theme::makeRoleFont (theme::Title); }
+juce::Font LookAndFeel::getAlertWindowMessageFont() { return theme::makeRoleFont (theme::Body); }
+juce::Font LookAndFeel::getAlertWindowFont() { return theme::makeRoleFont (theme::Body); }
+juce::Font LookAndFeel::getPopupMenuFont() { return theme::makeRoleFont (theme::Body); }
+
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                                int, int, int, int, juce::ComboBox& box)
+{
+    theme::paintChipBackground (g, { 0.0f, 0.0f, (float) width, (float) height },
+                                box.isMouseOverOrDragging(), isButtonDown, false,
+                                box.hasKeyboardFocus (false), box.isEnabled());
+
+    // A thin chevron, 8 pixels wide, ending 10 pixels from the right edge.
+    const auto w = (float) width;
+    const auto midY = (float) height / 2.0f;
+    juce::Path chevron;
+    chevron.startNewSubPath (w - 18.0f, midY - 2.0f);
+    chevron.lineTo (w - 14.0f, midY + 2.0f);
+    chevron.lineTo (w - 10.0f, midY - 2.0f);
+
+    g.setColour (box.isEnabled() ? theme::text : theme::textDisabled);
+    g.strokePath (chevron, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&) { return theme::makeRoleFont (theme::Value); }
+
+void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // Leaves 30 pixels on the right for the chevron.
+    label.setBounds (8, 1, box.getWidth() - 30, box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+    label.setJustificationType (juce::Justification::centredLeft); // repaints only on a change
+}
+
+juce::Font LookAndFeel::getLabelFont (juce::Label& label) { return label.getFont(); }
+
+juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&) { return theme::makeRoleFont (theme::Value); }
+} // namespace vorrels::ui
