@@ -20,16 +20,6 @@ namespace
         post = routing == 1 ? 1.0f : 0.0f;
     }
 
-    float subSample (SubOscillator& sub) noexcept
-    {
-        const float value = sub.pdShape ? shapeWaveform (sub.waveform, sub.phase, sub.dcw, 16.0f) * sub.normalisationGain
-                                        : std::sin (6.2831855f * sub.phase);
-        sub.phase += sub.phaseIncrement;
-        if (sub.phase >= 1.0f)
-            sub.phase -= std::floor (sub.phase);
-        return value;
-    }
-
     /** One channel through drive and filter in the given order. */
     float runChain (int order, Saturator& saturator, VoiceFilter& filter, float x, float makeup, float driveMix,
                     float filterMix) noexcept
@@ -177,8 +167,14 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
                                        std::exp2 (((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
                                                    + sums.cutoffSemitones) / 12.0f) * base);
         const float r = juce::jlimit (0.0f, 1.0f, next (resonance) + sums.resonance);
-        VoiceFilter::setCutoffAndResonance ({ &filterL, &filterR, &spareFilterL, &spareFilterR }, fc, r,
-                                            spareActive());
+        VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
+        for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        {
+            f->ladder.feedback = 3.95f * r;
+            f->diode.feedback = 4.2f * r;
+            f->state.feedback = 0.95f * r;
+            f->phase.feedback = 0.95f * r;
+        }
 
         const float amp = ampEnvelope.getNextSample();
 
@@ -247,8 +243,8 @@ void SynthVoice::renderOversampledPair (const ControlValues& control, float* lef
         const float o2L = osc2L.renderSample();
         const float o2R = osc2R.renderSample();
 
-        const float sL = subSample (subL) * control.gs;
-        const float sR = subSample (subR) * control.gs;
+        const float sL = subL.renderSample() * control.gs;
+        const float sR = subR.renderSample() * control.gs;
 
         const float nL = noiseL.next();
         const float nR = noiseR.next();
@@ -326,7 +322,7 @@ void SynthVoice::finishDrivePositionFade() noexcept
     for (auto* s : { &spareSaturatorL, &spareSaturatorR })
         s->reset();
     for (auto* f : { &spareFilterL, &spareFilterR })
-        f->clearMemories();
+        f->reset();
 
     previousDrivePosition = drivePosition;
 }

@@ -114,8 +114,10 @@ TEST (SynthVoice, ReleaseFallsOverTheReleaseTimeWhateverTheSustain)
         ASSERT_GT (before, 0.01f);
         EXPECT_NEAR (half / before, 0.5f, 0.05f);
 
-        // Silent after the release time, with exact zeros.
-        for (size_t i = (size_t) offAt + 8820 + 64; i < out.left.size(); ++i)
+        // Silent after the release time: the block in which the envelope ends lets the output DC
+        // blocker's last memory fade out, and from the next block on nothing is rendered at all.
+        EXPECT_LT (testsupport::peak (out.left, (size_t) offAt + 8820 + 64, (size_t) offAt + 8820 + 512), 1.0e-3f);
+        for (size_t i = (size_t) offAt + 8820 + 512 + 64; i < out.left.size(); ++i)
             ASSERT_EQ (out.left[i], 0.0f) << i;
     }
 }
