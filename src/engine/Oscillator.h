@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Adsr.h"
 #include "engine/Waveforms.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -34,7 +35,7 @@ public:
     float dcwDepth = 1.0f;                     // 0..1, scales the DCW envelope
     float level = 1.0f;                        // output gain: the waveform's normalisation gain
     int waveform = sawWave;                    // 0..8
-    juce::ADSR dcwEnvelope;
+    Adsr dcwEnvelope; // keeps its release rate when settings change mid-release
     std::uint64_t driftRandomState = 0x5EED;   // 48-bit linear congruential generator
     float driftValue = 0.0f;                   // low-passed noise, about -1..1
     float driftCoefficient = 0.0f;             // one-pole coefficient of the 0.3 Hz drift low-pass

@@ -1,29 +1,477 @@
+// Voice set-up, parameter binding, note start and release, glide and smoothing.
 #include "engine/SynthVoice.h"
+
+#include "engine/Waveforms.h"
+
+#include <cmath>
 
 namespace vorrels
 {
-SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& state) : parameters (state) {}
+namespace
+{
+    float gainFromDb (float db) noexcept { return db > -90.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
+
+    constexpr float semitonesPerKeyTrack = 0.007874016f; // 1/127
+}
+
+SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& state)
+    : parameters (state),
+      oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+{
+}
+
+int SynthVoice::latencySamples() const noexcept
+{
+    return (int) oversampler.getLatencyInSamples();
+}
 
 void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
 {
-    juce::ignoreUnused (maximumBlockSize);
     sampleRate = newSampleRate;
+    const double fs2 = 2.0 * newSampleRate;
+
+    for (auto* osc : { &osc1L, &osc1R, &osc2L, &osc2R })
+        osc->prepare (fs2);
+
+    for (auto* sub : { &subL, &subR })
+    {
+        sub->sampleRate = fs2;
+        sub->inverseSampleRate = fs2 > 0.0 ? 1.0f / (float) fs2 : 0.0f;
+        sub->phase = 0.0f;
+        sub->phaseIncrement = 0.0f;
+    }
+
+    osc1L.driftRandomState = 0xA1A1A1A1u;
+    osc1R.driftRandomState = 0xA2A2A2A2u;
+    osc2L.driftRandomState = 0xB1B1B1B1u;
+    osc2R.driftRandomState = 0xB2B2B2B2u;
+
+    // Every mode switch crossfades over 5 ms at the oversampled rate.
+    const int fadeLength = juce::jmax (1, (int) (fs2 * 0.005 + 0.5));
+    for (auto* s : { &saturatorL, &saturatorR, &spareSaturatorL, &spareSaturatorR })
+        s->prepare (fadeLength);
+    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        f->prepare (fs2, fadeLength);
+    drivePositionFadeLength = subRoutingFadeLength = fadeLength;
+    drivePositionFadeRemaining = subRoutingFadeRemaining = 0;
+
+    noiseL.prepare (newSampleRate, 0xA1B2C3D4u);
+    noiseR.prepare (newSampleRate, 0xD4C3B2A1u);
+
+    osc1L.syncPartner = &osc2L;
+    osc2L.syncPartner = &osc1L;
+    osc1R.syncPartner = &osc2R;
+    osc2R.syncPartner = &osc1R;
+
+    mixDcL.prepare (fs2, 15.0f);
+    mixDcR.prepare (fs2, 15.0f);
+    outDcL.prepare (newSampleRate, 10.0f);
+    outDcR.prepare (newSampleRate, 10.0f);
+
+    for (auto* env : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+    {
+        env->setSampleRate (newSampleRate);
+        env->reset();
+    }
+
+    lfo.prepare (newSampleRate, 0x010F010Fu);
+
+    pieceLength = juce::jmax (maximumBlockSize, 64);
+    oversampler.initProcessing ((size_t) pieceLength);
+    oversampler.reset();
+
+    gainBuffer.assign ((size_t) pieceLength, 0.0f);
+    postNoiseL.assign ((size_t) pieceLength, 0.0f);
+    postNoiseR.assign ((size_t) pieceLength, 0.0f);
+
+    outputFadeLength = juce::jmax (1, (int) (newSampleRate * 0.003 + 0.5));
+    outputFadeRemaining = 0;
+
+    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != pieceLength)
+        workBuffer.setSize (2, pieceLength);
+
+    bindParameters();
+
+    const int rampSteps = (int) std::floor (newSampleRate * 0.005);
+    for (auto& s : smoothers)
+        s.reset (rampSteps);
+    cutoffSmoother.reset (rampSteps);
+
+    updateSmootherTargets();
+    snapshotModSlots();
+    snapSmoothers();
+
+    updateLfo (smoothers[lfoRate].getCurrentValue(), smoothers[lfoRate].getCurrentValue(),
+               smoothers[lfoPhase].getCurrentValue());
+
+    soundingNote = -1;
+    lfoRateModulation = lfoDepthModulation = osc2PhaseModulation = 0.0f;
+    prepared = newSampleRate > 0.0;
+}
+
+void SynthVoice::bindParameters()
+{
+    const auto find = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+
+    auto& b = bound;
+    b.phaseMode = find ("phaseMode");
+    b.mixMode = find ("mode");
+    b.detuneMode = find ("detuneMode");
+    b.stereoMode = find ("stereoMode");
+    b.osc1Wave = find ("osc1Wave");
+    b.osc2Wave = find ("osc2Wave");
+    b.subWave = find ("subWave");
+    b.subMode = find ("subMode");
+    b.syncOsc1 = find ("syncOsc1");
+    b.syncOsc2 = find ("syncOsc2");
+    b.driveMode = find ("driveMode");
+    b.drivePosition = find ("drivePosition");
+    b.driveAutoMakeup = find ("driveAutoMakeup");
+    b.filterModel = find ("filterModel");
+    b.noiseColour = find ("noiseColour");
+    b.subRouting = find ("subRouting");
+    b.velToFilterEnv = find ("velToFilterEnv");
+    b.velToDrive = find ("velToDrive");
+    b.osc2PhaseOffset = find ("osc2PhaseOffset");
+    b.lfo1Retrig = find ("lfo1Retrig");
+    b.glideTime = find ("glideTime");
+    b.octave = find ("octave");
+    b.osc1Level = find ("osc1Level");
+    b.osc2Level = find ("osc2Level");
+    b.subLevel = find ("subLevel");
+    b.drive = find ("drive");
+    b.osc2Detune = find ("osc2Detune");
+    b.osc2DetuneHz = find ("osc2DetuneHz");
+    b.osc1DcwDepth = find ("osc1DcwDepth");
+    b.osc2DcwDepth = find ("osc2DcwDepth");
+    b.oscDrift = find ("oscDrift");
+    b.subDcwDepth = find ("subDcwDepth");
+    b.filterCutoff = find ("filterCutoff");
+    b.filterReso = find ("filterReso");
+    b.filterEnvAmount = find ("filterEnvAmount");
+    b.outputGain = find ("outputGain");
+    b.lfo1Rate = find ("lfo1Rate");
+    b.lfo1Depth = find ("lfo1Depth");
+    b.lfo1Phase = find ("lfo1Phase");
+    b.noiseLevel = find ("noiseLevel");
+    b.noiseRouting = find ("noiseRouting");
+    b.osc1PulseWidth = find ("osc1PulseWidth");
+    b.osc2PulseWidth = find ("osc2PulseWidth");
+    b.driveGain = find ("driveGain");
+    b.driveEnabled = find ("driveEnabled");
+    b.filterEnabled = find ("filterEnabled");
+    b.lfo1Shape = find ("lfo1Shape");
+    b.lfo1Sync = find ("lfo1Sync");
+
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto s = juce::String (n + 1);
+        b.slots[(size_t) n] = { find ("mod" + s + "Source"), find ("mod" + s + "Dest"), find ("mod" + s + "Amount"),
+                                find ("matrix" + s + "Curve") };
+    }
+
+    const auto group = [&find] (const juce::String& prefix) {
+        return Bound::EnvelopeGroup { find (prefix + "Attack"), find (prefix + "Decay"), find (prefix + "Sustain"),
+                                      find (prefix + "Release") };
+    };
+    b.amp = group ("amp");
+    b.filter = group ("filter");
+    b.osc1Dcw = group ("osc1Dcw");
+    b.osc2Dcw = group ("osc2Dcw");
+
+    if (auto* rate = parameters.getParameter ("lfo1Rate"))
+        lfoRateRange = rate->getNormalisableRange();
+    lastDivisionSource = -1.0f;
+}
+
+void SynthVoice::updateSmootherTargets() noexcept
+{
+    auto& b = bound;
+    auto set = [this] (int index, float target) { smoothers[(size_t) index].setTargetValue (target); };
+    const auto orDefault = [] (const std::atomic<float>* p, float fallback) { return p != nullptr ? read (p) : fallback; };
+
+    set (osc1Gain, gainFromDb (read (b.osc1Level)));
+    set (osc2Gain, gainFromDb (read (b.osc2Level)));
+    const float sub = read (b.subLevel);
+    set (subGain, sub > -110.0f ? std::pow (10.0f, sub * 0.05f) : 0.0f);
+    set (driveDb, read (b.drive));
+    set (detuneCents, read (b.osc2Detune));
+    set (detuneHz, read (b.osc2DetuneHz));
+    set (osc1DcwDepth, juce::jlimit (0.0f, 1.0f, read (b.osc1DcwDepth)));
+    set (osc2DcwDepth, juce::jlimit (0.0f, 1.0f, read (b.osc2DcwDepth)));
+    set (drift, juce::jlimit (0.0f, 1.0f, read (b.oscDrift)));
+    set (subDcw, juce::jlimit (0.0f, 1.0f, read (b.subDcwDepth)));
+    set (resonance, juce::jlimit (0.0f, 1.0f, read (b.filterReso)));
+    set (filterEnvAmount, read (b.filterEnvAmount));
+    set (outputGain, gainFromDb (read (b.outputGain)));
+    set (wheel, modWheel.load (std::memory_order_relaxed));
+    set (pressure, aftertouch.load (std::memory_order_relaxed));
+    set (pitchBend, pitchBendSemitones);
+    set (lfoRate, juce::jlimit (0.05f, 20.0f, read (b.lfo1Rate)));
+    set (lfoDepth, juce::jlimit (0.0f, 1.0f, read (b.lfo1Depth)));
+    set (lfoPhase, juce::jlimit (-180.0f, 180.0f, read (b.lfo1Phase)));
+    const float noise = read (b.noiseLevel);
+    set (noiseLevel, noise > -90.0f ? std::pow (10.0f, noise * 0.05f) : 0.0f);
+    set (noiseRouting, juce::jlimit (0.0f, 1.0f, read (b.noiseRouting)));
+    set (osc1PulseWidth, juce::jlimit (0.05f, 0.95f, read (b.osc1PulseWidth)));
+    set (osc2PulseWidth, juce::jlimit (0.05f, 0.95f, read (b.osc2PulseWidth)));
+    set (driveMakeup, gainFromDb (read (b.driveGain)));
+    set (filterAttack, juce::jlimit (0.0f, 4.0f, orDefault (b.filter.attack, 0.005f)));
+    set (filterDecay, juce::jlimit (0.0f, 4.0f, orDefault (b.filter.decay, 0.5f)));
+    set (filterSustain, juce::jlimit (0.0f, 1.0f, orDefault (b.filter.sustain, 0.6f)));
+    set (filterRelease, juce::jlimit (0.0f, 4.0f, orDefault (b.filter.release, 0.3f)));
+    set (driveEnabled, read (b.driveEnabled) > 0.5f ? 1.0f : 0.0f);
+    set (filterEnabled, read (b.filterEnabled) > 0.5f ? 1.0f : 0.0f);
+
+    // The multiplicative ramp ignores a target it already has.
+    const float cutoff = juce::jlimit (20.0f, 20000.0f, read (b.filterCutoff));
+    if (! juce::approximatelyEqual (cutoff, cutoffSmoother.getTargetValue()))
+        cutoffSmoother.setTargetValue (cutoff);
+}
+
+void SynthVoice::snapSmoothers() noexcept
+{
+    for (auto& s : smoothers)
+        s.setCurrentAndTargetValue (s.getTargetValue());
+    cutoffSmoother.setCurrentAndTargetValue (cutoffSmoother.getTargetValue());
+}
+
+void SynthVoice::snapshotModSlots() noexcept
+{
+    for (size_t n = 0; n < modSlots.size(); ++n)
+    {
+        const auto& s = bound.slots[n];
+        modSlots[n] = { readInt (s.source), readInt (s.destination), juce::jlimit (-1.0f, 1.0f, read (s.amount)),
+                        readInt (s.curve) };
+    }
+}
+
+void SynthVoice::updateEnvelopeSettings() noexcept
+{
+    const auto settings = [] (const Bound::EnvelopeGroup& g) {
+        return Adsr::Parameters { read (g.attack), read (g.decay), read (g.sustain), read (g.release) };
+    };
+
+    ampEnvelope.setParameters (settings (bound.amp));
+    filterEnvelope.setParameters ({ smoothers[filterAttack].getCurrentValue(), smoothers[filterDecay].getCurrentValue(),
+                                    smoothers[filterSustain].getCurrentValue(), smoothers[filterRelease].getCurrentValue() });
+
+    const auto dcw1 = settings (bound.osc1Dcw);
+    const auto dcw2 = settings (bound.osc2Dcw);
+    osc1L.dcwEnvelope.setParameters (dcw1);
+    osc1R.dcwEnvelope.setParameters (dcw1);
+    dcwEnvelope1.setParameters (dcw1);
+    osc2L.dcwEnvelope.setParameters (dcw2);
+    osc2R.dcwEnvelope.setParameters (dcw2);
+    dcwEnvelope2.setParameters (dcw2);
+}
+
+void SynthVoice::updateGlideCoefficient() noexcept
+{
+    const float t = read (bound.glideTime);
+    if (t >= 0.0f && juce::jmin (t, 2.0f) > 0.0f && sampleRate > 0.0)
+        glideCoefficient = 1.0f - std::exp (-1.0f / ((float) sampleRate * juce::jmin (t, 2.0f)));
+    else
+        glideCoefficient = 1.0f;
+}
+
+void SynthVoice::retuneToOctave() noexcept
+{
+    if (soundingNote < 0)
+        return;
+
+    targetPitch = (float) juce::jlimit (0, 127, soundingNote + 12 * (readInt (bound.octave) - 2));
+    keyTrack = targetPitch * semitonesPerKeyTrack;
+    updateGlideCoefficient();
+}
+
+void SynthVoice::updateSourceSettings() noexcept
+{
+    const auto* gains = waveformNormalisationGains();
+    const auto gainOf = [gains] (int waveform) { return juce::isPositiveAndBelow (waveform, 9) ? gains[waveform] : 1.0f; };
+
+    const int wave1 = readInt (bound.osc1Wave);
+    const int wave2 = readInt (bound.osc2Wave);
+    for (auto* osc : { &osc1L, &osc1R })
+    {
+        osc->waveform = wave1;
+        osc->level = gainOf (wave1);
+    }
+    for (auto* osc : { &osc2L, &osc2R })
+    {
+        osc->waveform = wave2;
+        osc->level = gainOf (wave2);
+    }
+
+    const int subWave = readInt (bound.subWave);
+    for (auto* sub : { &subL, &subR })
+    {
+        sub->pdShape = readInt (bound.subMode) != 0;
+        sub->waveform = subWave;
+        sub->normalisationGain = gainOf (subWave);
+    }
+
+    noiseL.colour = noiseR.colour = readInt (bound.noiseColour);
+}
+
+void SynthVoice::updateModes() noexcept
+{
+    updateSourceSettings();
+
+    const int driveMode = readInt (bound.driveMode);
+    for (auto* s : { &saturatorL, &saturatorR, &spareSaturatorL, &spareSaturatorR })
+        s->changeMode (driveMode);
+
+    const int model = readInt (bound.filterModel);
+    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        f->changeModel (model);
+
+    const int position = readInt (bound.drivePosition);
+    if (position != drivePosition)
+    {
+        if (drivePositionFadeRemaining > 0 && position == previousDrivePosition)
+        {
+            // Switched back mid-fade: the spare chain already runs the order being left, the main one
+            // the order wanted. Exchange them and mirror the fade so the mix goes on without a jump.
+            std::swap (saturatorL, spareSaturatorL);
+            std::swap (saturatorR, spareSaturatorR);
+            std::swap (filterL, spareFilterL);
+            std::swap (filterR, spareFilterR);
+            drivePositionFadeRemaining = juce::jmax (1, drivePositionFadeLength - drivePositionFadeRemaining);
+        }
+        else
+        {
+            drivePositionFadeRemaining = drivePositionFadeLength;
+        }
+        previousDrivePosition = drivePosition;
+        drivePosition = position;
+    }
+
+    const int routing = readInt (bound.subRouting);
+    if (routing != subRouting)
+    {
+        subRoutingFadeRemaining = (subRoutingFadeRemaining > 0 && routing == previousSubRouting)
+                                      ? juce::jmax (1, subRoutingFadeLength - subRoutingFadeRemaining)
+                                      : subRoutingFadeLength;
+        previousSubRouting = subRouting;
+        subRouting = routing;
+    }
+}
+
+void SynthVoice::applyAllParametersNow() noexcept
+{
+    updateSourceSettings();
+    updateEnvelopeSettings();
+
+    // The sync switches take effect only here, at a note start.
+    const bool sync1 = read (bound.syncOsc1) > 0.5f;
+    const bool sync2 = read (bound.syncOsc2) > 0.5f;
+    osc1L.syncEnabled = osc1R.syncEnabled = sync1;
+    osc2L.syncEnabled = osc2R.syncEnabled = sync2;
+
+    const int driveMode = readInt (bound.driveMode);
+    for (auto* s : { &saturatorL, &saturatorR, &spareSaturatorL, &spareSaturatorR })
+        s->setModeNow (driveMode);
+
+    const int model = readInt (bound.filterModel);
+    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        f->setModelNow (model);
+
+    drivePosition = previousDrivePosition = readInt (bound.drivePosition);
+    subRouting = previousSubRouting = readInt (bound.subRouting);
+    drivePositionFadeRemaining = subRoutingFadeRemaining = 0;
+}
+
+void SynthVoice::updateVelocityFactors() noexcept
+{
+    driveVelocityFactor = 1.0f + (velocity - 1.0f) * juce::jlimit (0.0f, 1.0f, read (bound.velToDrive));
+    filterEnvVelocityFactor = 1.0f + (velocity - 1.0f) * juce::jlimit (0.0f, 1.0f, read (bound.velToFilterEnv));
+}
+
+void SynthVoice::updateLfo (float rateHz, float divisionSource, float phaseDegrees) noexcept
+{
+    // The rate range's conversion is costly and its input only moves while the rate knob ramps.
+    if (divisionSource != lastDivisionSource)
+    {
+        lastDivisionSource = divisionSource;
+        lastDivisionNormalised = lfoRateRange.convertTo0to1 (divisionSource);
+    }
+
+    const int shape = juce::jlimit (0, 3, readInt (bound.lfo1Shape));
+    lfo.update (rateHz, lastDivisionNormalised, shape, readInt (bound.lfo1Sync) == 1, phaseDegrees);
+}
+
+void SynthVoice::resetPhases() noexcept
+{
+    const float p = (read (bound.osc2PhaseOffset) + osc2PhaseModulation) * 0.0027777778f;
+    osc1L.phase = osc1R.phase = 0.0f;
+    osc2L.phase = osc2R.phase = p - std::floor (p);
+    subL.phase = subR.phase = 0.0f;
+    lfo.setPhase (0.0f);
 }
 
 void SynthVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 {
-    juce::ignoreUnused (legato);
+    if (! prepared)
+        return;
+
+    const bool wasSounding = ampEnvelope.isActive();
     soundingNote = note;
-    velocity = noteVelocity;
+
+    const float pitch = (float) juce::jlimit (0, 127, note + 12 * (readInt (bound.octave) - 2));
+    targetPitch = pitch;
+    if (! wasSounding)
+        currentPitch = pitch;
+
+    velocity = juce::jlimit (0.0f, 1.0f, noteVelocity);
+    keyTrack = pitch * semitonesPerKeyTrack;
+
+    applyAllParametersNow();
+    updateVelocityFactors();
+    updateGlideCoefficient();
+
+    if (! legato)
+    {
+        const int phaseMode = readInt (bound.phaseMode);
+        if (phaseMode == 2 || (phaseMode == 1 && ! wasSounding))
+            resetPhases();
+        if (readInt (bound.lfo1Retrig) == 1)
+            lfo.setPhase (0.0f);
+    }
+
+    if (! wasSounding)
+    {
+        updateSmootherTargets();
+        snapSmoothers();
+        outputFadeRemaining = outputFadeLength;
+    }
+
+    if (! legato)
+        for (auto* env : { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
+                           &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+            env->noteOn();
 }
 
 void SynthVoice::releaseAll() noexcept
 {
+    for (auto* env : { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
+                       &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        env->noteOff();
+
     soundingNote = -1;
 }
 
 void SynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    juce::ignoreUnused (buffer, startSample, numSamples, parameters);
+    if (! prepared || sampleRate <= 0.0 || numSamples <= 0 || ! ampEnvelope.isActive())
+        return;
+
+    while (numSamples > 0)
+    {
+        const int piece = juce::jmin (numSamples, pieceLength);
+        renderBlock (buffer, startSample, piece);
+        startSample += piece;
+        numSamples -= piece;
+    }
 }
 } // namespace vorrels

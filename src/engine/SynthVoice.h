@@ -1,15 +1,29 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "engine/Adsr.h"
+#include "engine/DcBlocker.h"
+#include "engine/Lfo.h"
+#include "engine/ModulationMatrix.h"
+#include "engine/NoiseGenerator.h"
+#include "engine/Oscillator.h"
+#include "engine/Saturator.h"
+#include "engine/VoiceFilter.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
 #include <atomic>
+#include <vector>
 
 namespace vorrels
 {
 /**
-    The single monophonic voice, driven by the processor on the audio thread.
+    The single monophonic voice: two phase-distortion oscillators per channel, sub oscillators, noise,
+    drive and filter at twice the device rate, then envelopes, modulation and the output stage.
 
-    Not yet voiced: it follows notes and controls but renders silence.
+    Audio thread only, after prepare(). Parameters are found by id in prepare() and read through
+    their raw values; nothing under render() allocates, locks or waits.
 */
 class SynthVoice
 {
@@ -17,13 +31,18 @@ public:
     explicit SynthVoice (juce::AudioProcessorValueTreeState& state);
 
     void prepare (double newSampleRate, int maximumBlockSize);
-    int latencySamples() const noexcept { return 0; }
 
+    /** The oversampler's latency in whole device samples. */
+    int latencySamples() const noexcept;
+
+    /** note 0..127 as received (the octave is applied here), velocity 0..1. */
     void noteOn (int note, float noteVelocity, bool legato) noexcept;
     void releaseAll() noexcept;
 
     /** Adds the voice's output to buffer from startSample for numSamples. */
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    bool isSounding() const noexcept { return ampEnvelope.isActive(); }
 
     // Inputs written by the processor on the audio thread.
     std::atomic<float> modWheel { 0.0f };
@@ -31,12 +50,152 @@ public:
     float pitchBendSemitones = 0.0f;
     float tempoBpm = 0.0f;
 
-    /** Note of the last noteOn, -1 after releaseAll. */
+    /** Note of the last noteOn (before the octave offset), -1 after releaseAll. */
     int soundingNote = -1;
 
+    // Read-only views for tests and tools.
+    float getCurrentPitch() const noexcept { return currentPitch; }
+    float getTargetPitch() const noexcept { return targetPitch; }
+    float getGlideCoefficient() const noexcept { return glideCoefficient; }
+
 private:
+    enum Smoother
+    {
+        osc1Gain, osc2Gain, subGain, driveDb, detuneCents, detuneHz, osc1DcwDepth, osc2DcwDepth, drift, subDcw,
+        resonance, filterEnvAmount, outputGain, wheel, pressure, pitchBend, lfoRate, lfoDepth, lfoPhase,
+        noiseLevel, noiseRouting, osc1PulseWidth, osc2PulseWidth, driveMakeup,
+        filterAttack, filterDecay, filterSustain, filterRelease, driveEnabled, filterEnabled,
+        numSmoothers
+    };
+
+    /** Raw parameter values, bound by id in prepare(); null reads as 0. */
+    struct Bound
+    {
+        std::atomic<float>* phaseMode = nullptr;
+        std::atomic<float>* mixMode = nullptr;
+        std::atomic<float>* detuneMode = nullptr;
+        std::atomic<float>* stereoMode = nullptr;
+        std::atomic<float>* osc1Wave = nullptr;
+        std::atomic<float>* osc2Wave = nullptr;
+        std::atomic<float>* subWave = nullptr;
+        std::atomic<float>* subMode = nullptr;
+        std::atomic<float>* syncOsc1 = nullptr;
+        std::atomic<float>* syncOsc2 = nullptr;
+        std::atomic<float>* driveMode = nullptr;
+        std::atomic<float>* drivePosition = nullptr;
+        std::atomic<float>* driveAutoMakeup = nullptr;
+        std::atomic<float>* filterModel = nullptr;
+        std::atomic<float>* noiseColour = nullptr;
+        std::atomic<float>* subRouting = nullptr;
+        std::atomic<float>* velToFilterEnv = nullptr;
+        std::atomic<float>* velToDrive = nullptr;
+        std::atomic<float>* osc2PhaseOffset = nullptr;
+        std::atomic<float>* lfo1Retrig = nullptr;
+        std::atomic<float>* glideTime = nullptr;
+        std::atomic<float>* octave = nullptr;
+        std::atomic<float>* osc1Level = nullptr;
+        std::atomic<float>* osc2Level = nullptr;
+        std::atomic<float>* subLevel = nullptr;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* osc2Detune = nullptr;
+        std::atomic<float>* osc2DetuneHz = nullptr;
+        std::atomic<float>* osc1DcwDepth = nullptr;
+        std::atomic<float>* osc2DcwDepth = nullptr;
+        std::atomic<float>* oscDrift = nullptr;
+        std::atomic<float>* subDcwDepth = nullptr;
+        std::atomic<float>* filterCutoff = nullptr;
+        std::atomic<float>* filterReso = nullptr;
+        std::atomic<float>* filterEnvAmount = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* lfo1Rate = nullptr;
+        std::atomic<float>* lfo1Depth = nullptr;
+        std::atomic<float>* lfo1Phase = nullptr;
+        std::atomic<float>* noiseLevel = nullptr;
+        std::atomic<float>* noiseRouting = nullptr;
+        std::atomic<float>* osc1PulseWidth = nullptr;
+        std::atomic<float>* osc2PulseWidth = nullptr;
+        std::atomic<float>* driveGain = nullptr;
+        std::atomic<float>* driveEnabled = nullptr;
+        std::atomic<float>* filterEnabled = nullptr;
+        std::atomic<float>* lfo1Shape = nullptr;
+        std::atomic<float>* lfo1Sync = nullptr;
+
+        struct Slot { std::atomic<float>* source = nullptr; std::atomic<float>* destination = nullptr;
+                      std::atomic<float>* amount = nullptr; std::atomic<float>* curve = nullptr; };
+        std::array<Slot, 4> slots;
+
+        struct EnvelopeGroup { std::atomic<float>* attack = nullptr; std::atomic<float>* decay = nullptr;
+                               std::atomic<float>* sustain = nullptr; std::atomic<float>* release = nullptr; };
+        EnvelopeGroup amp, filter, osc1Dcw, osc2Dcw;
+    };
+
+    static float read (const std::atomic<float>* value) noexcept
+    {
+        return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    }
+    static int readInt (const std::atomic<float>* value) noexcept { return (int) read (value); }
+
+    void bindParameters();
+    void updateSmootherTargets() noexcept;
+    void snapshotModSlots() noexcept;
+    void updateEnvelopeSettings() noexcept;
+    void retuneToOctave() noexcept;
+    void updateSourceSettings() noexcept;
+    void updateModes() noexcept;
+    void applyAllParametersNow() noexcept;
+    void updateGlideCoefficient() noexcept;
+    void updateVelocityFactors() noexcept;
+    void updateLfo (float rateHz, float divisionSource, float phaseDegrees) noexcept;
+    void resetPhases() noexcept;
+    void snapSmoothers() noexcept;
+
+    void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    /** One oversampled sample of both channels through mix, drive and filter. */
+    struct ControlValues;
+    void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;
+    void runChains (float xL, float xR, float& yL, float& yR, float makeup, float driveMix, float filterMix) noexcept;
+    void finishDrivePositionFade() noexcept;
+
     juce::AudioProcessorValueTreeState& parameters;
+
+    Oscillator osc1L, osc1R, osc2L, osc2R;
+    SubOscillator subL, subR;
+    DcBlocker mixDcL, mixDcR, outDcL, outDcR;
+    Saturator saturatorL, saturatorR;
+    VoiceFilter filterL, filterR;
+    NoiseGenerator noiseL, noiseR;
+    Saturator spareSaturatorL, spareSaturatorR;
+    VoiceFilter spareFilterL, spareFilterR;
+    Adsr ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
+    Lfo lfo;
+    juce::dsp::Oversampling<float> oversampler;
+
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numSmoothers> smoothers;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
+
+    Bound bound;
+
     double sampleRate = 44100.0;
+    bool prepared = false;
+    float currentPitch = 0.0f, targetPitch = 0.0f;
+    float glideCoefficient = 1.0f;
     float velocity = 1.0f;
+    float keyTrack = 0.5f;
+    float filterEnvVelocityFactor = 1.0f, driveVelocityFactor = 1.0f;
+    int drivePosition = 0, previousDrivePosition = 0;
+    int subRouting = 0, previousSubRouting = 0;
+    int drivePositionFadeRemaining = 0, drivePositionFadeLength = 1;
+    int subRoutingFadeRemaining = 0, subRoutingFadeLength = 1;
+    int outputFadeLength = 1, outputFadeRemaining = 0;
+    std::array<ModSlot, 4> modSlots {};
+    juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
+    float lfoRateModulation = 0.0f, lfoDepthModulation = 0.0f;
+    float osc2PhaseModulation = 0.0f;
+    float lastDivisionSource = -1.0f, lastDivisionNormalised = 0.0f;
+
+    juce::AudioBuffer<float> workBuffer;
+    std::vector<float> gainBuffer, postNoiseL, postNoiseR;
+    int pieceLength = 64;
 };
 } // namespace vorrels

@@ -1,0 +1,329 @@
+// The voice's render loop: per piece, per device sample, per oversampled sample.
+#include "engine/SynthVoice.h"
+
+#include "engine/Waveforms.h"
+
+#include <cmath>
+
+namespace vorrels
+{
+namespace
+{
+    constexpr float halfPi = 1.5707964f;
+
+    float dbFactor (float db) noexcept { return db > -90.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
+
+    /** Weights of the sub oscillator before the drive and after the filter for a routing value. */
+    void subWeights (int routing, float& pre, float& post) noexcept
+    {
+        pre = routing == 0 ? 1.0f : 0.0f;
+        post = routing == 1 ? 1.0f : 0.0f;
+    }
+
+    /** One channel through drive and filter in the given order. */
+    float runChain (int order, Saturator& saturator, VoiceFilter& filter, float x, float makeup, float driveMix,
+                    float filterMix) noexcept
+    {
+        if (order == 0)
+        {
+            const float a = saturator.process (x);
+            const float u = x + (a * makeup - x) * driveMix;
+            const float b = filter.process (u);
+            return u + (b - u) * filterMix;
+        }
+
+        const float b = filter.process (x);
+        const float u = x + (b - x) * filterMix;
+        const float a = saturator.process (u);
+        return u + (a * makeup - u) * driveMix;
+    }
+} // namespace
+
+struct SynthVoice::ControlValues
+{
+    float g1, g2, gs;
+    float preGain;
+    float makeup, driveMix, filterMix;
+    bool ring;
+};
+
+void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
+{
+    if (n <= 0 || ! ampEnvelope.isActive())
+        return;
+
+    // A. Per piece.
+    updateSmootherTargets();
+    snapshotModSlots();
+    updateEnvelopeSettings();
+    if (soundingNote >= 0)
+        retuneToOctave();
+    updateModes();
+
+    lfo.setTempo (tempoBpm > 0.0f ? tempoBpm : 120.0f);
+    updateLfo (smoothers[lfoRate].getCurrentValue(), smoothers[lfoRate].getCurrentValue(),
+               smoothers[lfoPhase].getCurrentValue());
+
+    const bool ring = readInt (bound.mixMode) == 1;
+    const bool hzDetune = read (bound.detuneMode) != 0.0f;
+    const bool monoDetune = readInt (bound.stereoMode) == 1;
+    const bool autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
+
+    workBuffer.clear (0, n);
+    juce::dsp::AudioBlock<float> work (workBuffer);
+    auto deviceBlock = work.getSubBlock (0, (size_t) n);
+    auto oversampled = oversampler.processSamplesUp (deviceBlock);
+    oversampled.clear();
+    float* overLeft = oversampled.getChannelPointer (0);
+    float* overRight = oversampled.getChannelPointer (1);
+
+    auto next = [this] (int index) { return smoothers[(size_t) index].getNextValue(); };
+
+    // B. Per device sample.
+    for (int j = 0; j < n; ++j)
+    {
+        currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+
+        const float fenv = filterEnvelope.getNextSample();
+        const float wheelValue = next (wheel);
+        const float pressureValue = next (pressure);
+        const float e1 = dcwEnvelope1.getNextSample();
+        const float e2 = dcwEnvelope2.getNextSample();
+
+        const float rate = next (lfoRate);
+        const float phaseDegrees = next (lfoPhase);
+        updateLfo (juce::jlimit (0.001f, 200.0f, rate + lfoRateModulation), rate, phaseDegrees);
+        const float depth = next (lfoDepth);
+        const float lfoOut = lfo.next();
+
+        const ModSourceValues sources { 0.0f, velocity, keyTrack, wheelValue, pressureValue,
+                                        lfoOut * juce::jlimit (0.0f, 1.0f, depth + lfoDepthModulation), e1, e2 };
+        const auto sums = evaluateModulation (modSlots, sources);
+        osc2PhaseModulation = sums.osc2PhaseDegrees;
+
+        const float bend = next (pitchBend);
+        const float p = sums.pitchSemitones + bend;
+        const float factor = p != 0.0f ? std::exp2 (p * 0.083333336f) : 1.0f;
+        const float f1 = std::exp2 ((currentPitch - 69.0f) / 12.0f) * 440.0f * factor;
+
+        const float cents = next (detuneCents);
+        const float hz = next (detuneHz);
+        float f2L, f2R;
+        if (hzDetune)
+        {
+            const float h = hz + sums.detuneHz;
+            f2L = f1 + h;
+            f2R = monoDetune ? f2L : f1 - h;
+        }
+        else
+        {
+            const float r = std::exp2 ((cents + sums.detuneCents) * 0.00083333335f);
+            f2L = f1 * r;
+            f2R = monoDetune ? f2L : f1 / r;
+        }
+
+        osc1L.frequency = osc1R.frequency = f1;
+        osc2L.frequency = f2L;
+        osc2R.frequency = f2R;
+        subL.phaseIncrement = f1 * 0.5f * subL.inverseSampleRate;
+        subR.phaseIncrement = f1 * 0.5f * subR.inverseSampleRate;
+
+        osc1L.dcwDepth = osc1R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc1DcwDepth) + sums.osc1Dcw);
+        osc2L.dcwDepth = osc2R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc2DcwDepth) + sums.osc2Dcw);
+
+        const float driftAmount = juce::jlimit (0.0f, 1.0f, next (drift) + sums.drift);
+        osc1L.driftAmount = osc1R.driftAmount = osc2L.driftAmount = osc2R.driftAmount = driftAmount;
+
+        subL.dcw = subR.dcw = juce::jlimit (0.0f, 1.0f, next (subDcw) + sums.subDcw);
+
+        osc1L.pulseWidth = osc1R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc1PulseWidth) + sums.osc1PulseWidth);
+        osc2L.pulseWidth = osc2R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc2PulseWidth) + sums.osc2PulseWidth);
+
+        ControlValues control;
+        control.ring = ring;
+        control.g1 = next (osc1Gain);
+        control.g2 = next (osc2Gain);
+        control.gs = next (subGain);
+        if (sums.osc1LevelDb != 0.0f) control.g1 *= dbFactor (sums.osc1LevelDb);
+        if (sums.osc2LevelDb != 0.0f) control.g2 *= dbFactor (sums.osc2LevelDb);
+        if (sums.subLevelDb != 0.0f) control.gs *= dbFactor (sums.subLevelDb);
+
+        // Drive in dB; auto makeup follows the drive the saturator really gets.
+        const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
+        const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
+        const int driveMode = saturatorL.mode;
+        const float k = driveMode == Saturator::diode ? 0.55f : (driveMode == Saturator::fold ? 0.4f : 0.5f);
+        const float autoGain = autoMakeup && clampedDrive > 0.01f ? std::pow (10.0f, k * clampedDrive / 20.0f) : 1.0f;
+        control.makeup = next (driveMakeup) * autoGain;
+        control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
+        control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
+
+        const float driveGain = std::pow (10.0f, clampedDrive / 20.0f);
+        saturatorL.drive = saturatorR.drive = spareSaturatorL.drive = spareSaturatorR.drive = driveGain;
+
+        const float base = cutoffSmoother.getNextValue();
+        const float amount = next (filterEnvAmount);
+        const float fc = juce::jlimit (20.0f, 20000.0f,
+                                       std::exp2 (((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
+                                                   + sums.cutoffSemitones) / 12.0f) * base);
+        const float r = juce::jlimit (0.0f, 1.0f, next (resonance) + sums.resonance);
+        VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
+        for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        {
+            f->ladder.feedback = 3.95f * r;
+            f->diode.feedback = 4.2f * r;
+            f->state.feedback = 0.95f * r;
+            f->phase.feedback = 0.95f * r;
+        }
+
+        const float amp = ampEnvelope.getNextSample();
+
+        float out = next (outputGain);
+        if (sums.outputDb != 0.0f)
+            out *= dbFactor (sums.outputDb);
+        gainBuffer[(size_t) j] = out * amp * sums.ampFactor;
+
+        lfoRateModulation = sums.lfoRateHz;
+        lfoDepthModulation = sums.lfoDepth;
+
+        const float routing = juce::jlimit (0.0f, 1.0f, next (noiseRouting));
+        float level = next (noiseLevel);
+        if (sums.noiseLevelDb != 0.0f)
+            level *= dbFactor (sums.noiseLevelDb);
+        control.preGain = (1.0f - routing) * level;
+        const float postGain = routing * level;
+        postNoiseL[(size_t) j] = noiseL.next() * postGain;
+        postNoiseR[(size_t) j] = noiseR.next() * postGain;
+
+        renderOversampledPair (control, overLeft + 2 * j, overRight + 2 * j);
+    }
+
+    // D. Back to the device rate and the output stage.
+    oversampler.processSamplesDown (deviceBlock);
+    const float* left = workBuffer.getReadPointer (0);
+    const float* right = workBuffer.getReadPointer (1);
+    const bool stereo = buffer.getNumChannels() >= 2;
+    float* outLeft = buffer.getWritePointer (0, startSample);
+    float* outRight = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    for (int j = 0; j < n; ++j)
+    {
+        float gain = gainBuffer[(size_t) j];
+        if (outputFadeRemaining > 0)
+        {
+            const float x = 1.0f - (float) outputFadeRemaining / (float) outputFadeLength;
+            gain *= (3.0f - 2.0f * x) * x * x;
+            --outputFadeRemaining;
+        }
+
+        const float l = outDcL.process ((postNoiseL[(size_t) j] + left[j]) * gain);
+        const float r = outDcR.process ((postNoiseR[(size_t) j] + right[j]) * gain);
+
+        if (stereo)
+        {
+            outLeft[j] += l;
+            outRight[j] += r;
+        }
+        else
+        {
+            outLeft[j] += (l + r) * 0.7071068f;
+        }
+    }
+
+    for (int index : { filterAttack, filterDecay, filterSustain, filterRelease })
+        smoothers[(size_t) index].skip (n);
+}
+
+void SynthVoice::renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept
+{
+    for (int step = 0; step < 2; ++step)
+    {
+        const float o1L = osc1L.renderSample();
+        const float o1R = osc1R.renderSample();
+        const float o2L = osc2L.renderSample();
+        const float o2R = osc2R.renderSample();
+
+        const float sL = subL.renderSample() * control.gs;
+        const float sR = subR.renderSample() * control.gs;
+
+        const float nL = noiseL.next();
+        const float nR = noiseR.next();
+
+        float mL, mR;
+        if (control.ring)
+        {
+            mL = nL * control.preGain + (o1L * control.g1) * (o2L * control.g2);
+            mR = nR * control.preGain + (o1R * control.g1) * (o2R * control.g2);
+        }
+        else
+        {
+            mL = nL * control.preGain + o1L * control.g1 + o2L * control.g2;
+            mR = nR * control.preGain + o1R * control.g1 + o2R * control.g2;
+        }
+
+        mL = mixDcL.process (mL);
+        mR = mixDcR.process (mR);
+
+        float pre, post;
+        subWeights (subRouting, pre, post);
+        if (subRoutingFadeRemaining > 0)
+        {
+            float preOld, postOld;
+            subWeights (previousSubRouting, preOld, postOld);
+            const float theta = (1.0f - (float) subRoutingFadeRemaining / (float) subRoutingFadeLength) * halfPi;
+            const float c = std::cos (theta), s = std::sin (theta);
+            pre = preOld * c + pre * s;
+            post = postOld * c + post * s;
+            --subRoutingFadeRemaining;
+        }
+
+        const float xL = mL + pre * sL;
+        const float xR = mR + pre * sR;
+
+        float yL, yR;
+        runChains (xL, xR, yL, yR, control.makeup, control.driveMix, control.filterMix);
+
+        left[step] = yL + post * sL;
+        right[step] = yR + post * sR;
+    }
+}
+
+void SynthVoice::runChains (float xL, float xR, float& yL, float& yR, float makeup, float driveMix, float filterMix) noexcept
+{
+    if (drivePositionFadeRemaining < 1)
+    {
+        yL = runChain (drivePosition, saturatorL, filterL, xL, makeup, driveMix, filterMix);
+        yR = runChain (drivePosition, saturatorR, filterR, xR, makeup, driveMix, filterMix);
+        return;
+    }
+
+    const float pL = runChain (previousDrivePosition, saturatorL, filterL, xL, makeup, driveMix, filterMix);
+    const float pR = runChain (previousDrivePosition, saturatorR, filterR, xR, makeup, driveMix, filterMix);
+    const float qL = runChain (drivePosition, spareSaturatorL, spareFilterL, xL, makeup, driveMix, filterMix);
+    const float qR = runChain (drivePosition, spareSaturatorR, spareFilterR, xR, makeup, driveMix, filterMix);
+
+    const float theta = (1.0f - (float) drivePositionFadeRemaining / (float) drivePositionFadeLength) * halfPi;
+    const float c = std::cos (theta), s = std::sin (theta);
+    yL = c * pL + s * qL;
+    yR = c * pR + s * qR;
+
+    if (--drivePositionFadeRemaining == 0)
+        finishDrivePositionFade();
+}
+
+void SynthVoice::finishDrivePositionFade() noexcept
+{
+    // The chain that rendered the new order becomes the main one; the old one is cleared for next time.
+    std::swap (saturatorL, spareSaturatorL);
+    std::swap (saturatorR, spareSaturatorR);
+    std::swap (filterL, spareFilterL);
+    std::swap (filterR, spareFilterR);
+
+    for (auto* s : { &spareSaturatorL, &spareSaturatorR })
+        s->reset();
+    for (auto* f : { &spareFilterL, &spareFilterR })
+        f->reset();
+
+    previousDrivePosition = drivePosition;
+}
+} // namespace vorrels

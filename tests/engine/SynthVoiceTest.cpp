@@ -1,0 +1,255 @@
+#include "support/AllocationCounter.h"
+#include "support/Render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using testsupport::Synth;
+
+namespace
+{
+juce::MidiMessage on (int note, int velocity = 127) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
+juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+
+float db (float gain) { return 20.0f * std::log10 (gain); }
+
+void expectFiniteAndNoDenormals (const Synth::Output& out)
+{
+    for (const auto* channel : { &out.left, &out.right })
+        for (float x : *channel)
+        {
+            ASSERT_TRUE (std::isfinite (x));
+            ASSERT_FALSE (x != 0.0f && std::abs (x) < 1.0e-30f) << "denormal " << x;
+        }
+}
+} // namespace
+
+TEST (SynthVoice, DefaultPatchPlaysTheNoteAtHalfScale)
+{
+    Synth synth;
+    const auto out = synth.render (44100, { { 0, on (69) } });
+
+    EXPECT_NEAR (testsupport::zeroCrossingFrequency (out.left, 44100.0, 4410, 44100), 440.0, 0.05);
+    EXPECT_NEAR (testsupport::peak (out.left, 22050, 44100), 0.5f, 0.01f);
+    EXPECT_EQ (out.left, out.right);
+
+    Synth soft;
+    const auto quiet = soft.render (44100, { { 0, on (69, 64) } });
+    EXPECT_NEAR (testsupport::peak (quiet.left, 22050, 44100) / testsupport::peak (out.left, 22050, 44100),
+                 0.5f + 0.5f * 64.0f / 127.0f, 0.003f);
+}
+
+TEST (SynthVoice, PitchFollowsNoteOctaveAndBend)
+{
+    struct Case { int note; int octaveIndex; double hz; };
+    const Case cases[] = {
+        { 60, 2, 261.626 },
+        { 60, 3, 523.251 },
+        { 57, 0, 55.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Synth synth;
+        synth.set ("octave", (float) c.octaveIndex);
+        const auto out = synth.render (22050, { { 0, on (c.note) } });
+        EXPECT_NEAR (testsupport::zeroCrossingFrequency (out.left, 44100.0, 4410, 22050), c.hz, c.hz * 2e-4) << c.note;
+    }
+
+    // The octave holds the pitch inside 0..127.
+    for (auto [note, octave, pitch] : { std::tuple { 120, 4, 127.0f }, std::tuple { 10, 0, 0.0f } })
+    {
+        Synth synth;
+        synth.set ("octave", (float) octave);
+        synth.render (64, { { 0, on (note) } });
+        EXPECT_FLOAT_EQ (synth.processor.getVoice().getTargetPitch(), pitch);
+    }
+
+    // Pitch bend reaches its full 2 semitones through a 5 ms ramp.
+    for (auto [bend, semitones] : { std::pair { 16383, 1.99976 }, std::pair { 0, -2.0 } })
+    {
+        Synth synth;
+        const auto out = synth.render (44100, { { 0, on (69) }, { 4410, juce::MidiMessage::pitchWheel (1, bend) } });
+        const double expected = 440.0 * std::pow (2.0, semitones / 12.0);
+        EXPECT_NEAR (testsupport::zeroCrossingFrequency (out.left, 44100.0, 4410 + 221, 44100), expected, 0.1);
+        // Mid-ramp the pitch is still on its way.
+        const double early = testsupport::zeroCrossingFrequency (out.left, 44100.0, 4410, 4410 + 110);
+        EXPECT_GT (std::abs (early - expected), 1.0);
+    }
+}
+
+TEST (SynthVoice, GlideOnlyBetweenOverlappingNotes)
+{
+    Synth synth;
+    synth.set ("glideTime", 0.1f);
+    synth.set ("legato", 1.0f);
+    synth.render (4410, { { 0, on (60) } });
+    EXPECT_FLOAT_EQ (synth.processor.getVoice().getCurrentPitch(), 60.0f); // from silence: on pitch at once
+
+    synth.render (4410, { { 0, on (72) } });
+    EXPECT_NEAR (synth.processor.getVoice().getCurrentPitch(), 60.0f + 12.0f * (1.0f - std::exp (-1.0f)), 0.05f);
+    EXPECT_NEAR (synth.processor.getVoice().getCurrentPitch(), 67.6f, 0.05f);
+
+    Synth noGlide;
+    noGlide.render (100, { { 0, on (60) }, { 50, on (72) } });
+    EXPECT_FLOAT_EQ (noGlide.processor.getVoice().getGlideCoefficient(), 1.0f);
+    EXPECT_FLOAT_EQ (noGlide.processor.getVoice().getCurrentPitch(), 72.0f);
+}
+
+TEST (SynthVoice, ReleaseFallsOverTheReleaseTimeWhateverTheSustain)
+{
+    struct Case { float sustain; float decay; };
+    for (auto c : { Case { 1.0f, 0.1f }, Case { 0.0f, 4.0f }, Case { 0.3f, 0.05f } })
+    {
+        SCOPED_TRACE (c.sustain);
+        Synth synth;
+        synth.set ("ampSustain", c.sustain);
+        synth.set ("ampDecay", c.decay);
+        synth.set ("ampRelease", 0.2f);
+        const int offAt = 22050;
+        const auto out = synth.render (44100, { { 0, on (69) }, { offAt, off (69) } });
+
+        const float before = testsupport::peak (out.left, (size_t) offAt - 441, (size_t) offAt);
+        const float half = testsupport::peak (out.left, (size_t) offAt + 4410 - 100, (size_t) offAt + 4410 + 100);
+        ASSERT_GT (before, 0.01f);
+        EXPECT_NEAR (half / before, 0.5f, 0.05f);
+
+        // Silent after the release time: the block in which the envelope ends lets the output DC
+        // blocker's last memory fade out, and from the next block on nothing is rendered at all.
+        EXPECT_LT (testsupport::peak (out.left, (size_t) offAt + 8820 + 64, (size_t) offAt + 8820 + 512), 1.0e-3f);
+        for (size_t i = (size_t) offAt + 8820 + 512 + 64; i < out.left.size(); ++i)
+            ASSERT_EQ (out.left[i], 0.0f) << i;
+    }
+}
+
+TEST (SynthVoice, OutputGainRampsLinearlyInGain)
+{
+    // Two identical renders, one with the output raised mid-note: their ratio is the gain ramp.
+    Synth a, b;
+    const auto reference = a.render (8192, { { 0, on (69) } });
+    b.render (4096, { { 0, on (69) } });
+    b.set ("outputGain", 0.0f);
+    auto changed = b.render (4096);
+
+    const size_t ramp = 220; // 5 ms at 44.1 kHz
+    const float from = 1.0f, to = std::pow (10.0f, 6.0f / 20.0f);
+    for (size_t i = 0; i < ramp; i += 10)
+    {
+        const float r = reference.left[4096 + i];
+        if (std::abs (r) < 0.05f)
+            continue;
+        const float expected = from + (to - from) * (float) (i + 1) / (float) ramp;
+        EXPECT_NEAR (changed.left[i] / r, expected, 0.02f) << i;
+    }
+    EXPECT_NEAR (testsupport::peak (changed.left, ramp + 100, 4096) / testsupport::peak (reference.left, 4096 + ramp + 100, 8192),
+                 to, 0.01f);
+}
+
+TEST (SynthVoice, LadderAtItsCutoffIsTwelveDecibelsDown)
+{
+    Synth open, closed;
+    closed.set ("filterCutoff", 440.0f);
+    const auto a = open.render (44100, { { 0, on (69) } });
+    const auto b = closed.render (44100, { { 0, on (69) } });
+    EXPECT_NEAR (db (testsupport::rms (b.left, 22050, 44100) / testsupport::rms (a.left, 22050, 44100)), -12.0f, 0.5f);
+}
+
+TEST (SynthVoice, LatencyAndSilenceBeforeTheNote)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        Synth synth (rate, 256);
+        EXPECT_EQ (synth.processor.getLatencySamples(), 3) << rate;
+        const auto out = synth.render (1024, { { 300, on (60) } });
+        for (size_t i = 0; i < 300; ++i)
+            ASSERT_EQ (out.left[i], 0.0f);
+        EXPECT_GT (testsupport::peak (out.left, 300, 1024), 0.01f);
+    }
+}
+
+TEST (SynthVoice, RenderBeforePrepareDoesNothing)
+{
+    VorrelsAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    midi.addEvent (on (60), 0);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+
+    processor.prepareToPlay (0.0, 128);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+}
+
+TEST (SynthVoice, ExtremeSettingsStayFinite)
+{
+    auto setAll = [] (Synth& synth, auto choose) {
+        for (auto* p : synth.processor.getParameters())
+            p->setValueNotifyingHost (choose (p));
+    };
+
+    const std::vector<Synth::Event> phrase = {
+        { 0, on (36) }, { 3000, on (84) }, { 6000, off (84) }, { 9000, on (127) }, { 9100, juce::MidiMessage::pitchWheel (1, 16383) },
+        { 12000, juce::MidiMessage::controllerEvent (1, 1, 127) }, { 15000, off (127) }, { 15500, off (36) }, { 16000, on (0) },
+    };
+
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        SCOPED_TRACE (variant);
+        Synth synth (48000.0, 128);
+        juce::Random random (99 + variant);
+        if (variant == 0)
+            setAll (synth, [] (auto*) { return 0.0f; });
+        else if (variant == 1)
+            setAll (synth, [] (auto*) { return 1.0f; });
+        else
+            setAll (synth, [&random] (auto*) { return random.nextFloat(); });
+
+        if (variant == 3)
+        {
+            // Switch every mode on every block.
+            Synth::Output all;
+            for (int block = 0; block < 160; ++block)
+            {
+                for (auto* id : { "driveMode", "filterModel", "drivePosition", "subRouting", "mode", "osc1Wave", "noiseColour",
+                                  "driveEnabled", "filterEnabled", "lfo1Shape" })
+                    synth.processor.apvts.getParameter (id)->setValueNotifyingHost (random.nextFloat());
+                std::vector<Synth::Event> events;
+                for (const auto& e : phrase)
+                    if (e.offset / 128 == block)
+                        events.push_back ({ e.offset % 128, e.message });
+                const auto out = synth.render (128, events);
+                expectFiniteAndNoDenormals (out);
+                all.left.insert (all.left.end(), out.left.begin(), out.left.end());
+            }
+            EXPECT_GT (testsupport::peak (all.left, 0, all.left.size()), 0.0f);
+            continue;
+        }
+
+        const auto out = synth.render (20480, phrase);
+        expectFiniteAndNoDenormals (out);
+    }
+}
+
+TEST (SynthVoice, RenderingNotesAllocatesNothing)
+{
+    Synth synth (48000.0, 256);
+    synth.set ("oscDrift", 1.0f);
+    synth.set ("driveMode", 1.0f);
+    synth.set ("drive", 12.0f);
+    synth.render (256, { { 0, on (60) } });
+
+    testsupport::ScopedAllocationCounter counter;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    for (int block = 0; block < 50; ++block)
+    {
+        midi.clear();
+        midi.addEvent (on (60 + block % 12), 17);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, block * 300), 100);
+        synth.processor.apvts.getRawParameterValue ("drivePosition")->store ((float) (block % 2));
+        synth.processor.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
