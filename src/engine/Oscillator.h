@@ -39,6 +39,7 @@ public:
     std::uint64_t driftRandomState = 0x5EED;   // 48-bit linear congruential generator
     float driftValue = 0.0f;                   // low-passed noise, about -1..1
     float driftCoefficient = 0.0f;             // one-pole coefficient of the 0.3 Hz drift low-pass
+    float driftScale = 0.0f;                   // brings the low-passed noise to a spread of ±1/3 (see prepare)
     float driftAmount = 0.0f;                  // 0..1; full drift is ±15 cents
     float pulseWidth = 0.5f;                   // "pwm" width, 0.05..0.95
     Oscillator* syncPartner = nullptr;         // whose cycle restarts this one when syncEnabled
@@ -123,7 +124,8 @@ inline float Oscillator::renderSample() noexcept
         const float u = (float) bits * 0x1p-32f;
         const float white = 2.0f * minOf (u, 0.99999988f) - 1.0f; // the float conversion can round to 1
         driftValue += (white - driftValue) * driftCoefficient;
-        phaseIncrement = std::exp2 (driftAmount * driftValue * 15.0f * (1.0f / 1200.0f)) * baseIncrement;
+        const float wander = clampTo (driftValue * driftScale, -1.0f, 1.0f);
+        phaseIncrement = std::exp2 (driftAmount * wander * 15.0f * (1.0f / 1200.0f)) * baseIncrement;
     }
     else
     {

@@ -237,7 +237,8 @@ TEST (OscillatorDrift, FollowsThe48BitGeneratorFromItsSeed)
         drift += (white - drift) * (double) osc.driftCoefficient;
         EXPECT_NEAR (osc.driftValue, drift, 1.0e-7);
 
-        const double ratio = std::exp2 (drift * 15.0 / 1200.0);
+        const double wander = std::clamp (drift * (double) osc.driftScale, -1.0, 1.0);
+        const double ratio = std::exp2 (wander * 15.0 / 1200.0);
         EXPECT_NEAR (osc.phaseIncrement / (440.0f * osc.inverseSampleRate), ratio, 1.0e-6);
     }
 }
@@ -272,7 +273,8 @@ TEST (OscillatorDrift, SameSeedSameSoundWithinFifteenCents)
     EXPECT_TRUE (differs);
     EXPECT_GE (minRatio, lowest * 0.999999f);
     EXPECT_LE (maxRatio, highest * 1.000001f);
-    EXPECT_GT (maxRatio - minRatio, 1.0e-5f); // it does wander
+    // It wanders audibly: a few cents either way over ten seconds.
+    EXPECT_GT (1200.0f * std::log2 (maxRatio / minRatio), 4.0f);
     EXPECT_LE (largestStep, 2.0f * a.driftCoefficient); // slowly: a 0.3 Hz low-pass of ±1 noise
 }
 
