@@ -63,20 +63,15 @@ TEST (FactoryPresetRender, EveryPresetPlaysNotes36To84BetweenMinus30And0Dbfs)
         Render render;
     };
     std::vector<Outcome> outcomes;
-    bool anySound = false;
 
     for (const auto& preset : factoryPresets())
     {
         for (const int note : { 36, 60, 84 })
         {
             outcomes.push_back ({ preset.entry->displayName, note, renderNote (preset, note) });
-            anySound = anySound || outcomes.back().render.peak > 0.0f;
             EXPECT_TRUE (outcomes.back().render.finite) << preset.entry->displayName << ", note " << note;
         }
     }
-
-    if (! anySound)
-        GTEST_SKIP() << "the voice renders silence for every preset: factory levels cannot be judged yet";
 
     const float quietest = std::pow (10.0f, -30.0f / 20.0f);
     for (const auto& outcome : outcomes)

@@ -92,35 +92,6 @@ inline const juce::StringArray& unstoredParameterIds()
     return ids;
 }
 
-namespace detail
-{
-    template <typename Processor>
-    auto loadPreset (Processor& processor, const juce::XmlElement& xml, int)
-        -> decltype (processor.replaceStateFromXml (xml), void())
-    {
-        processor.replaceStateFromXml (xml);
-    }
-
-    // Until the processor has its own preset loading: the framework's replacement, after naming every
-    // parameter the preset leaves out with its current value. JUCE 7's replaceState would otherwise
-    // reset those to their defaults (it adds the missing children without a value).
-    template <typename Processor>
-    void loadPreset (Processor& processor, const juce::XmlElement& xml, long)
-    {
-        auto tree = juce::ValueTree::fromXml (xml);
-        for (auto* parameter : processor.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            if (ranged != nullptr && ! tree.getChildWithProperty ("id", ranged->paramID).isValid())
-            {
-                const float current = processor.apvts.getRawParameterValue (ranged->paramID)->load();
-                tree.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID }, { "value", current } }), nullptr);
-            }
-        }
-        processor.apvts.replaceState (tree);
-    }
-} // namespace detail
-
 /** Loads a preset's file into the processor the way the editor does. */
 inline bool loadFactoryPreset (VorrelsAudioProcessor& processor, const FactoryPreset& preset)
 {
@@ -128,7 +99,7 @@ inline bool loadFactoryPreset (VorrelsAudioProcessor& processor, const FactoryPr
     if (xml == nullptr)
         return false;
 
-    detail::loadPreset (processor, *xml, 0);
+    processor.replaceStateFromXml (*xml);
     return true;
 }
 } // namespace vorrels::test
