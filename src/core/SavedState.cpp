@@ -40,8 +40,15 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeIn
     if (length <= 0)
         return {};
 
-    const auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) textBytes));
+    const auto textBytes = (int) juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+
+    // JUCE's parser steps over multi-byte characters without looking, so a broken sequence at the
+    // end would make it read past the text: such a block is not a state of ours anyway.
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
 }
 } // namespace
 

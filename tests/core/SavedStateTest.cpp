@@ -248,6 +248,13 @@ TEST (SavedState, BrokenBlocksChangeNothing)
     notXml.append ("not <xml>", 9);
     notXml.append ("", 1);
 
+    juce::MemoryBlock brokenUtf8;
+    brokenUtf8.append ("VC2!", 4);
+    const juce::uint32 brokenLength = 8;
+    brokenUtf8.append (&brokenLength, 4);
+    brokenUtf8.append ("<PARAMS\xf0", 8);
+    brokenUtf8.append ("", 1);
+
     juce::MemoryBlock otherRoot;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMEONE_ELSES"), otherRoot);
 
@@ -259,6 +266,7 @@ TEST (SavedState, BrokenBlocksChangeNothing)
         { "length above 2^31 - 1", withLength (0x80000000u) },
         { "not XML", notXml },
         { "another root", otherRoot },
+        { "broken UTF-8 at the end", brokenUtf8 },
     };
 
     for (const auto& c : cases)
