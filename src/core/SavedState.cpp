@@ -21,6 +21,25 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
             tree.removeChild (i, nullptr);
 }
 
+/** A value tree has nothing to hold XML text in: drop text before converting (JUCE asserts on it). */
+void removeTextElements (juce::XmlElement& xml)
+{
+    xml.deleteAllTextElements();
+    for (auto* child : xml.getChildIterator())
+        removeTextElements (*child);
+}
+
+/** The tree of a parameter document, invalid unless its root is "PARAMS". */
+juce::ValueTree treeFromXml (const juce::XmlElement& xml, const juce::Identifier& stateType)
+{
+    if (! xml.hasTagName (stateType.toString()))
+        return {};
+
+    juce::XmlElement copy (xml);
+    removeTextElements (copy);
+    return juce::ValueTree::fromXml (copy);
+}
+
 float defaultRealValue (const juce::RangedAudioParameter& parameter)
 {
     return parameter.convertFrom0to1 (parameter.getDefaultValue());
@@ -153,11 +172,11 @@ void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = parseBinaryBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    const auto xml = parseBinaryBlock (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = treeFromXml (*xml, apvts.state.getType());
     if (! tree.isValid())
         return;
 
@@ -203,10 +222,7 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::copyStateAsXml()
 
 void VorrelsAudioProcessor::replaceStateFromXml (const juce::XmlElement& xml)
 {
-    if (! xml.hasTagName (apvts.state.getType().toString()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (xml);
+    auto tree = treeFromXml (xml, apvts.state.getType());
     if (! tree.isValid())
         return;
 
