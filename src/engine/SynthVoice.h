@@ -42,8 +42,6 @@ public:
     /** Adds the voice's output to buffer from startSample for numSamples. */
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
-    bool isSounding() const noexcept { return ampEnvelope.isActive(); }
-
     // Inputs written by the processor on the audio thread.
     std::atomic<float> modWheel { 0.0f };
     std::atomic<float> aftertouch { 0.0f };
