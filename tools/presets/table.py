@@ -574,10 +574,12 @@ preset("leads", "thin whistle",
        mods=[("velocity", "amp", 0.3), ("lfo 1", "pitch", 0.008)])
 
 # ------------------------------------------------------------------------------------------------
-# PLUCKS: struck, then decaying to silence.
+# PLUCKS: struck, then decaying to silence. Bells and tines reset their phases only from silence
+# ("first"), so a note struck into a ringing tail does not click.
 
 preset("plucks", "glass tine",
        "glassy tine \u00b7 restriangle resonance struck and ringing out, brighter with velocity",
+       phaseMode="first",
        osc1Wave="restriangle", osc1DcwDepth=0.7, osc1Env=(0.001, 0.35, 0.05, 0.3),
        osc2Wave="sinepulse", osc2Level=-14.0, osc2Detune=3.0,
        filterModel="state", filterCutoff=9000.0,
@@ -607,6 +609,7 @@ preset("plucks", "clipped clav",
 
 preset("plucks", "hollow bell",
        "hollow ring-mod bell \u00b7 two PD tones a semitone apart multiplied, a long ringing decay",
+       phaseMode="first",
        mode="ring",
        osc1Wave="halfsine", osc1DcwDepth=0.3, osc1Env=(0.001, 0.8, 0.2, 1.0),
        osc2DcwDepth=0.35, osc2Env=(0.001, 0.8, 0.2, 1.0), osc2Level=0.0, osc2Detune=100.0,
@@ -625,7 +628,7 @@ preset("plucks", "soft mallet",
        mods=[("velocity", "amp", 0.5), ("velocity", "osc1 dcw", 0.3)])
 
 # ------------------------------------------------------------------------------------------------
-# TEXTURES: noise and slow modulation.
+# TEXTURES: noise and slow modulation; phases run on across overlapping notes.
 
 preset("textures", "tide bed",
        "slow tidal pad \u00b7 wide detuned saws and pink noise, an LFO ebbs the filter like a tide",
@@ -644,6 +647,7 @@ preset("textures", "tide bed",
 
 preset("textures", "pink vorrel",
        "swirling pink-noise texture \u00b7 resonant phase filter whirled by a slow LFO, a ghost of tone beneath",
+       phaseMode="first",
        osc1Wave="sinepulse", osc1DcwDepth=0.3, osc1Level=-18.0,
        noiseLevel=-6.0, noiseColour="pink",
        filterModel="phase", filterCutoff=1200.0, filterReso=0.85,
@@ -654,6 +658,7 @@ preset("textures", "pink vorrel",
 
 preset("textures", "pressure dust",
        "dusty grain bed \u00b7 filtered noise scattered by a sample-and-hold LFO, aftertouch raises the dust",
+       phaseMode="first",
        osc1Wave="restrapezoid", osc1DcwDepth=0.4, osc1Level=-20.0,
        noiseLevel=-4.0,
        filterModel="state", filterCutoff=2500.0, filterReso=0.6,
@@ -665,6 +670,7 @@ preset("textures", "pressure dust",
 
 preset("textures", "frozen wire",
        "icy metallic drone \u00b7 a synced resonant pair over a frost of noise, slow drift, a glacial LFO on the Hz detune",
+       phaseMode="first",
        osc1Wave="restrapezoid", osc1DcwDepth=0.7, osc1Env=(0.9, 1.0, 1.0, 2.0),
        osc2Wave="restriangle", osc2DcwDepth=0.6, osc2Env=(0.9, 1.0, 1.0, 2.0), osc2Level=-4.0,
        detuneMode="hz", osc2DetuneHz=7.0, syncOsc2=True,
@@ -678,6 +684,7 @@ preset("textures", "frozen wire",
 
 preset("textures", "distant choir",
        "distant vocal pad \u00b7 halfsine voices through a resonant state filter, slow swell, LFO vibrato; the wheel brings it closer",
+       phaseMode="first",
        osc1Wave="halfsine", osc1DcwDepth=0.5, osc1Env=(0.6, 1.0, 0.6, 2.0),
        osc2Wave="sinepulse", osc2DcwDepth=0.3, osc2Env=(0.6, 1.0, 0.6, 2.0), osc2Level=-6.0, osc2Detune=8.0,
        stereoMode="wide", oscDrift=0.3,
@@ -728,6 +735,7 @@ preset("percussion", "metal tick",
 
 preset("fx", "lift shaft",
        "riser \u00b7 a slow envelope lifts the pitch two octaves while noise climbs through the filter",
+       phaseMode="first",
        osc1DcwDepth=0.6, osc1Env=(0.3, 1.0, 1.0, 1.0),
        osc2DcwDepth=0.6, osc2Env=(3.0, 1.0, 1.0, 1.0), osc2Level=-3.0, osc2Detune=15.0,
        stereoMode="wide",
@@ -750,6 +758,7 @@ preset("fx", "drop stone",
 
 preset("fx", "sonar ping",
        "sonar ping \u00b7 a pure sine blip with a long ringing tail, an LFO sweeps the phase filter's notches",
+       phaseMode="first",
        osc1Wave="halfsine", osc1Env=(0.001, 0.02, 0.0, 0.02),
        filterModel="phase", filterCutoff=2000.0, filterReso=0.7,
        amp=(0.001, 2.8, 0.0, 1.5),
