@@ -2,6 +2,23 @@
 
 #include <cmath>
 
+namespace
+{
+bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const float* samples = buffer.getReadPointer (channel);
+        float sum = 0.0f;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            sum += samples[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
+        if (sum != 0.0f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 VorrelsAudioProcessor::VorrelsAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, "PARAMS", vorrels::createParameterLayout()),
@@ -76,6 +93,14 @@ void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     voice.tempoBpm = tempo;
 
     midiRouter.renderBlock (voice, buffer, midi);
+
+    // Last resort: whatever went wrong, a non-finite sample never leaves the processor.
+    if (! isFinite (buffer))
+    {
+        buffer.clear();
+        midiRouter.clearHeldNotes();
+        voice.silence();
+    }
 
     scopeRing.write (buffer);
     updateCpuLoad (startTicks, buffer.getNumSamples());

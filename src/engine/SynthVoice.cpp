@@ -461,6 +461,37 @@ void SynthVoice::releaseAll() noexcept
     soundingNote = -1;
 }
 
+void SynthVoice::silence() noexcept
+{
+    for (auto* env : { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
+                       &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        env->reset();
+
+    for (auto* osc : { &osc1L, &osc1R, &osc2L, &osc2R })
+    {
+        osc->phase = 0.0f;
+        osc->driftValue = 0.0f;
+        osc->pendingStepCorrection = 0.0f;
+    }
+    subL.phase = subR.phase = 0.0f;
+
+    for (auto* s : { &saturatorL, &saturatorR, &spareSaturatorL, &spareSaturatorR })
+        s->reset();
+    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        f->reset();
+    for (auto* dc : { &mixDcL, &mixDcR, &outDcL, &outDcR })
+        dc->reset();
+
+    lfo.setPhase (0.0f);
+    oversampler.reset();
+    drivePositionFadeRemaining = subRoutingFadeRemaining = outputFadeRemaining = 0;
+    previousDrivePosition = drivePosition;
+    previousSubRouting = subRouting;
+    lfoRateModulation = lfoDepthModulation = osc2PhaseModulation = 0.0f;
+    currentPitch = targetPitch;
+    soundingNote = -1;
+}
+
 void SynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     if (! prepared || sampleRate <= 0.0 || numSamples <= 0 || ! ampEnvelope.isActive())

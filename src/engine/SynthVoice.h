@@ -13,6 +13,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
 
     /** Adds the voice's output to buffer from startSample for numSamples. */
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    /** Stops at once and clears every memory of the signal path (the processor's last resort when
+        a block came out non-finite). Audio thread; allocates nothing. */
+    void silence() noexcept;
 
     // Inputs written by the processor on the audio thread.
     std::atomic<float> modWheel { 0.0f };
@@ -127,9 +132,11 @@ private:
         EnvelopeGroup amp, filter, osc1Dcw, osc2Dcw;
     };
 
+    /** A raw parameter value; missing or non-finite (a host may send anything) reads as 0. */
     static float read (const std::atomic<float>* value) noexcept
     {
-        return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+        const float v = value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+        return std::isfinite (v) ? v : 0.0f;
     }
     static int readInt (const std::atomic<float>* value) noexcept { return (int) read (value); }
 

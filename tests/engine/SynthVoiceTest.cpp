@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using testsupport::Synth;
 
@@ -252,4 +253,35 @@ TEST (SynthVoice, RenderingNotesAllocatesNothing)
         synth.processor.processBlock (buffer, midi);
     }
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (SynthVoice, NonFiniteParameterValuesNeverReachTheOutput)
+{
+    // A host can store anything in a parameter; the voice reads non-finite values as 0.
+    for (float poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() })
+    {
+        Synth synth (48000.0, 256);
+        synth.render (2048, { { 0, on (60) } });
+
+        std::vector<float> saved;
+        for (auto* p : synth.processor.getParameters())
+        {
+            auto* raw = synth.processor.apvts.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (p)->paramID);
+            saved.push_back (raw->load());
+            raw->store (poison);
+        }
+
+        const auto out = synth.render (4096, { { 100, on (64) }, { 3000, off (64) } });
+        expectFiniteAndNoDenormals (out);
+
+        // Once the values are sane again, the instrument plays as before.
+        int index = 0;
+        for (auto* p : synth.processor.getParameters())
+            synth.processor.apvts.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (p)->paramID)
+                ->store (saved[(size_t) index++]);
+        const auto after = synth.render (8192, { { 0, off (60) }, { 100, on (69) } });
+        expectFiniteAndNoDenormals (after);
+        EXPECT_NEAR (testsupport::peak (after.left, 4096, 8192), 0.5f, 0.02f);
+    }
 }
