@@ -447,24 +447,28 @@ void SynthVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
     }
 
     if (! legato)
-        for (auto* env : { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
-                           &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        for (auto* env : envelopes())
             env->noteOn();
 }
 
 void SynthVoice::releaseAll() noexcept
 {
-    for (auto* env : { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
-                       &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+    for (auto* env : envelopes())
         env->noteOff();
 
     soundingNote = -1;
 }
 
+std::array<Adsr*, 8> SynthVoice::envelopes() noexcept
+{
+    // The order in which a note starts and releases them.
+    return { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
+             &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 };
+}
+
 void SynthVoice::silence() noexcept
 {
-    for (auto* env : { &osc1L.dcwEnvelope, &osc1R.dcwEnvelope, &osc2L.dcwEnvelope, &osc2R.dcwEnvelope,
-                       &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+    for (auto* env : envelopes())
         env->reset();
 
     for (auto* osc : { &osc1L, &osc1R, &osc2L, &osc2R })

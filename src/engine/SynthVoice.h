@@ -152,6 +152,7 @@ private:
     void updateVelocityFactors() noexcept;
     void updateLfo (float rateHz, float divisionSource, float phaseDegrees) noexcept;
     void resetPhases() noexcept;
+    std::array<Adsr*, 8> envelopes() noexcept;
     void snapSmoothers() noexcept;
 
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
