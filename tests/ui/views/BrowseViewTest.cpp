@@ -10,6 +10,7 @@ using vorrels::presets::PresetEntry;
 using vorrels::test::BrowserFixture;
 using vorrels::test::ScopedSettingsHome;
 using vorrels::test::UiTestBench;
+using vorrels::test::differenceFromText;
 namespace browser = vorrels::ui::views::browser;
 namespace theme = vorrels::ui::theme;
 
@@ -19,29 +20,6 @@ std::vector<juce::String> namesOf (const std::vector<const PresetEntry*>& entrie
     for (const auto* entry : entries)
         names.push_back (entry->displayName);
     return names;
-}
-
-/** Pixels within area that differ from the background with only text drawn there as given; -1 when the area
-    holds no ink at all. */
-int differenceFromText (const juce::Image& painted, juce::Rectangle<int> area, const juce::String& text,
-                        theme::FontRole role, juce::Colour colour, juce::Justification justification,
-                        juce::Rectangle<int> textArea = {})
-{
-    if (textArea.isEmpty())
-        textArea = area;
-
-    const auto expected = UiTestBench::paint (painted.getWidth(), painted.getHeight(), [&] (juce::Graphics& g)
-    {
-        g.fillAll (theme::background);
-        g.setColour (colour);
-        g.setFont (theme::makeRoleFont (role));
-        g.drawText (text, textArea, justification, true);
-    });
-
-    if (UiTestBench::inkBounds (painted, theme::background, area).isEmpty())
-        return -1;
-
-    return UiTestBench::differingPixels (painted.getClippedImage (area), expected.getClippedImage (area));
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "support/ScopedSettingsHome.h"
 #include "ui/UiTestBench.h"
 #include "ui/views/BrowseView.h"
+#include "ui/theme/Theme.h"
 #include "ui/views/BrowseViewImpl.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +94,22 @@ struct BrowserFixture
     juce::StringArray loaded;
     int closes = 0;
 };
+/** Pixels of area in painted that differ from the same area with only text drawn into textArea (area when
+    empty) over the backdrop. */
+inline int differenceFromText (const juce::Image& painted, juce::Rectangle<int> area, const juce::String& text,
+                               ui::theme::FontRole role, juce::Colour colour, juce::Justification justification,
+                               juce::Rectangle<int> textArea = {}, juce::Colour backdrop = ui::theme::background)
+{
+    if (textArea.isEmpty())
+        textArea = area;
+
+    const auto expected = UiTestBench::paint (painted.getWidth(), painted.getHeight(), [&] (juce::Graphics& g)
+    {
+        g.fillAll (backdrop);
+        g.setColour (colour);
+        g.setFont (ui::theme::makeRoleFont (role));
+        g.drawText (text, textArea, justification, true);
+    });
+    return UiTestBench::differingPixels (painted.getClippedImage (area), expected.getClippedImage (area));
+}
 } // namespace vorrels::test

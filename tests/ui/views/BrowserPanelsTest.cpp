@@ -8,23 +8,9 @@ namespace
 using vorrels::presets::PresetEntry;
 using vorrels::test::BrowserFixture;
 using vorrels::test::UiTestBench;
+using vorrels::test::differenceFromText;
 namespace browser = vorrels::ui::views::browser;
 namespace theme = vorrels::ui::theme;
-
-/** The area of painted as it looks with only text drawn into textArea over the background. */
-int differenceFromText (const juce::Image& painted, juce::Rectangle<int> area, const juce::String& text,
-                        theme::FontRole role, juce::Colour colour, juce::Justification justification,
-                        juce::Rectangle<int> textArea, juce::Colour backdrop = theme::background)
-{
-    const auto expected = UiTestBench::paint (painted.getWidth(), painted.getHeight(), [&] (juce::Graphics& g)
-    {
-        g.fillAll (backdrop);
-        g.setColour (colour);
-        g.setFont (theme::makeRoleFont (role));
-        g.drawText (text, textArea, justification, true);
-    });
-    return UiTestBench::differingPixels (painted.getClippedImage (area), expected.getClippedImage (area));
-}
 
 void writePng (const juce::File& file, int width, int height)
 {
