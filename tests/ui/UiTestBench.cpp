@@ -189,6 +189,23 @@ void UiTestBench::drag (juce::Component& root, juce::Point<float> from, juce::Po
         target.mouseUp (makeEvent (target, end, buttons, down, 1, true));
 }
 
+void UiTestBench::nudge (juce::Component& root, juce::Point<float> from, juce::Point<float> to,
+                         juce::ModifierKeys buttons)
+{
+    auto& target = targetAt (root, from);
+    const auto down = target.getLocalPoint (&root, from);
+    const auto end = target.getLocalPoint (&root, to);
+    juce::Component::SafePointer<juce::Component> alive (&target);
+
+    target.mouseDown (makeEvent (target, down, buttons, down, 1, false));
+
+    if (alive != nullptr)
+        target.mouseDrag (makeEvent (target, end, buttons, down, 1, false));
+
+    if (alive != nullptr)
+        target.mouseUp (makeEvent (target, end, buttons, down, 1, false));
+}
+
 void UiTestBench::wheel (juce::Component& root, juce::Point<float> position, float deltaY)
 {
     auto& target = targetAt (root, position);

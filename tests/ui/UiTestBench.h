@@ -69,6 +69,11 @@ public:
     static void drag (juce::Component& root, juce::Point<float> from, juce::Point<float> to, int steps = 4,
                       juce::ModifierKeys buttons = leftButton());
 
+    /** Press at from, one drag event at to, release there, as a real mouse moving less than the platform's
+        drag threshold: the events report mouseWasDraggedSinceMouseDown() false. */
+    static void nudge (juce::Component& root, juce::Point<float> from, juce::Point<float> to,
+                       juce::ModifierKeys buttons = leftButton());
+
     /** deltaY > 0 turns the wheel up (away from the user). */
     static void wheel (juce::Component& root, juce::Point<float> position, float deltaY);
 
