@@ -1,5 +1,6 @@
 #include "ui/editor/Editor.h"
 
+#include "ui/editor/RevealFolder.h"
 #include "ui/editor/SharedSettings.h"
 #include "ui/editor/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
@@ -564,9 +565,6 @@ bool Editor::loadPresetFile (const juce::File& file)
 
 void Editor::revealUserPresetFolder()
 {
-    const auto folder = userPresetFolder();
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    folder.revealToUser();
+    revealFolder (userPresetFolder());
 }
 } // namespace vorrels::ui

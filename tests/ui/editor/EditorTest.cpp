@@ -41,7 +41,6 @@ struct EditorFixture : ::testing::Test
     void tick()
     {
         UiTestBench::deliverPendingMessages();
-        editor->getHeader(); // the timer's work, run now
         juce::Timer& timer = *editor;
         timer.timerCallback();
     }
@@ -193,8 +192,7 @@ TEST_F (EditorFixture, PreviousAndNextStopAtTheEnds)
     EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
     EXPECT_EQ (bench.processor.getPresetName(), "murk line");
     EXPECT_EQ (presetShown (*editor), "murk line");
-    EXPECT_EQ (header.presetStrip.getPresetNumber(), 5);
-    EXPECT_EQ (header.presetStrip.getPresetCount(), 64);
+    EXPECT_EQ (header.presetStrip.getNumberText(), "PRESET 05 / 64");
 
     editor->stepToPreset (64);
     header.onNextPreset();
