@@ -231,20 +231,15 @@ TEST (Header, AnIdleHeaderAsksForNoRepaint)
     vorrels::test::RepaintProbe probe (header);
     EXPECT_EQ (probe.run (200), 0);
 
-    // The editor's timer hands the same texts again while the window is up: nothing to repaint.
-    bool ticked = false;
-    juce::Timer::callAfterDelay (50, [&]
+    // The editor's timer hands the same texts again: nothing to repaint.
+    EXPECT_EQ (probe.during ([&]
     {
         header.setPresetInfo (5, 64);
         header.setPresetName ("murk line");
         bench.setValue ("octave", 2.0f); // unchanged value
-        ticked = true;
-    });
-    EXPECT_EQ (probe.run (300), 0);
-    EXPECT_TRUE (ticked);
+    }), 0);
 
-    // A change from elsewhere while the window is up: the posted refresh repaints.
-    juce::Timer::callAfterDelay (50, [&bench] { bench.setValue ("octave", 3.0f); });
-    EXPECT_GT (probe.run (300), 0);
+    // A change from elsewhere: the posted refresh repaints.
+    EXPECT_GT (probe.during ([&] { bench.setValue ("octave", 3.0f); }), 0);
     EXPECT_EQ (header.octaveLabel.getText(), "OCT +1");
 }

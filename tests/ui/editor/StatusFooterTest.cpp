@@ -143,8 +143,7 @@ TEST (StatusFooter, TimerTicksWithTheSameTextsPaintNothing)
     EXPECT_EQ (probe.run (50), 0);
 
     // What the editor's 50 ms timer does, with loads that round to the same text.
-    bool ticked = false;
-    juce::Timer::callAfterDelay (50, [&]
+    EXPECT_EQ (probe.during ([&]
     {
         for (const auto load : { 2.31f, 2.28f, 2.34f, 2.26f })
         {
@@ -152,11 +151,7 @@ TEST (StatusFooter, TimerTicksWithTheSameTextsPaintNothing)
             footer.setVoiceCount (1);
             footer.setCpuLoad (load);
         }
-        ticked = true;
-    });
-    EXPECT_EQ (probe.run (300), 0);
-    EXPECT_TRUE (ticked);
+    }), 0);
 
-    juce::Timer::callAfterDelay (50, [&footer] { footer.setCpuLoad (2.36f); }); // "CPU 2.4 %"
-    EXPECT_GT (probe.run (300), 0);
+    EXPECT_GT (probe.during ([&] { footer.setCpuLoad (2.36f); }), 0); // "CPU 2.4 %"
 }
