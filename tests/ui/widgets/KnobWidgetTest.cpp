@@ -641,3 +641,22 @@ TEST (KnobWidgetPaint, BipolarArcFromTheTop)
     expectColour (arcAt (1.9f * pi), theme::accent);
     expectColour (arcAt (2.1f * pi), theme::border);
 }
+
+TEST (KnobWidgetPaint, BipolarAtZeroShowsADashInTheMutedColour)
+{
+    KnobWidget bipolar (2, true, false), reference (2, true, false);
+    for (auto* knob : { &bipolar, &reference })
+        knob->setRange (-1.0, 1.0);
+
+    bipolar.setValue (0.0, juce::dontSendNotification);
+    reference.setValue (0.5, juce::dontSendNotification); // away from 0: the formatter's text in textBright
+    reference.setValueFormatter ([] (double) { return juce::String::fromUTF8 ("\xe2\x80\x94"); });
+
+    const auto row = bipolar.getGeometry().valueRow * (int) knobPaintScale;
+    const auto a = paintKnob (bipolar), b = paintKnob (reference);
+    const auto ink = UiTestBench::inkBounds (a, black, row);
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_EQ (ink, UiTestBench::inkBounds (b, black, row)); // the same dash
+    expectColour (a.getPixelAt (ink.getCentreX(), ink.getCentreY()), theme::textMuted, 12);
+    expectColour (b.getPixelAt (ink.getCentreX(), ink.getCentreY()), theme::textBright, 12);
+}
