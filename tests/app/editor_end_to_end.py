@@ -126,30 +126,31 @@ def main():
     app = None
     try:
         app = App(home)
+        # The window is the editor plus the wrapper's frame: a border all round and a title bar.
         _, _, width, height = app.geometry()
-        if width != 1100:
-            fail("opened %d wide, expected 1100" % width)
-        title_bar = height - 680
-        if not 0 <= title_bar <= 60:
-            fail("window height %d does not hold a 680-high editor" % height)
+        border = (width - 1100) // 2
+        title_bar = height - 680 - 2 * border
+        if width != 1100 + 2 * border or not 0 <= border <= 10 or not 0 <= title_bar <= 60:
+            fail("opened at %d x %d, which holds no 1100 x 680 editor" % (width, height))
         app.shot("1-opened")
 
         # The shortcut works before anything was clicked.
         xdotool("windowfocus", "--sync", app.window)
         xdotool("key", "--clearmodifiers", "ctrl+plus")
-        _, _, width, height = app.wait_for_width(1375)
-        if height != 850 + title_bar:
-            fail("scaled height %d, expected %d" % (height, 850 + title_bar))
+        app.shot("1b-ctrl-plus")
+        _, _, width, height = app.wait_for_width(1375 + 2 * border)
+        if height != 850 + title_bar + 2 * border:
+            fail("scaled height %d, expected %d" % (height, 850 + title_bar + 2 * border))
         if read_settings(home).get("displayScale") != "1.25":
             fail("settings file has displayScale %r" % read_settings(home).get("displayScale"))
 
         # The header's next arrow: logical (382, 32) on the canvas, at scale 1.25.
-        app.click(round(382 * 1.25), title_bar + round(32 * 1.25))
+        app.click(border + round(382 * 1.25), border + title_bar + round(32 * 1.25))
         app.shot("2-next")
 
         # Closed as a user closes it: the title bar's close button at its right end.
         _, _, width, _ = app.geometry()
-        app.click(width - max(title_bar // 2, 8), max(title_bar // 2, 4))
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
         app.wait_exit()
 
         settings = read_settings(home)
@@ -165,8 +166,9 @@ def main():
         app = App(home)
         _, _, width, height = app.geometry()
         app.shot("3-restarted")
-        if (width, height) != (1375, 850 + title_bar):
-            fail("restarted at %d x %d, expected 1375 x %d" % (width, height, 850 + title_bar))
+        if (width, height) != (1375 + 2 * border, 850 + title_bar + 2 * border):
+            fail("restarted at %d x %d, expected %d x %d"
+                 % (width, height, 1375 + 2 * border, 850 + title_bar + 2 * border))
         print("end to end: scale, next preset, quit and restart as expected")
     finally:
         if app is not None:

@@ -303,12 +303,21 @@ void Editor::timerCallback()
 
     followProcessorIdentity();
 
-    if (! initialFocusTaken && isShowing())
-    {
-        initialFocusTaken = true;
-        if (! hasKeyboardFocus (true))
-            grabKeyboardFocus();
-    }
+    takeFocusFromTheWindowFrame();
+}
+
+void Editor::takeFocusFromTheWindowFrame()
+{
+    // While the window is focused but its keyboard focus sits on the frame around the editor (as at
+    // start-up), the shortcuts would go nowhere: the editor takes it. It never takes the focus from
+    // another window, nor from a control inside itself.
+    auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused() || ! isShowing())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || (focused != this && focused->isParentOf (this)))
+        grabKeyboardFocus();
 }
 
 void Editor::followProcessorIdentity()

@@ -99,6 +99,7 @@ private:
     void reapplyScaleAsync();
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
+    void takeFocusFromTheWindowFrame();
     void askBeforeReplacing (const juce::String& fileName, std::function<void()> replace);
 
     VorrelsAudioProcessor& processor;
@@ -124,7 +125,6 @@ private:
     SnapScaleConstrainer constrainer;
     std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    bool initialFocusTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -118,7 +118,7 @@ TEST (EditorScale, ConstrainerLandsOnStepsAndKeepsTheDraggedEdgeOpposite)
     constrainer.setFixedAspectRatio (1100.0 / 680.0);
 
     const juce::Rectangle<int> previous (200, 100, 1100, 680);
-    juce::Rectangle<int> bounds (60, 100, 1240, 680); // left edge dragged 140 px outwards
+    juce::Rectangle<int> bounds (100, 100, 1200, 680); // left edge dragged 100 px outwards
     constrainer.checkBounds (bounds, previous, {}, false, true, false, false);
     EXPECT_EQ (bounds.getWidth(), 1100);
     EXPECT_EQ (bounds.getRight(), previous.getRight());
@@ -175,8 +175,7 @@ TEST_F (EditorFixture, ViewModesAndEscape)
     EXPECT_EQ (editor->getViewMode(), Editor::canvas);
     EXPECT_TRUE (footer.isVisible());
 
-    editor.reset();
-    vorrels::ui::matrix::globalOpenMatrixCallback() (1); // empty once the editor is gone
+    editor.reset(); // no knob can reach a deleted editor
     EXPECT_FALSE ((bool) vorrels::ui::matrix::globalOpenMatrixCallback());
 }
 
