@@ -1,5 +1,6 @@
 // What the synth page costs to draw: the whole page painted into an image at display scales 1.0 and
-// 1.5 (median of many paints), and one scope tick while a note plays.
+// 1.5 (median of many paints), and one scope tick while a note plays. Offscreen the page's own scope
+// shows its idle state; the live scope's paint is measured on its own.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORRELS_BUILD_BENCH=ON
 //   cmake --build build-bench --target VorrelsUiBench && ./build-bench/bench/VorrelsUiBench
@@ -68,6 +69,7 @@ int main()
     {
         vorrels::ui::views::SingleCanvasView page (processor);
         page.setBounds (0, 0, 1100, 568);
+        page.getFilterPanel().getResponseStrip().refresh(); // its curves, as the first timer tick builds them
 
         for (float scale : { 1.0f, 1.5f })
         {
