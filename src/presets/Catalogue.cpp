@@ -151,6 +151,24 @@ bool Catalogue::isPresetXmlEmbedded (const juce::String& xmlFileName)
     return BinaryData::getNamedResource (resourceName.toRawUTF8(), size) != nullptr && size > 0;
 }
 
+std::unique_ptr<juce::XmlElement> Catalogue::loadPresetXml (const juce::String& xmlFileName)
+{
+    if (xmlFileName.isEmpty())
+        return {};
+
+    int size = 0;
+    const auto resourceName = xmlFileName.replaceCharacter ('.', '_');
+    const char* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), size);
+    if (data == nullptr || size <= 0 || ! juce::CharPointer_UTF8::isValidString (data, size))
+        return {};
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
+        return {};
+
+    return xml;
+}
+
 std::vector<const PresetEntry*> Catalogue::allPresets() const
 {
     std::vector<const PresetEntry*> entries;

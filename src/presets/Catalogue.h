@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 namespace vorrels::presets
@@ -61,6 +62,10 @@ public:
 
     /** True when a preset file of this name ("init_clean.xml") is embedded and not empty. */
     static bool isPresetXmlEmbedded (const juce::String& xmlFileName);
+
+    /** The embedded preset of this file name as a parameter tree ("PARAMS"), or null when it is
+        missing, empty or not one. */
+    static std::unique_ptr<juce::XmlElement> loadPresetXml (const juce::String& xmlFileName);
 
     /** Every entry, category by category; the pointers live as long as this catalogue stays unchanged. */
     std::vector<const PresetEntry*> allPresets() const;

@@ -367,4 +367,17 @@ TEST (Catalogue, IsPresetXmlEmbedded)
     EXPECT_FALSE (Catalogue::isPresetXmlEmbedded (""));
     EXPECT_TRUE (Catalogue::isPresetXmlEmbedded ("manifest.xml")); // any embedded resource counts
 }
+
+TEST (Catalogue, LoadPresetXmlGivesOnlyParameterTrees)
+{
+    auto murk = Catalogue::loadPresetXml ("murk_line.xml");
+    ASSERT_NE (murk, nullptr);
+    EXPECT_TRUE (murk->hasTagName ("PARAMS"));
+    EXPECT_GT (murk->getNumChildElements(), 0);
+
+    EXPECT_EQ (Catalogue::loadPresetXml ("manifest.xml"), nullptr);   // embedded, but not a preset
+    EXPECT_EQ (Catalogue::loadPresetXml ("UiBook.otf"), nullptr);     // not text at all
+    EXPECT_EQ (Catalogue::loadPresetXml ("missing.xml"), nullptr);
+    EXPECT_EQ (Catalogue::loadPresetXml (""), nullptr);
+}
 } // namespace

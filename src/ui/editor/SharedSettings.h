@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vorrels::ui
+{
+/** The options of the per-user settings file: "Vorrels", suffix "settings", per user, case-sensitive keys,
+    saving after 3000 ms, XML, no process lock. On Linux the folder is "~/.config", as the standalone
+    wrapper's own, so that both name the same file there too. */
+juce::PropertiesFile::Options settingsFileOptions();
+
+/**
+    The one settings object of the process: the standalone wrapper's own PropertiesFile when the wrapper
+    runs, else one process-wide PropertiesFile with the same options. Never null. Message thread only.
+
+    Every user of the file (the wrapper, the editor, the browser) writes through this one object, so none
+    can write an older value over another's newer key. Writers save at once (saveIfNeeded).
+*/
+juce::PropertiesFile& sharedSettingsFile();
+
+/** Saves and drops the process-wide object (never the wrapper's); the next sharedSettingsFile() reads the
+    file from disk again. Message thread only. */
+void closeSharedSettingsFile();
+} // namespace vorrels::ui

@@ -1,0 +1,106 @@
+#include "ui/editor/UserPresetFiles.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace vorrels::ui
+{
+namespace
+{
+// Long enough for any sensible name, short enough that folder + name stays within path limits.
+constexpr int maximumStemLength = 100;
+
+/** Letter or digit of any script, whatever the process locale is (JUCE 7's test asks the C library
+    under the current locale, which in the default "C" locale knows only ASCII). */
+bool isLetterOrDigitOfAnyScript (juce::juce_wchar c)
+{
+    if (c < 0x80)
+        return juce::CharacterFunctions::isLetterOrDigit ((char) c);
+
+    static const locale_t unicodeLocale = newlocale (LC_CTYPE_MASK, "C.UTF-8", (locale_t) nullptr);
+    if (unicodeLocale != (locale_t) nullptr)
+        return iswalnum_l ((wint_t) c, unicodeLocale) != 0;
+
+    // Without a Unicode character table, keep what is beyond Latin-1's controls and punctuation.
+    return c >= 0xc0 && c != 0xd7 && c != 0xf7;
+}
+} // namespace
+
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Vorrels")
+        .getChildFile ("User");
+}
+
+juce::String sanitisePresetFileName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return "preset";
+
+    juce::String stem;
+    int length = 0;
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty() && length < maximumStemLength; ++length)
+    {
+        const auto c = p.getAndAdvance();
+        const bool keep = isLetterOrDigitOfAnyScript (c) || c == ' ' || c == '-' || c == '.'
+                          || c == '_';
+        stem += keep ? c : (juce::juce_wchar) '_';
+    }
+
+    // A leading dot would hide the file (or name "." and ".."); trailing dots and spaces are dropped
+    // by some file systems, which would make two names share one file.
+    stem = stem.trimEnd().trimCharactersAtEnd (".");
+    while (stem.startsWithChar ('.'))
+        stem = "_" + stem.substring (1);
+
+    return stem.isEmpty() ? juce::String ("preset") : stem;
+}
+
+bool writePresetFile (const juce::XmlElement& xml, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    const auto text = xml.toString (format).replace ("\r\n", "\n").replace ("\n", "\r\n");
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        if (! stream.openedOk())
+            return false;
+
+        stream.writeText (text, false, false, nullptr);
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    auto xml = juce::parseXML (file);
+    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
+        return {};
+
+    return xml;
+}
+
+juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file)
+{
+    if (xml.hasAttribute ("displayName"))
+        return xml.getStringAttribute ("displayName");
+
+    return file.getFileNameWithoutExtension();
+}
+} // namespace vorrels::ui

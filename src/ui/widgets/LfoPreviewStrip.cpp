@@ -1,0 +1,160 @@
+#include "ui/widgets/LfoPreviewStrip.h"
+
+#include "engine/Lfo.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ParameterValues.h"
+
+#include <cmath>
+
+namespace vorrels::ui::widgets
+{
+float lfoPreviewShape (int shape, double u)
+{
+    const auto cyclePosition = u - std::floor (u);
+
+    switch (shape)
+    {
+        case 1:
+            return (float) (std::abs (cyclePosition - 0.5) * 4.0 - 1.0);
+
+        case 2:
+            return cyclePosition < 0.5 ? 1.0f : -1.0f;
+
+        case 3:
+        {
+            // One held level per cycle: a fixed integer scramble of the cycle number (mod 16).
+            auto n = (juce::uint32) ((juce::int64) std::floor (u) & 15);
+            n = (n + 1u) * 0x9E3779B1u;
+            n ^= n >> 15;
+            n *= 0x85EBCA77u;
+            n ^= n >> 13;
+            return (float) (n & 0xffffu) / 32767.5f - 1.0f;
+        }
+
+        default:
+            return std::sin (6.2831855f * (float) u);
+    }
+}
+
+LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& s)
+    : state (s),
+      rateParam (s.getParameter ("lfo1Rate")),
+      depthParam (s.getParameter ("lfo1Depth")),
+      shapeParam (s.getParameter ("lfo1Shape")),
+      syncParam (s.getParameter ("lfo1Sync")),
+      bpmParam (s.getParameter ("lfoSyncBpm"))
+{
+    setSize (280, 70);
+    startTimer (33);
+}
+
+LfoPreviewStrip::~LfoPreviewStrip()
+{
+    stopTimer();
+}
+
+double LfoPreviewStrip::currentRateHz() const
+{
+    double rate = rateParam != nullptr ? realValueOf (*rateParam) : 1.0;
+
+    if (syncParam != nullptr && juce::roundToInt (realValueOf (*syncParam)) == 1)
+    {
+        const double bpm = bpmParam != nullptr ? realValueOf (*bpmParam) : 120.0;
+        const double beats = rateParam != nullptr
+                                 ? (double) syncDivisionBeats (juce::jlimit (0.0f, 1.0f, rateParam->getValue()))
+                                 : 0.5;
+        rate = beats > 0.0 ? bpm / 60.0 / beats : 0.0;
+    }
+
+    return rate;
+}
+
+void LfoPreviewStrip::timerCallback()
+{
+    // One tick is 1/30 s of preview time.
+    phase += (float) (currentRateHz() / 30.0);
+    while (phase > 16.0f)
+        phase -= 16.0f;
+
+    repaint();
+}
+
+void LfoPreviewStrip::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (theme::well);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+    g.setColour (theme::border);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+
+    const auto pw = juce::jmax (w - 16.0f, 0.0f);
+    if (pw <= 0.0f)
+        return;
+
+    const auto ph = juce::jmax (h - 16.0f, 0.0f);
+    const auto cy = 8.0f + 0.5f * ph;
+    const auto amplitude = 0.4f * ph;
+    const int shape = shapeParam != nullptr ? juce::roundToInt (realValueOf (*shapeParam)) : 0;
+    const float depth = depthParam != nullptr ? depthParam->getValue() : 0.5f;
+    const bool faint = depth < 0.02f;
+    const float d = faint ? 0.22f : depth; // a silent LFO still shows its shape, faintly
+
+    g.setColour (theme::border.withAlpha ((juce::uint8) 46));
+    g.drawLine (8.0f, cy, pw + 8.0f, cy, 1.0f);
+
+    juce::Path wave;
+    for (int i = 0; i < 256; ++i)
+    {
+        const auto t = (float) i / 255.0f;
+        const auto point = juce::Point<float> (8.0f + pw * t,
+                                               cy - d * lfoPreviewShape (shape, (double) phase + 2.0 * t) * amplitude);
+        if (i == 0)
+            wave.startNewSubPath (point);
+        else
+            wave.lineTo (point);
+    }
+
+    const auto colour = theme::sourceColour ("lfo1");
+    g.setColour (faint ? colour.withAlpha ((juce::uint8) 87) : colour);
+    g.strokePath (wave, juce::PathStrokeType (faint ? 1.0f : 1.5f));
+}
+
+void LfoPreviewStrip::mouseDown (const juce::MouseEvent& event)
+{
+    if (rateParam == nullptr || depthParam == nullptr)
+        return;
+
+    dragging = true;
+    pressPosition = event.getPosition();
+    pressRate = rateParam->getValue();
+    pressDepth = depthParam->getValue();
+    rateParam->beginChangeGesture();
+    depthParam->beginChangeGesture();
+}
+
+void LfoPreviewStrip::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! dragging || rateParam == nullptr || depthParam == nullptr)
+        return;
+
+    const auto position = event.getPosition();
+    const double rate = (double) pressRate + (double) (position.x - pressPosition.x) / 240.0;
+    const double depth = (double) pressDepth + (double) (pressPosition.y - position.y) / 200.0;
+    rateParam->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, rate));
+    depthParam->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, depth));
+}
+
+void LfoPreviewStrip::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+
+    dragging = false;
+    if (rateParam != nullptr)
+        rateParam->endChangeGesture();
+    if (depthParam != nullptr)
+        depthParam->endChangeGesture();
+}
+} // namespace vorrels::ui::widgets
