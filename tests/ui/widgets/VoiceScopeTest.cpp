@@ -1,5 +1,6 @@
 #include "ui/widgets/VoiceScope.h"
 #include "support/Render.h"
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 
@@ -270,4 +271,45 @@ TEST (VoiceScope, TinyScopeDrawsOnlyItsFrame)
     for (int y = 2; y < 38; ++y)
         for (int x = 2; x < 14; ++x)
             ASSERT_LE (UiTestBench::colourDistance (image.getPixelAt (x, y), vorrels::ui::theme::well), 2);
+}
+
+TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
+{
+    testsupport::Synth synth { 48000.0, 512 };
+    TestScope scope { synth.processor }; // timer running, as in the window
+    vorrels::test::RepaintProbe probe (scope);
+
+    EXPECT_GT (probe.run (300), 0) << "the preview appears";
+    int busyRuns = 0; // its bars settle within a few ticks, however slowly the timer runs here
+    while (probe.run (300) > 0 && ++busyRuns < 20) {}
+    EXPECT_LT (busyRuns, 20);
+    EXPECT_EQ (probe.run (400), 0) << "then a silent scope with steady settings repaints nothing";
+
+    juce::Timer::callAfterDelay (40, [&synth] { synth.set ("osc1Wave", 4.0f); });
+    EXPECT_GT (probe.run (150), 0) << "a new setting redraws the preview";
+}
+
+TEST (VoiceScope, LiveDisplayGainSettlesOnTheSteadyPeak)
+{
+    // A quiet note is shown four times larger (the limit); a loud one at its own size.
+    for (float outputDb : { -24.0f, 6.0f })
+    {
+        SCOPED_TRACE (outputDb);
+        ScopeRig rig;
+        rig.synth.set ("outputGain", outputDb);
+        rig.synth.set ("osc1Wave", 8.0f); // "pwm": a steady full-height square
+        rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 57, 1.0f) } });
+        rig.play (24000);
+
+        for (int i = 0; i < 60; ++i)
+            rig.tick();
+
+        float peak = 0.0f;
+        for (int i = 0; i < VoiceScope::fftSize; ++i)
+            peak = std::max (peak, std::abs (rig.scope.getTraceSamples()[i]));
+
+        const float expected = juce::jlimit (1.0f, 4.0f, 0.85f / peak);
+        EXPECT_NEAR (rig.scope.getTraceGain(), expected, 0.02f * expected) << "peak " << peak;
+        EXPECT_EQ (expected, outputDb < 0.0f ? 4.0f : 1.0f) << "peak " << peak;
+    }
 }
