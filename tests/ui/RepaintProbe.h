@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vorrels::test
 {
@@ -46,6 +47,28 @@ public:
             if (pending)
                 paintNow();
         }
+
+        return requests;
+    }
+
+    /** As run(), but instead of waiting it makes change() and delivers what that posted: the
+        repaints asked for by the change and its posted refreshes, without depending on timing. */
+    int during (const std::function<void()>& change)
+    {
+        paintNow();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        requests = 0;
+        paintNow();
+
+        change();
+
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        while (! *delivered)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        if (pending)
+            paintNow();
 
         return requests;
     }

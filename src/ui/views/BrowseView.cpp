@@ -24,7 +24,11 @@ BrowseView::BrowseView (VorrelsAudioProcessor& processor, const presets::Catalog
 
 BrowseView::~BrowseView()
 {
-    impl->restoreStateBeforeAudition();
+    // The standalone wrapper stores the state as its window closes, before the editor goes: store it again
+    // once the auditioned sound is gone, or the next start would bring it back under the old name.
+    if (impl->restoreStateBeforeAudition())
+        storeWrapperPluginState();
+
     impl.reset();
 }
 
@@ -111,6 +115,7 @@ BrowseView::Impl::Impl (BrowseView& owner, VorrelsAudioProcessor& audioProcessor
     {
         sortAZ = ! sortAZ;
         presetList->sortButton.setButtonText (sortAZ ? sortByNameText : sortRecentText);
+        presetList->sortButton.setTitle (presetList->sortButton.getButtonText());
         presetList->sortButton.repaint();
         rebuildPresetList();
     };
@@ -247,10 +252,10 @@ void BrowseView::Impl::auditionRow (int row)
     processor.replaceStateFromXml (*xml);
 }
 
-void BrowseView::Impl::restoreStateBeforeAudition()
+bool BrowseView::Impl::restoreStateBeforeAudition()
 {
     if (! hasStateBeforeAudition())
-        return;
+        return false;
 
     const auto saved = std::exchange (stateBeforeAudition, {});
     processor.replaceStateFromXml (*saved.parameters);
@@ -259,6 +264,7 @@ void BrowseView::Impl::restoreStateBeforeAudition()
 
     presetList->auditionRow = -1;
     presetList->repaint();
+    return true;
 }
 
 void BrowseView::Impl::loadRowAndClose (int row)

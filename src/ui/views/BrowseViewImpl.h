@@ -44,8 +44,9 @@ struct BrowseView::Impl : public juce::Component
     /** Tries the row's preset out; the state from before the first audition is kept to come back to. */
     void auditionRow (int row);
 
-    /** After auditions without a load: the parameters, identity and modified mark from before them. */
-    void restoreStateBeforeAudition();
+    /** After auditions without a load: the parameters, identity and modified mark from before them.
+        True when there was something to bring back. */
+    bool restoreStateBeforeAudition();
     bool hasStateBeforeAudition() const { return stateBeforeAudition.parameters != nullptr; }
 
     void toggleFavourite();

@@ -43,6 +43,8 @@ void SingleCanvasView::MatrixButton::paintButton (juce::Graphics& g, bool highli
 SingleCanvasView::SingleCanvasView (VorrelsAudioProcessor& processor)
 {
     auto& state = processor.apvts;
+    osc1Card = std::make_unique<widgets::OscCard> (processor, 1);
+    osc2Card = std::make_unique<widgets::OscCard> (processor, 2);
     detuneBar = std::make_unique<widgets::DetuneBar> (state);
     subStrip = std::make_unique<widgets::SubStrip> (state);
     noiseStrip = std::make_unique<widgets::NoiseStrip> (state);
@@ -59,7 +61,8 @@ SingleCanvasView::SingleCanvasView (VorrelsAudioProcessor& processor)
             onOpenMatrix();
     };
 
-    for (juce::Component* c : { (juce::Component*) detuneBar.get(), (juce::Component*) subStrip.get(),
+    for (juce::Component* c : { (juce::Component*) osc1Card.get(), (juce::Component*) osc2Card.get(),
+                                (juce::Component*) detuneBar.get(), (juce::Component*) subStrip.get(),
                                 (juce::Component*) noiseStrip.get(), (juce::Component*) filterPanel.get(),
                                 (juce::Component*) driveCard.get(), (juce::Component*) lfoCard.get(),
                                 (juce::Component*) envelopeSources.get(), (juce::Component*) midiSources.get(),
@@ -78,6 +81,8 @@ SingleCanvasView::~SingleCanvasView()
     noiseStrip.reset();
     subStrip.reset();
     detuneBar.reset();
+    osc2Card.reset();
+    osc1Card.reset();
 }
 
 void SingleCanvasView::paint (juce::Graphics& g)
@@ -106,11 +111,11 @@ void SingleCanvasView::resized()
     { c.setBounds (column.getStart(), rows.getStart(), column.getLength(), rows.getLength()); };
 
     RowCursor leftRows { 0, h };
-    leftRows.takeLeft (200); // oscillator 1
+    place (*osc1Card, left, leftRows.takeLeft (200));
     leftRows.gapLeft (8);
     place (*detuneBar, left, leftRows.takeLeft (32));
     leftRows.gapLeft (8);
-    leftRows.takeLeft (200); // oscillator 2
+    place (*osc2Card, left, leftRows.takeLeft (200));
     leftRows.gapLeft (8);
     place (*subStrip, left, leftRows.takeLeft (52));
     leftRows.gapLeft (8);

@@ -4,6 +4,7 @@
 #include "ui/widgets/DriveCard.h"
 #include "ui/widgets/LfoCard.h"
 #include "ui/widgets/NoiseStrip.h"
+#include "ui/widgets/OscCard.h"
 #include "ui/widgets/SourceLists.h"
 #include "ui/widgets/SubStrip.h"
 #include "ui/widgets/VoiceFilterPanel.h"
@@ -23,9 +24,6 @@ namespace vorrels::ui::views
     drive card; right, the LFO card, the envelope and MIDI modulation sources and the button that opens
     the modulation matrix. The page only creates, places and owns its children; each binds itself to
     its parameters. Message thread only.
-
-    For now the oscillator cards' places at the top and middle of the left column stay empty: the
-    oscillator card is not built yet.
 */
 class SingleCanvasView : public juce::Component
 {
@@ -47,6 +45,8 @@ public:
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     };
 
+    widgets::OscCard& getOsc1Card() noexcept { return *osc1Card; }
+    widgets::OscCard& getOsc2Card() noexcept { return *osc2Card; }
     widgets::DetuneBar& getDetuneBar() noexcept { return *detuneBar; }
     widgets::SubStrip& getSubStrip() noexcept { return *subStrip; }
     widgets::NoiseStrip& getNoiseStrip() noexcept { return *noiseStrip; }
@@ -58,6 +58,8 @@ public:
     MatrixButton& getMatrixButton() noexcept { return *matrixButton; }
 
 private:
+    std::unique_ptr<widgets::OscCard> osc1Card;
+    std::unique_ptr<widgets::OscCard> osc2Card;
     std::unique_ptr<widgets::DetuneBar> detuneBar;
     std::unique_ptr<widgets::SubStrip> subStrip;
     std::unique_ptr<widgets::NoiseStrip> noiseStrip;

@@ -73,6 +73,48 @@ TEST (BrowserPreviews, FoundBelowTheWorkingFolderFirstThenBesideTheExecutable)
                previewUnder (executable.getParentDirectory(), "beside.png").getFullPathName());
 }
 
+TEST (BrowserPreviews, EveryFactoryPresetHasItsPictureBesideTheApplication)
+{
+    const juce::File application (VORRELS_STANDALONE_FILE);
+    const auto catalogue = vorrels::presets::Catalogue::loadEmbedded();
+    juce::Image first;
+
+    for (const auto* entry : catalogue.allPresets())
+    {
+        const auto path = browser::findPreviewImageFrom (entry->previewSrc, {}, application);
+        ASSERT_TRUE (path.isNotEmpty()) << entry->previewSrc;
+        EXPECT_EQ (juce::File (path).getParentDirectory(), application.getSiblingFile ("presets/previews"));
+
+        const auto picture = juce::ImageFileFormat::loadFrom (juce::File (path));
+        ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 208, 64)) << entry->previewSrc;
+        EXPECT_GT (UiTestBench::inkBounds (picture, theme::well, {}, 40).getWidth(), 150) << entry->previewSrc;
+
+        if (! first.isValid())
+            first = picture;
+        else
+            EXPECT_GT (UiTestBench::differingPixels (first, picture), 200) << "each preset its own picture";
+    }
+}
+
+TEST (BrowserPreviews, TheDetailPanelShowsThePictureOfTheBuild)
+{
+    const juce::File application (VORRELS_STANDALONE_FILE);
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    application.getParentDirectory().setAsCurrentWorkingDirectory(); // as when the application starts from its folder
+
+    const auto catalogue = vorrels::presets::Catalogue::loadEmbedded();
+    const auto* entry = catalogue.allPresets()[5];
+    browser::DetailPanel panel;
+    panel.setBounds (0, 0, 280, 680);
+    panel.setPreset (entry, catalogue.categories[1].name);
+    previous.setAsCurrentWorkingDirectory();
+
+    ASSERT_TRUE (panel.previewImage.isValid());
+    const auto image = UiTestBench::paint (panel, theme::background);
+    const auto picture = juce::ImageFileFormat::loadFrom (application.getSiblingFile ("presets/previews").getChildFile (entry->previewSrc));
+    EXPECT_EQ (UiTestBench::differingPixels (image.getClippedImage ({ 36, 214, 208, 64 }), picture.convertedToFormat (juce::Image::RGB), 2), 0);
+}
+
 TEST (BrowserPreviews, NoPreviewWhenNoPictureIsFound)
 {
     PresetEntry entry;

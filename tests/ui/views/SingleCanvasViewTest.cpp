@@ -19,12 +19,17 @@ struct PageRig
     UiTestBench bench;
     SingleCanvasView page { bench.processor };
 
-    PageRig() { page.setBounds (0, 0, 1100, 568); }
+    PageRig()
+    {
+        page.setBounds (0, 0, 1100, 568);
+        page.setVisible (true);
+    }
 
     // The page's direct child that holds c, named as the page names it.
     juce::String cardOf (juce::Component& c)
     {
         const std::pair<juce::Component*, const char*> cards[] = {
+            { &page.getOsc1Card(), "osc1Card" },     { &page.getOsc2Card(), "osc2Card" },
             { &page.getDetuneBar(), "detuneBar" },   { &page.getSubStrip(), "subStrip" },
             { &page.getNoiseStrip(), "noiseStrip" }, { &page.getFilterPanel(), "filterPanel" },
             { &page.getDriveCard(), "driveCard" },   { &page.getLfoCard(), "lfoCard" },
@@ -36,12 +41,15 @@ struct PageRig
     }
 };
 
-// Every control found on the page, named "card/kind label".
+// Every visible control on the page, named "card/kind label".
 std::map<juce::String, juce::Component*> controlsOf (PageRig& rig)
 {
     std::map<juce::String, juce::Component*> found;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
     {
+        if (! c.isVisible())
+            return; // not on the page for the user
+
         juce::String name;
         if (auto* knob = dynamic_cast<KnobWidget*> (&c))
             name = "knob " + knob->getCaption();
@@ -122,7 +130,9 @@ TEST (SingleCanvasView, ChildrenAtTheirPlaces)
 {
     PageRig rig;
     auto& p = rig.page;
+    EXPECT_EQ (p.getOsc1Card().getBounds(), Rect (8, 0, 280, 200));
     EXPECT_EQ (p.getDetuneBar().getBounds(), Rect (8, 208, 280, 32));
+    EXPECT_EQ (p.getOsc2Card().getBounds(), Rect (8, 248, 280, 200));
     EXPECT_EQ (p.getSubStrip().getBounds(), Rect (8, 456, 280, 52));
     EXPECT_EQ (p.getNoiseStrip().getBounds(), Rect (8, 516, 280, 52));
     EXPECT_EQ (p.getFilterPanel().getBounds(), Rect (296, 0, 568, 492));
@@ -147,7 +157,7 @@ TEST (SingleCanvasView, NarrowerPageShrinksTheRightColumnThenTheMiddle)
     p.setSize (800, 568);
     EXPECT_EQ (p.getFilterPanel().getBounds(), Rect (296, 0, 496, 492));
     EXPECT_EQ (p.getMatrixButton().getWidth(), 0);
-    EXPECT_EQ (p.getDetuneBar().getWidth(), 280);
+    EXPECT_EQ (p.getOsc1Card().getWidth(), 280);
 }
 
 TEST (SingleCanvasView, MatrixButtonAsksForTheMatrixOnce)
@@ -196,6 +206,20 @@ TEST (SingleCanvasView, EveryControlMovesExactlyItsParameter)
         { "lfoCard/chip SYNC", "lfo1Sync" },
         { "lfoCard/chip BPM", "lfoSyncBpm" },
     };
+    for (const juce::String osc : { "1", "2" })
+    {
+        const auto card = "osc" + osc + "Card/", prefix = "osc" + osc;
+        for (int cell = 0; cell < 8; ++cell)
+            table[card + "cell " + juce::String (cell)] = prefix + "Wave";
+        table[card + "chip A"] = prefix + "DcwAttack";
+        table[card + "chip D"] = prefix + "DcwDecay";
+        table[card + "chip S"] = prefix + "DcwSustain";
+        table[card + "chip R"] = prefix + "DcwRelease";
+        table[card + "knob DCW"] = table[card + "chip DCW"] = prefix + "DcwDepth";
+        table[card + "knob LEVEL"] = table[card + "chip LVL"] = prefix + "Level";
+        table[card + "knob DRIFT"] = table[card + "chip DRIFT"] = "oscDrift";
+    }
+
     const auto controls = controlsOf (rig);
     for (const auto& [name, id] : table)
         EXPECT_EQ (controls.count (name), 1u) << "missing on the page: " << name;
