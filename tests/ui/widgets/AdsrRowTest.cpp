@@ -116,9 +116,8 @@ TEST (AdsrRow, PollRepaintsOnlyWhenAValueMoved)
     UiTestBench bench;
     auto row = makeRow (bench);
     row->setSize (240, 28);
+    row->timerCallback(); // the first poll takes the values
     vorrels::test::RepaintProbe probe (*row);
-
-    probe.run (120); // the first poll takes the values
     EXPECT_EQ (probe.run (200), 0);
 
     setEnvelope (bench, { 0.3f, 0.3f, 0.3f, 0.3f });
