@@ -11,7 +11,7 @@ namespace vorrels::ui::widgets
 {
 /**
     The output display over the filter: while a note sounds, the newest output as a trace over a bar
-    spectrum, marked LIVE; while nothing sounds, a computed preview of two cycles of oscillator 1,
+    spectrum, marked LIVE; while nothing sounds, a computed preview of one cycle of oscillator 1,
     oscillator 2 or their mix, chosen with the OSC 1 / OSC 2 / MIX selector. Message thread only; it
     reads the output through the processor's lock-free scope reader.
 
