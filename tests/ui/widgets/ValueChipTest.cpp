@@ -654,3 +654,15 @@ TEST (ValueChip, SettingTheSameTextAgainChangesNothing)
     chip.setText ("B");
     EXPECT_GT (UiTestBench::differingPixels (first, UiTestBench::paint (chip)), 0);
 }
+
+TEST (ValueChip, APressBesideAnOpenEditorStartsNoDrag)
+{
+    UiTestBench bench;
+    ValueChip chip (bench.processor.apvts, "filterReso", {});
+    ASSERT_TRUE (UiTestBench::pressKey (chip, juce::KeyPress (juce::KeyPress::returnKey)));
+    GestureCounter counter (bench.parameter ("filterReso"));
+
+    UiTestBench::drag (chip, { 1.0f, 1.0f }, { 1.0f, -60.0f }); // on the chip's rim, outside the field
+    EXPECT_EQ (counter.begins, 0);
+    EXPECT_NE (chip.getInlineEditor(), nullptr);
+}
