@@ -189,6 +189,35 @@ void UiTestBench::drag (juce::Component& root, juce::Point<float> from, juce::Po
         target.mouseUp (makeEvent (target, end, buttons, down, 1, true));
 }
 
+void UiTestBench::dragThrough (juce::Component& root, const std::vector<DragStep>& steps,
+                               const std::function<void (size_t)>& afterStep)
+{
+    if (steps.empty())
+        return;
+
+    auto& target = targetAt (root, steps.front().position);
+    const auto down = target.getLocalPoint (&root, steps.front().position);
+    juce::Component::SafePointer<juce::Component> alive (&target);
+
+    for (size_t i = 0; i < steps.size() && alive != nullptr; ++i)
+    {
+        const auto here = target.getLocalPoint (&root, steps[i].position);
+        const auto mods = steps[i].mods;
+
+        if (i == 0)
+            target.mouseDown (makeEvent (target, here, mods, down, 1, false));
+        else
+            target.mouseDrag (makeEvent (target, here, mods, down, 1, true));
+
+        if (afterStep)
+            afterStep (i);
+    }
+
+    if (alive != nullptr)
+        target.mouseUp (makeEvent (target, target.getLocalPoint (&root, steps.back().position), steps.back().mods, down, 1,
+                                   steps.size() > 1));
+}
+
 void UiTestBench::nudge (juce::Component& root, juce::Point<float> from, juce::Point<float> to,
                          juce::ModifierKeys buttons)
 {

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace vorrels::test
 {
@@ -68,6 +69,18 @@ public:
     /** Press at from, drag to to in steps, release there: one gesture, as a user's drag. */
     static void drag (juce::Component& root, juce::Point<float> from, juce::Point<float> to, int steps = 4,
                       juce::ModifierKeys buttons = leftButton());
+
+    /** One point of a drag: where the mouse is and which buttons and modifier keys are held there. */
+    struct DragStep
+    {
+        juce::Point<float> position;
+        juce::ModifierKeys mods;
+    };
+
+    /** Press at the first step, move through the others, release at the last; keys may change on the way.
+        afterStep, when set, runs after each step with its index. */
+    static void dragThrough (juce::Component& root, const std::vector<DragStep>& steps,
+                             const std::function<void (size_t)>& afterStep = {});
 
     /** Press at from, one drag event at to, release there, as a real mouse moving less than the platform's
         drag threshold: the events report mouseWasDraggedSinceMouseDown() false. */

@@ -206,7 +206,7 @@ void MatrixSlideOut::refreshSlot (int i)
     const auto curve = indexOf (curveParameter (i));
     row.linCell->setToggleState (curve == 0, juce::dontSendNotification);
     row.expCell->setToggleState (curve == 1, juce::dontSendNotification);
-    repaint();
+    // Each setter repaints what it changed; the card itself shows nothing of the slot.
 }
 
 juce::PopupMenu MatrixSlideOut::makeSourceMenu (int i)

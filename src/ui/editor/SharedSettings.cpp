@@ -24,10 +24,17 @@ public:
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ProcessSettingsFile)
 };
 
+#if JucePlugin_Build_Standalone
+juce::StandalonePluginHolder* wrapper()
+{
+    return juce::StandalonePluginHolder::getInstance();
+}
+#endif
+
 juce::PropertiesFile* wrapperSettingsFile()
 {
    #if JucePlugin_Build_Standalone
-    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+    if (auto* holder = wrapper())
         return dynamic_cast<juce::PropertiesFile*> (holder->settings.get());
    #endif
     return nullptr;
@@ -64,6 +71,15 @@ juce::PropertiesFile& sharedSettingsFile()
         return *wrapperFile;
 
     return ProcessSettingsFile::getInstance()->file;
+}
+
+void storeWrapperPluginState()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+   #if JucePlugin_Build_Standalone
+    if (auto* holder = wrapper())
+        holder->savePluginState();
+   #endif
 }
 
 void closeSharedSettingsFile()

@@ -18,6 +18,11 @@ juce::PropertiesFile::Options settingsFileOptions();
 */
 juce::PropertiesFile& sharedSettingsFile();
 
+/** In the standalone application: has the wrapper store the processor's state in its settings now, as it does
+    when its window closes (it does that before the editor goes, so a view that puts the state back while it is
+    destroyed calls this). Nothing without the wrapper. Message thread only. */
+void storeWrapperPluginState();
+
 /** Saves and drops the process-wide object (never the wrapper's); the next sharedSettingsFile() reads the
     file from disk again. Message thread only. */
 void closeSharedSettingsFile();

@@ -28,6 +28,20 @@ BipolarBar::BipolarBar()
     setSize (280, 15);
 }
 
+BipolarBar::~BipolarBar()
+{
+    endEdit();
+}
+
+void BipolarBar::visibilityChanged()
+{
+    if (! isVisible())
+    {
+        dragArmed = false;
+        endEdit();
+    }
+}
+
 void BipolarBar::setValue (float v)
 {
     const auto clamped = clampAmount (std::isfinite (v) ? v : 0.0f);

@@ -13,12 +13,14 @@ namespace vorrels::ui::widgets
     It is a display until its owner gives it edit callbacks (setEditCallbacks); then a horizontal
     drag, the arrow keys, the wheel and a double-click (back to 0) change the value, each reported
     between one begin and one end: a drag press to release, one per key, wheel step or double-click.
-    A click that does not move the value reports nothing. Message thread.
+    A click that does not move the value reports nothing; a drag cut short (the bar hidden or destroyed)
+    still reports its end. Message thread.
 */
 class BipolarBar : public juce::Component
 {
 public:
     BipolarBar();
+    ~BipolarBar() override;
 
     /** Width of the track in pixels; the rest of the bar holds the text. */
     int trackWidth = 216;
@@ -44,6 +46,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void visibilityChanged() override;
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/FilterResponseStrip.h"
 
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ParameterValues.h"
 
 #include <cmath>
 
@@ -73,11 +74,7 @@ float FilterResponseStrip::normalised (const juce::RangedAudioParameter* p) noex
 
 float FilterResponseStrip::parameterRealValue (const juce::RangedAudioParameter* p) noexcept
 {
-    if (p == nullptr)
-        return 0.0f;
-
-    const auto& range = p->getNormalisableRange();
-    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue())));
+    return p != nullptr ? (float) realValueOf (*p) : 0.0f;
 }
 
 juce::RangedAudioParameter* FilterResponseStrip::parameterForMode (int mode) const noexcept

@@ -2,6 +2,9 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "ui/widgets/KnobWidget.h"
+
+#include <memory>
 
 namespace vorrels::ui::matrix
 {
@@ -166,5 +169,150 @@ juce::RangedAudioParameter* slotAmountParameter (VorrelsAudioProcessor& processo
         return nullptr;
 
     return processor.apvts.getParameter (slotId (slot, "Amount"));
+}
+
+namespace
+{
+/**
+    Keeps a wired knob's ring and amount arc in step with the slots, whoever changes them. Parameter
+    listeners may be called on any thread, so they only post one refresh (coalesced) holding a safe
+    pointer to the knob; the refresh reads the slots on the message thread.
+*/
+class SlotFollower : private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    SlotFollower (widgets::KnobWidget& knobToFollow, VorrelsAudioProcessor& p, int destinationIndex)
+        : knob (&knobToFollow), processor (p), destination (destinationIndex)
+    {
+        for (int slot = 1; slot <= numModSlots; ++slot)
+            for (auto* suffix : { "Source", "Dest", "Amount" })
+                if (processor.apvts.getParameter (slotId (slot, suffix)) != nullptr)
+                    processor.apvts.addParameterListener (slotId (slot, suffix), this);
+
+        shared->shownAmount = currentAmount (processor, destination);
+    }
+
+    ~SlotFollower() override
+    {
+        for (int slot = 1; slot <= numModSlots; ++slot)
+            for (auto* suffix : { "Source", "Dest", "Amount" })
+                processor.apvts.removeParameterListener (slotId (slot, suffix), this);
+    }
+
+    /** The amount of the active slot aimed at destination, 0 when none. */
+    static float currentAmount (VorrelsAudioProcessor& processor, int destination)
+    {
+        auto* amount = slotAmountParameter (processor, activeSlotFor (processor, destination));
+        return amount != nullptr ? realValue (*amount) : 0.0f;
+    }
+
+private:
+    struct Shared
+    {
+        std::atomic<bool> refreshPosted { false };
+        float shownAmount = 0.0f; // message thread
+    };
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (shared->refreshPosted.exchange (true))
+            return;
+
+        juce::MessageManager::callAsync ([safeKnob = knob, state = shared, &processor = processor, destination = destination]
+        {
+            state->refreshPosted.store (false);
+
+            if (safeKnob == nullptr)
+                return;
+
+            const bool active = activeSlotFor (processor, destination) > 0;
+            const float amount = currentAmount (processor, destination);
+
+            if (active != safeKnob->isModulated())
+                safeKnob->setModulated (active);
+            else if (active && amount != state->shownAmount)
+                safeKnob->repaint();
+
+            state->shownAmount = amount;
+        });
+    }
+
+    juce::Component::SafePointer<widgets::KnobWidget> knob;
+    VorrelsAudioProcessor& processor;
+    const int destination;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+    JUCE_DECLARE_NON_COPYABLE (SlotFollower)
+};
+} // namespace
+
+void wireKnob (widgets::KnobWidget& knob, VorrelsAudioProcessor& processor, const juce::String& paramId,
+               int destination)
+{
+    auto& state = processor.apvts;
+
+    knob.setModDestination();
+    knob.setModulated (activeSlotFor (processor, destination) > 0);
+
+    knob.setDropCallback ([&state, destination] (int source) { return assignModulation (state, source, destination); });
+
+    // The knob marks itself before calling this; a refused assignment (all slots busy) unmarks it.
+    knob.setModulationSources (modSourceMenuItems(), [&knob, &processor, destination] (int source)
+    {
+        assignModulation (processor.apvts, source, destination);
+        knob.setModulated (activeSlotFor (processor, destination) > 0);
+    });
+
+    knob.setModulationTextCallbacks ([&processor, destination] { return modulationSummary (processor, destination); },
+                                     [&processor, destination] { clearKnobModulation (processor, destination); });
+
+    // The gesture stays on the parameter it began on, even if the active slot changes mid-drag.
+    auto dragged = std::make_shared<juce::RangedAudioParameter*> (nullptr);
+    auto follower = std::make_shared<SlotFollower> (knob, processor, destination);
+
+    knob.setModulationAmountCallbacks (
+        // The getter also keeps the slot follower alive exactly as long as the knob's callbacks.
+        [&processor, destination, follower] { return SlotFollower::currentAmount (processor, destination); },
+        [&processor, destination, dragged]
+        {
+            if (auto* amount = slotAmountParameter (processor, activeSlotFor (processor, destination)))
+            {
+                amount->beginChangeGesture();
+                *dragged = amount;
+            }
+        },
+        [&processor, destination, dragged] (float newAmount)
+        {
+            auto* amount = *dragged != nullptr ? *dragged : slotAmountParameter (processor, activeSlotFor (processor, destination));
+            if (amount != nullptr)
+                amount->setValueNotifyingHost (amount->convertTo0to1 (juce::jlimit (-1.0f, 1.0f, newAmount)));
+        },
+        [dragged]
+        {
+            if (*dragged != nullptr)
+                (*dragged)->endChangeGesture();
+            *dragged = nullptr;
+        });
+
+    knob.setLearnCallback ([&processor, &knob, paramId]
+    {
+        if (knob.isLearning())
+        {
+            if (processor.isMidiLearning (paramId))
+                processor.cancelMidiLearn();
+            knob.setLearning (false);
+        }
+        else
+        {
+            processor.beginMidiLearn (paramId);
+            knob.setLearning (true);
+        }
+    });
+
+    knob.setRevealCallback ([destination]
+    {
+        if (auto& open = globalOpenMatrixCallback())
+            open (destination);
+    });
 }
 } // namespace vorrels::ui::matrix

@@ -6,8 +6,14 @@
 
 class VorrelsAudioProcessor;
 
+namespace vorrels::ui::widgets
+{
+class KnobWidget;
+}
+
 /**
-    The modulation slots as the interface edits them.
+    The modulation slots as the interface edits them, and the wiring that makes a knob a modulation
+    destination and a MIDI-learn target.
 
     Slot i (1 to 4) is the parameters "mod<i>Source" (source index, 0 = off), "mod<i>Dest" (destination
     index, 0 = none) and "mod<i>Amount" (-1 to 1). Every write goes through a change gesture. A missing
@@ -59,4 +65,14 @@ int activeSlotFor (VorrelsAudioProcessor& processor, int destination);
 
 /** The amount parameter of slot (1 to 4); null for any other slot number or a missing id. */
 juce::RangedAudioParameter* slotAmountParameter (VorrelsAudioProcessor& processor, int slot);
+
+/**
+    Makes the knob a modulation destination and a MIDI-learn target for paramId: drops and the source
+    menu route through assignModulation, the ring drags the active slot's amount, "Remove modulation"
+    clears the destination, learn arms the processor, reveal calls globalOpenMatrixCallback. The ring
+    and amount arc follow slot changes made anywhere (presets, the matrix, learned controllers) within
+    one pass of the message loop. The processor must outlive the knob.
+*/
+void wireKnob (widgets::KnobWidget& knob, VorrelsAudioProcessor& processor, const juce::String& paramId,
+               int destination);
 } // namespace vorrels::ui::matrix

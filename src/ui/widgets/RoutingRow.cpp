@@ -2,6 +2,8 @@
 
 #include "ui/theme/Theme.h"
 
+#include <utility>
+
 namespace vorrels::ui::widgets
 {
 namespace
@@ -63,32 +65,32 @@ RoutingRow::RoutingRow()
 
 void RoutingRow::setSlotNumber (int n)
 {
-    slotNumber = n;
-    repaint();
+    if (std::exchange (slotNumber, n) != n)
+        repaint();
 }
 
 void RoutingRow::setActive (bool flag)
 {
-    active = flag;
-    repaint();
+    if (std::exchange (active, flag) != flag)
+        repaint();
 }
 
 void RoutingRow::setEmpty (bool flag)
 {
-    empty = flag;
     sourceButton.setVisible (! flag);
     amountBar.setVisible (! flag);
 
-    if (flag)
+    // The box repaints on every setText, so only when it shows something else.
+    if (flag && (destinationBox.getSelectedId() != 0 || destinationBox.getText() != "--"))
         destinationBox.setText ("--", juce::dontSendNotification);
 
-    repaint();
+    if (std::exchange (empty, flag) != flag)
+        repaint();
 }
 
 void RoutingRow::setAmount (float amount)
 {
-    amountBar.setValue (amount);
-    repaint();
+    amountBar.setValue (amount); // the bar repaints itself when the value changes; the row draws nothing of it
 }
 
 void RoutingRow::setSourceText (const juce::String& text)

@@ -1,13 +1,17 @@
 #include "ui/editor/MatrixSlideOut.h"
 
 #include "core/Parameters.h"
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
+#include "ui/widgets/KnobTestSupport.h"
+#include "ui/widgets/GestureCounter.h"
 #include "ui/widgets/KnobWiring.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+using vorrels::test::GestureCounter;
 using vorrels::test::UiTestBench;
 using vorrels::ui::widgets::MatrixSlideOut;
 using vorrels::ui::widgets::RoutingRow;
@@ -25,27 +29,6 @@ juce::String sourceId (int slot) { return id ("mod", slot, "Source"); }
 juce::String destId (int slot) { return id ("mod", slot, "Dest"); }
 juce::String amountId (int slot) { return id ("mod", slot, "Amount"); }
 juce::String curveId (int slot) { return id ("matrix", slot, "Curve"); }
-
-/** Counts a parameter's change gestures and value changes as a host would see them. */
-struct GestureCount : private juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCount (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCount() override { parameter.removeListener (this); }
-
-    int begins = 0, ends = 0, changes = 0;
-    bool open = false;
-
-private:
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        EXPECT_NE (open, starting) << "gestures do not nest";
-        open = starting;
-        ++(starting ? begins : ends);
-    }
-
-    juce::AudioProcessorParameter& parameter;
-};
 
 /** A slide-out at the size the editor gives it, on a real processor. */
 struct MatrixFixture : public ::testing::Test
@@ -213,12 +196,11 @@ TEST_F (MatrixFixture, SourceMenuTicksTheSourceAndEachItemSetsItInOneGesture)
         ASSERT_EQ (j, 8);
         ASSERT_TRUE (action != nullptr);
 
-        GestureCount gestures (bench.parameter (sourceId (3)));
+        GestureCounter gestures (bench.parameter (sourceId (3)));
         action();
         UiTestBench::deliverPendingMessages();
 
-        EXPECT_EQ (gestures.begins, 1) << chosen;
-        EXPECT_EQ (gestures.ends, 1) << chosen;
+        EXPECT_TRUE (gestures.oneGesture()) << chosen;
         EXPECT_EQ ((int) bench.value (sourceId (3)), chosen);
         EXPECT_EQ (row (3).isEmpty(), chosen == 0) << chosen;
         EXPECT_EQ (row (3).sourceButton.getButtonText(), labels[chosen]);
@@ -228,7 +210,7 @@ TEST_F (MatrixFixture, SourceMenuTicksTheSourceAndEachItemSetsItInOneGesture)
 TEST_F (MatrixFixture, ClearingSlotOneTurnsItOffAndKeepsDestinationAndCurve)
 {
     set (curveId (1), 1.0f);
-    GestureCount sourceGestures (bench.parameter (sourceId (1))), amountGestures (bench.parameter (amountId (1))),
+    GestureCounter sourceGestures (bench.parameter (sourceId (1))), amountGestures (bench.parameter (amountId (1))),
         destGestures (bench.parameter (destId (1))), curveGestures (bench.parameter (curveId (1)));
 
     UiTestBench::click (slideOut, { 16.0f + 680.0f + 16.0f, 52.0f + 30.0f }); // "✕" of row 1
@@ -238,10 +220,8 @@ TEST_F (MatrixFixture, ClearingSlotOneTurnsItOffAndKeepsDestinationAndCurve)
     EXPECT_EQ (bench.value (amountId (1)), 0.0f);
     EXPECT_EQ (bench.value (destId (1)), (float) vorrels::ModDestination::amp);
     EXPECT_EQ (bench.value (curveId (1)), 1.0f);
-    EXPECT_EQ (sourceGestures.begins, 1);
-    EXPECT_EQ (sourceGestures.ends, 1);
-    EXPECT_EQ (amountGestures.begins, 1);
-    EXPECT_EQ (amountGestures.ends, 1);
+    EXPECT_TRUE (sourceGestures.oneGesture());
+    EXPECT_TRUE (amountGestures.oneGesture());
     EXPECT_EQ (destGestures.changes + destGestures.begins, 0);
     EXPECT_EQ (curveGestures.changes + curveGestures.begins, 0);
 
@@ -259,7 +239,7 @@ TEST_F (MatrixFixture, SelectingTheSelectedCurveChangesNothing)
     const auto expCentre = exp.getBounds().getCentre().toFloat() + row (1).getPosition().toFloat();
 
     bench.processor.presetDirty = false;
-    GestureCount gestures (bench.parameter (curveId (1)));
+    GestureCounter gestures (bench.parameter (curveId (1)));
 
     UiTestBench::click (slideOut, linCentre);
     UiTestBench::deliverPendingMessages();
@@ -270,8 +250,7 @@ TEST_F (MatrixFixture, SelectingTheSelectedCurveChangesNothing)
 
     UiTestBench::click (slideOut, expCentre);
     UiTestBench::deliverPendingMessages();
-    EXPECT_EQ (gestures.begins, 1);
-    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_TRUE (gestures.oneGesture());
     EXPECT_EQ (bench.value (curveId (1)), 1.0f);
     EXPECT_TRUE (bench.processor.presetDirty.load());
     EXPECT_FALSE (lin.getToggleState());
@@ -288,13 +267,12 @@ TEST_F (MatrixFixture, SelectingTheSelectedCurveChangesNothing)
 
 TEST_F (MatrixFixture, ChoosingADestinationInAnEmptySlotSetsItAndShowsDashesAgain)
 {
-    GestureCount gestures (bench.parameter (destId (4)));
+    GestureCounter gestures (bench.parameter (destId (4)));
     row (4).destinationBox.setSelectedId (1 + (int) vorrels::ModDestination::pitch, juce::sendNotificationSync);
     UiTestBench::deliverPendingMessages();
 
     EXPECT_EQ (bench.value (destId (4)), (float) vorrels::ModDestination::pitch);
-    EXPECT_EQ (gestures.begins, 1);
-    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_TRUE (gestures.oneGesture());
     EXPECT_EQ (row (4).destinationBox.getText(), "--");
 }
 
@@ -387,12 +365,11 @@ TEST_F (MatrixFixture, AmountBarEditsTheAmountInOneGestureEach)
 
     for (const auto& c : cases)
     {
-        GestureCount gestures (amount);
+        GestureCounter gestures (amount);
         c.act();
         UiTestBench::deliverPendingMessages();
 
-        EXPECT_EQ (gestures.begins, 1) << c.name;
-        EXPECT_EQ (gestures.ends, 1) << c.name;
+        EXPECT_TRUE (gestures.oneGesture()) << c.name;
         EXPECT_GE (gestures.changes, 1) << c.name;
         EXPECT_NEAR (bench.value (amountId (1)), c.expected, 1.0e-4f) << c.name;
         EXPECT_NEAR (row (1).amountBar.getValue(), c.expected, 1.0e-4f) << c.name;
@@ -428,4 +405,105 @@ TEST (MatrixSlideOut, RefreshesPendingAtDestructionCallNothing)
     bench.setValue (sourceId (2), 0.0f);
     UiTestBench::deliverPendingMessages();
     SUCCEED();
+}
+
+TEST (MatrixSlideOut, IdleOrUnchangedSlotsAskForNoRepaint)
+{
+    UiTestBench bench;
+    MatrixSlideOut slideOut (bench.processor);
+    slideOut.setSize (1068, 320);
+    vorrels::test::RepaintProbe probe (slideOut);
+
+    EXPECT_EQ (probe.run (150), 0) << "idle";
+
+    // A host writing the values the slots already hold (slot 1 on, slot 2 off) posts refreshes that change nothing.
+    const auto rewrite = [&bench] (const juce::String& parameterId, float value)
+    {
+        auto& p = bench.parameter (parameterId);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    };
+    juce::Timer::callAfterDelay (30, [&]
+    {
+        rewrite (amountId (1), 0.5f);
+        rewrite (sourceId (1), 1.0f);
+        rewrite (curveId (1), 0.0f);
+        rewrite (sourceId (2), 0.0f);
+        rewrite (amountId (2), 0.0f);
+    });
+    EXPECT_EQ (probe.run (150), 0) << "unchanged values";
+
+    juce::Timer::callAfterDelay (30, [&] { rewrite (amountId (1), -0.2f); });
+    EXPECT_GT (probe.run (150), 0) << "a changed amount repaints";
+}
+
+TEST (MatrixSlideOut, RoundTripWithAWiredKnob)
+{
+    using vorrels::ModDestination;
+    namespace matrix = vorrels::ui::matrix;
+
+    // A DCW knob of oscillator 1, wired as its card wires it, next to the slide-out on the same processor.
+    vorrels::test::BoundKnob k ("osc1DcwDepth");
+    matrix::wireKnob (k.knob, k.bench.processor, "osc1DcwDepth", (int) ModDestination::osc1Dcw);
+    MatrixSlideOut slideOut (k.bench.processor);
+    slideOut.setSize (1068, 320);
+    auto& row2 = slideOut.getRow (1);
+    ASSERT_FALSE (k.knob.isModulated());
+    ASSERT_TRUE (row2.isEmpty());
+
+    // Assign from the knob: LFO 1 dropped on it takes slot 2, the first one off.
+    k.knob.itemDropped (juce::DragAndDropTarget::SourceDetails (juce::var ("lfo1"), nullptr, {}));
+    UiTestBench::deliverPendingMessages();
+    ASSERT_TRUE (k.knob.isModulated());
+    EXPECT_EQ (row2.sourceButton.getButtonText(), "LFO1");
+    EXPECT_EQ (row2.destinationBox.getText(), "osc1 dcw");
+    EXPECT_FLOAT_EQ (row2.amountBar.getValue(), 0.35f);
+
+    // The ring's amount arc runs clockwise from the top: at 0.35 it stops short of three o'clock.
+    const auto geometry = k.knob.getGeometry();
+    const auto ringAt = [&] (const juce::Image& image, float angle)
+    {
+        return vorrels::test::pixelAt (image, vorrels::test::dialPoint (k.knob, geometry.ringDiameter * 0.5f, angle));
+    };
+    const auto quarter = juce::MathConstants<float>::halfPi;
+    const auto before = vorrels::test::paintKnob (k.knob);
+
+    // Change the amount in the slide-out: drag row 2's bar right by a quarter of its track, +0.5.
+    GestureCounter gestures (k.bench.parameter (amountId (2)));
+    const juce::Point<float> centre (16.0f + 364.0f + 78.0f, 120.0f + 22.0f + 7.0f);
+    UiTestBench::drag (slideOut, centre, centre + juce::Point<float> (39.0f, 0.0f));
+    UiTestBench::deliverPendingMessages();
+
+    EXPECT_TRUE (gestures.oneGesture());
+    EXPECT_NEAR (k.bench.value (amountId (2)), 0.85f, 1.0e-4f);
+    ASSERT_TRUE (k.knob.getModAmount != nullptr);
+    EXPECT_NEAR (k.knob.getModAmount(), 0.85f, 1.0e-4f);
+
+    const auto after = vorrels::test::paintKnob (k.knob);
+    EXPECT_GT (UiTestBench::colourDistance (ringAt (before, quarter), ringAt (after, quarter)), 20)
+        << "the arc now passes three o'clock";
+    EXPECT_LE (UiTestBench::colourDistance (ringAt (before, 3.0f * quarter), ringAt (after, 3.0f * quarter)), 2)
+        << "nothing changes at nine o'clock";
+
+    // And back: a ring drag on the knob shows in the row.
+    const auto top = vorrels::test::dialPoint (k.knob, geometry.ringDiameter * 0.5f, 0.0f);
+    UiTestBench::drag (k.knob, top, top + juce::Point<float> (0.0f, 10.0f)); // 10 pixels down: -0.1
+    UiTestBench::deliverPendingMessages();
+    EXPECT_NEAR (row2.amountBar.getValue(), 0.75f, 1.0e-3f);
+
+    // Clearing the slot in the slide-out unmarks the knob; a source chosen in the row's menu marks it again.
+    UiTestBench::click (slideOut, { 16.0f + 696.0f, 120.0f + 30.0f });
+    UiTestBench::deliverPendingMessages();
+    EXPECT_FALSE (k.knob.isModulated());
+    EXPECT_TRUE (row2.isEmpty());
+
+    const auto menu = slideOut.makeSourceMenu (1);
+
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        if (items.getItem().text == "KEY")
+            items.getItem().action();
+
+    UiTestBench::deliverPendingMessages();
+    EXPECT_TRUE (k.knob.isModulated());
+    EXPECT_EQ (row2.sourceButton.getButtonText(), "KEY");
+    EXPECT_EQ (row2.destinationBox.getText(), "osc1 dcw") << "the kept destination shows again";
 }

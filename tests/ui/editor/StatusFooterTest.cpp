@@ -1,3 +1,4 @@
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/editor/StatusFooter.h"
 #include "ui/theme/Theme.h"
@@ -129,4 +130,28 @@ TEST (StatusFooter, ClicksReachTheComponentBeneath)
     beneath.onClick = [&] { ++clicks; };
     UiTestBench::click (parent, { 1000.0f, 16.0f });
     EXPECT_EQ (clicks, 1);
+}
+
+TEST (StatusFooter, TimerTicksWithTheSameTextsPaintNothing)
+{
+    StatusFooter footer;
+    footer.setBounds (0, 0, 1100, 32);
+    footer.setSampleRate (44100.0);
+    footer.setCpuLoad (2.31f);
+
+    vorrels::test::RepaintProbe probe (footer);
+    EXPECT_EQ (probe.run (50), 0);
+
+    // What the editor's 50 ms timer does, with loads that round to the same text.
+    EXPECT_EQ (probe.during ([&]
+    {
+        for (const auto load : { 2.31f, 2.28f, 2.34f, 2.26f })
+        {
+            footer.setSampleRate (44100.0);
+            footer.setVoiceCount (1);
+            footer.setCpuLoad (load);
+        }
+    }), 0);
+
+    EXPECT_GT (probe.during ([&] { footer.setCpuLoad (2.36f); }), 0); // "CPU 2.4 %"
 }

@@ -20,6 +20,7 @@ struct RowBar
     {
         bar.trackWidth = 156;
         bar.setSize (220, 15);
+        bar.setVisible (true);
     }
 
     BipolarBar bar;
@@ -221,4 +222,38 @@ TEST (BipolarBar, OtherKeysAreLeftToTheParent)
     EXPECT_FALSE (UiTestBench::pressKey (r.bar, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (UiTestBench::pressKey (r.bar, juce::KeyPress ('a')));
     EXPECT_EQ (log.begins, 0);
+}
+
+TEST (BipolarBar, ADragCutShortStillEnds)
+{
+    const auto press = [] (BipolarBar& bar)
+    {
+        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const auto event = [&] (juce::Point<float> at, bool dragged)
+        {
+            return juce::MouseEvent (source, at, UiTestBench::leftButton(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &bar, &bar,
+                                     now, { 78.0f, 7.0f }, now, 1, dragged);
+        };
+        bar.mouseDown (event ({ 78.0f, 7.0f }, false));
+        bar.mouseDrag (event ({ 100.0f, 7.0f }, true));
+    };
+
+    {
+        RowBar r;
+        EditLog log (r.bar);
+        press (r.bar);
+        ASSERT_TRUE (log.open);
+        r.bar.setVisible (false); // a slot turned off mid-drag hides the bar
+        EXPECT_FALSE (log.open);
+        EXPECT_EQ (log.ends, 1);
+    }
+
+    int ends = 0;
+    {
+        RowBar r;
+        r.bar.setEditCallbacks ([] {}, [] (float) {}, [&ends] { ++ends; });
+        press (r.bar);
+    }
+    EXPECT_EQ (ends, 1) << "destroyed mid-drag";
 }

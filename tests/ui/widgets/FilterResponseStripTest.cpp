@@ -1,4 +1,5 @@
 #include "ui/widgets/FilterResponseStrip.h"
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 
@@ -278,4 +279,19 @@ TEST (FilterResponseStrip, TooSmallStripDrawsOnlyItsFrameAndIgnoresDrags)
     for (int y = 2; y < 98; ++y)
         for (int x = 2; x < 14; ++x)
             ASSERT_LE (UiTestBench::colourDistance (image.getPixelAt (x, y), vorrels::ui::theme::well), 2);
+}
+
+TEST (FilterResponseStrip, IdleStripOnItsOwnTimerRepaintsNothing)
+{
+    UiTestBench bench;
+    FilterResponseStrip strip (bench.processor.apvts); // timer running
+    strip.setBounds (0, 0, 580, 100);
+    vorrels::test::RepaintProbe probe (strip);
+
+    probe.run (150); // the first refresh builds the curves
+    EXPECT_EQ (probe.run (300), 0);
+
+    // A change while the window runs (the probe forgets what happens before it starts).
+    juce::Timer::callAfterDelay (40, [&bench] { bench.setValue ("filterReso", 0.7f); });
+    EXPECT_GT (probe.run (150), 0);
 }

@@ -2,6 +2,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/SourceChip.h"
 #include "ui/widgets/SourceLists.h"
+#include "ui/widgets/ValueChip.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,36 @@ TEST (SourceChip, NoStateNoMenuAndAGoneChipIgnoresItsMenu)
     chip.reset();
     recorder.handlers[0] (101);
     EXPECT_EQ (slot (bench, 2).source, 0);
+}
+
+TEST (SourceChip, ADropOnAValueChipAssignsTheSource)
+{
+    struct Case
+    {
+        const char* sourceId;
+        const char* parameterId;
+        int source, destination;
+    };
+
+    const Case cases[] = {
+        { "lfo1", "filterCutoff", 5, 1 },
+        { "aftertouch", "drive", 4, 2 },
+        { "dcw2Env", "osc2Detune", 7, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        UiTestBench bench;
+        widgets::SourceChip source (c.sourceId, "SOURCE");
+        widgets::ValueChip target (bench.processor.apvts, c.parameterId, "X");
+        EXPECT_EQ (source.dragDescription(), juce::var (c.sourceId)) << "the drag carries the source id";
+
+        const juce::DragAndDropTarget::SourceDetails details (source.dragDescription(), &source, {});
+        ASSERT_TRUE (target.isInterestedInDragSource (details));
+        target.itemDropped (details);
+        EXPECT_EQ (slot (bench, 2).source, c.source) << c.sourceId;
+        EXPECT_EQ (slot (bench, 2).destination, c.destination) << c.parameterId;
+    }
 }
 
 TEST (SourceChip, GripTakesTheSourceColourWhileHovered)

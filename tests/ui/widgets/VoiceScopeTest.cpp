@@ -1,5 +1,6 @@
 #include "ui/widgets/VoiceScope.h"
 #include "support/Render.h"
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 
@@ -270,4 +271,20 @@ TEST (VoiceScope, TinyScopeDrawsOnlyItsFrame)
     for (int y = 2; y < 38; ++y)
         for (int x = 2; x < 14; ++x)
             ASSERT_LE (UiTestBench::colourDistance (image.getPixelAt (x, y), vorrels::ui::theme::well), 2);
+}
+
+TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
+{
+    testsupport::Synth synth { 48000.0, 512 };
+    TestScope scope { synth.processor }; // timer running, as in the window
+    vorrels::test::RepaintProbe probe (scope);
+
+    EXPECT_GT (probe.run (300), 0) << "the preview appears";
+    int busyRuns = 0; // its bars settle within a few ticks, however slowly the timer runs here
+    while (probe.run (300) > 0 && ++busyRuns < 20) {}
+    EXPECT_LT (busyRuns, 20);
+    EXPECT_EQ (probe.run (400), 0) << "then a silent scope with steady settings repaints nothing";
+
+    juce::Timer::callAfterDelay (40, [&synth] { synth.set ("osc1Wave", 4.0f); });
+    EXPECT_GT (probe.run (150), 0) << "a new setting redraws the preview";
 }

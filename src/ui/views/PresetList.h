@@ -1,0 +1,62 @@
+#pragma once
+
+#include "presets/Catalogue.h"
+#include "ui/views/BrowserButtons.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace vorrels::ui::views::browser
+{
+/**
+    The middle column of the preset browser: search box, sort button and the rows of presets, each with
+    its AUDITION button. The rows are 66 px high from y 84 and end 32 px above the bottom edge; the list
+    has no scroll bar, the browser's keyboard moves set scrollOffset.
+*/
+class PresetList : public juce::Component
+{
+public:
+    PresetList();
+
+    std::function<void (int row)> onRowSelected;
+    std::function<void (int row)> onRowActivated;
+    std::function<void (int row)> onAudition;
+    std::vector<const presets::PresetEntry*> rows;
+    int selectedRow = -1;
+    int auditionRow = -1;       // the row whose AUDITION button is marked
+    int hoverAuditionRow = -1;
+    int hoverRow = -1;
+    int scrollOffset = 0;       // pixels by which the rows are moved up
+    std::function<void (juce::String text)> onSearchChanged;
+    std::function<void()> onSortToggled;
+    juce::TextEditor searchBox;
+    HairBorderButton sortButton { juce::String::fromUTF8 ("SORT \xc2\xb7 A\xe2\x86\x92Z") };
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    juce::MouseCursor getMouseCursor() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    static constexpr int rowAreaTop = 84, rowHeight = 66, bottomMargin = 32;
+
+    /** The row under the point, or -1. Only rows that are drawn count: a row scrolled wholly out of
+        the row area cannot be hit, whatever lies at its old place. */
+    int rowAt (juce::Point<int> point) const;
+    juce::Rectangle<int> rowBounds (int row) const;
+    juce::Rectangle<int> auditionButtonBounds (int row) const;
+
+    /** True when the row has an entry and lies at least partly within the row area. */
+    bool isRowShown (int row) const;
+
+private:
+    int rowTop (int row) const { return rowAreaTop + rowHeight * row - scrollOffset; }
+    bool isOnAuditionButton (int row, juce::Point<int> point) const;
+    void paintRow (juce::Graphics& g, int row);
+    void paintAuditionButton (juce::Graphics& g, int row);
+};
+} // namespace vorrels::ui::views::browser

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/widgets/KnobWidget.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+namespace vorrels::ui::widgets
+{
+/**
+    The shape of an envelope given by four parameter ids (attack, decay, sustain, release), drawn from
+    their normalised values, and, when at least 52 px high, four knobs that edit them. Under 52 px it is
+    a strip with the shape only (as on the oscillator cards). A 50 ms timer polls the values and
+    repaints the shape band only when one moved. Message thread.
+*/
+class AdsrRow : public juce::Component,
+                private juce::Timer
+{
+public:
+    AdsrRow (juce::AudioProcessorValueTreeState& state, const juce::String& attackId, const juce::String& decayId,
+             const juce::String& sustainId, const juce::String& releaseId);
+    ~AdsrRow() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The poll (every 50 ms): takes the parameters' values and repaints the band when one moved. */
+    void timerCallback() override;
+
+    KnobWidget& getKnob (int index) { return *knobs[(size_t) index]; }
+
+private:
+    std::array<juce::RangedAudioParameter*, 4> params {};
+    std::array<std::unique_ptr<KnobWidget>, 4> knobs;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> attachments;
+    std::array<float, 4> shownValues { -1.0f, -1.0f, -1.0f, -1.0f }; // normalised, -1 until the first poll
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdsrRow)
+};
+} // namespace vorrels::ui::widgets

@@ -1,0 +1,198 @@
+#include "ui/widgets/OscCard.h"
+
+#include "core/PluginProcessor.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/KnobWiring.h"
+
+#include <atomic>
+
+namespace vorrels::ui::widgets
+{
+namespace
+{
+// Radio groups unique to each card ever built, so cards of a reopened editor never share one.
+int nextRadioGroupId()
+{
+    static std::atomic<int> counter { 0 };
+    return ++counter;
+}
+
+juce::String twoDecimals (double value) { return juce::String (value, 2); }
+} // namespace
+
+void OscCard::WaveListener::parameterChanged (const juce::String&, float)
+{
+    // May run on the audio thread (a learned controller): only post.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OscCard> (card)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->syncWaveCells();
+                                     });
+}
+
+OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
+    : state (&processor.apvts), oscNumber (number), prefix ("osc" + juce::String (number))
+{
+    radioGroupId = nextRadioGroupId();
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto cell = std::make_unique<WaveCell> (i);
+        cell->setRadioGroupId (radioGroupId, juce::dontSendNotification);
+        cell->setClickingTogglesState (true);
+        cell->onClick = [this, i] { selectWave (i); };
+        addAndMakeVisible (*cell);
+        waveCells[(size_t) i] = std::move (cell);
+    }
+
+    dcwEnvelope = std::make_unique<AdsrRow> (*state, prefix + "DcwAttack", prefix + "DcwDecay", prefix + "DcwSustain",
+                                             prefix + "DcwRelease");
+    addAndMakeVisible (*dcwEnvelope);
+
+    attackChip = std::make_unique<ValueChip> (*state, prefix + "DcwAttack", "A");
+    decayChip = std::make_unique<ValueChip> (*state, prefix + "DcwDecay", "D");
+    sustainChip = std::make_unique<ValueChip> (*state, prefix + "DcwSustain", "S");
+    releaseChip = std::make_unique<ValueChip> (*state, prefix + "DcwRelease", "R");
+    for (auto* chip : { attackChip.get(), decayChip.get(), sustainChip.get(), releaseChip.get() })
+        addAndMakeVisible (*chip);
+
+    const int first = oscNumber == 1;
+
+    dcwKnob = std::make_unique<KnobWidget> (0, false, false);
+    dcwKnob->hideValueText();
+    dcwKnob->setCaption ("DCW");
+    dcwKnob->setValueFormatter (twoDecimals);
+    addAndMakeVisible (*dcwKnob);
+    dcwAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, prefix + "DcwDepth", *dcwKnob);
+    matrix::wireKnob (*dcwKnob, processor, prefix + "DcwDepth", first ? 4 : 5);
+
+    levelKnob = std::make_unique<KnobWidget> (2, false, false);
+    levelKnob->hideValueText();
+    levelKnob->setCaption ("LEVEL");
+    addAndMakeVisible (*levelKnob);
+    levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, prefix + "Level", *levelKnob);
+    matrix::wireKnob (*levelKnob, processor, prefix + "Level", first ? 8 : 9);
+
+    driftKnob = std::make_unique<KnobWidget> (0, true, false);
+    driftKnob->hideValueText();
+    driftKnob->setCaption ("DRIFT");
+    addAndMakeVisible (*driftKnob);
+    driftAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, "oscDrift", *driftKnob);
+    matrix::wireKnob (*driftKnob, processor, "oscDrift", 16);
+
+    dcwChip = std::make_unique<ValueChip> (*state, prefix + "DcwDepth", "DCW");
+    levelChip = std::make_unique<ValueChip> (*state, prefix + "Level", "LVL");
+    driftChip = std::make_unique<ValueChip> (*state, "oscDrift", "DRIFT");
+    for (auto* chip : { dcwChip.get(), levelChip.get(), driftChip.get() })
+        addAndMakeVisible (*chip);
+
+    waveListener = std::make_unique<WaveListener> (*this);
+    state->addParameterListener (prefix + "Wave", waveListener.get());
+
+    syncWaveCells();
+}
+
+OscCard::~OscCard()
+{
+    state->removeParameterListener (prefix + "Wave", waveListener.get());
+    dcwAttachment.reset();
+    levelAttachment.reset();
+    driftAttachment.reset();
+}
+
+void OscCard::syncWaveCells()
+{
+    int index = 0;
+    if (auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + "Wave")))
+        index = wave->getIndex();
+
+    for (int i = 0; i < 8; ++i)
+        waveCells[(size_t) i]->setToggleState (index == i, juce::dontSendNotification);
+}
+
+void OscCard::selectWave (int index)
+{
+    auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + "Wave"));
+    if (wave == nullptr || wave->getIndex() == index)
+        return;
+
+    const auto& range = wave->getNormalisableRange();
+    wave->beginChangeGesture();
+    wave->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (range.snapToLegalValue ((float) index))));
+    wave->endChangeGesture();
+}
+
+void OscCard::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    theme::paintCardBackground (g, getLocalBounds());
+    g.setColour (theme::text);
+    g.setFont (theme::makeRoleFont (theme::Heading));
+    g.drawText (theme::roleText (theme::Heading, "OSC " + juce::String (oscNumber)),
+                juce::Rectangle<int> (8, 8, juce::jmax (w - 16, 0), juce::jmin (juce::jmax (h - 16, 0), 16)),
+                juce::Justification::centredLeft, true);
+}
+
+void OscCard::resized()
+{
+    const int W = juce::jmax (getWidth() - 16, 0);
+    int y = 8;
+    int remaining = juce::jmax (getHeight() - 16, 0);
+
+    // Each row and gap takes only what height is left.
+    const auto take = [&y, &remaining] (int wanted)
+    {
+        const int got = juce::jlimit (0, remaining, wanted);
+        const int top = y;
+        y += got;
+        remaining -= got;
+        return juce::Range<int> (top, top + got);
+    };
+
+    take (16); // title, painted
+    take (4);
+
+    const auto waveRow = take (28);
+    const int cellWidth = (W - 28) / 8;
+    for (int i = 0; i < 8; ++i)
+    {
+        const int x = 8 + i * (cellWidth + 4);
+        const int width = i < 7 ? cellWidth : juce::jmax (W - 7 * (cellWidth + 4), 0);
+        waveCells[(size_t) i]->setBounds (x, waveRow.getStart(), juce::jmax (width, 0), waveRow.getLength());
+    }
+
+    take (4);
+    const auto envelopeRow = take (28);
+    dcwEnvelope->setBounds (8, envelopeRow.getStart(), W, envelopeRow.getLength());
+
+    take (4);
+    const auto chipRow = take (20);
+    const int chipWidth = (W - 12) / 4;
+    ValueChip* const chips[] = { attackChip.get(), decayChip.get(), sustainChip.get(), releaseChip.get() };
+    for (int i = 0; i < 4; ++i)
+    {
+        const int width = i < 3 ? chipWidth : W - 3 * (chipWidth + 4);
+        chips[i]->setBounds (8 + i * (chipWidth + 4), chipRow.getStart(), juce::jmax (width, 0), chipRow.getLength());
+    }
+
+    take (4);
+    const auto knobRow = take (76);
+    const int columnWidth = (W - 16) / 3;
+    KnobWidget* const knobs[] = { dcwKnob.get(), levelKnob.get(), driftKnob.get() };
+    ValueChip* const knobChips[] = { dcwChip.get(), levelChip.get(), driftChip.get() };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const int x = 8 + i * (columnWidth + 8);
+        const int width = juce::jmax (i < 2 ? columnWidth : W - 2 * (columnWidth + 8), 0);
+        const int rowHeight = knobRow.getLength();
+        const int chipHeight = juce::jmin (20, rowHeight);
+        const int gap = juce::jmin (4, rowHeight - chipHeight);
+        const int side = juce::jmax (juce::jmin (rowHeight - chipHeight - gap, width), 0);
+        const int space = rowHeight - chipHeight - gap;
+
+        knobChips[i]->setBounds (x, knobRow.getEnd() - chipHeight, width, chipHeight);
+        knobs[i]->setBounds (x + (width - side) / 2, knobRow.getStart() + (space - side) / 2, side, side);
+    }
+}
+} // namespace vorrels::ui::widgets

@@ -1,0 +1,31 @@
+#include "ui/RepaintProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Restless : public juce::Component
+{
+    void paint (juce::Graphics&) override
+    {
+        if (restless)
+            repaint(); // a paint that asks for another paint
+    }
+
+    bool restless = false;
+};
+} // namespace
+
+TEST (RepaintProbe, CatchesAPaintThatAsksForAnother)
+{
+    Restless component;
+    component.setBounds (0, 0, 20, 20);
+    {
+        vorrels::test::RepaintProbe probe (component);
+        EXPECT_EQ (probe.run (60), 0);
+    }
+
+    component.restless = true;
+    vorrels::test::RepaintProbe probe (component);
+    EXPECT_GT (probe.run (60), 2);
+}
