@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "ui/editor/Editor.h"
 
 #include <cmath>
 
@@ -153,7 +154,7 @@ void VorrelsAudioProcessor::announceLearnedValues()
 
 juce::AudioProcessorEditor* VorrelsAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new vorrels::ui::Editor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

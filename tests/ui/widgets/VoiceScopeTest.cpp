@@ -288,3 +288,28 @@ TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
     juce::Timer::callAfterDelay (40, [&synth] { synth.set ("osc1Wave", 4.0f); });
     EXPECT_GT (probe.run (150), 0) << "a new setting redraws the preview";
 }
+
+TEST (VoiceScope, LiveDisplayGainSettlesOnTheSteadyPeak)
+{
+    // A quiet note is shown four times larger (the limit); a loud one at its own size.
+    for (float outputDb : { -24.0f, 6.0f })
+    {
+        SCOPED_TRACE (outputDb);
+        ScopeRig rig;
+        rig.synth.set ("outputGain", outputDb);
+        rig.synth.set ("osc1Wave", 8.0f); // "pwm": a steady full-height square
+        rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 57, 1.0f) } });
+        rig.play (24000);
+
+        for (int i = 0; i < 60; ++i)
+            rig.tick();
+
+        float peak = 0.0f;
+        for (int i = 0; i < VoiceScope::fftSize; ++i)
+            peak = std::max (peak, std::abs (rig.scope.getTraceSamples()[i]));
+
+        const float expected = juce::jlimit (1.0f, 4.0f, 0.85f / peak);
+        EXPECT_NEAR (rig.scope.getTraceGain(), expected, 0.02f * expected) << "peak " << peak;
+        EXPECT_EQ (expected, outputDb < 0.0f ? 4.0f : 1.0f) << "peak " << peak;
+    }
+}

@@ -1,0 +1,579 @@
+#include "ui/editor/Editor.h"
+
+#include "ui/editor/RevealFolder.h"
+#include "ui/editor/SharedSettings.h"
+#include "ui/editor/UserPresetFiles.h"
+#include "ui/theme/Palette.h"
+#include "ui/widgets/KnobWiring.h"
+
+namespace vorrels::ui
+{
+namespace
+{
+constexpr int timerIntervalMs = 50;
+constexpr int tooltipDelayMs = 600;
+constexpr int grainSize = 96;
+const juce::String factoryPrefix ("factory:");
+const juce::String userPrefix ("user:");
+const juce::Identifier displayScaleKey ("displayScale");
+} // namespace
+
+Editor::Editor (VorrelsAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      catalogue (presets::Catalogue::loadEmbedded()),
+      tooltipWindow (this, tooltipDelayMs),
+      header (p.apvts),
+      matrixSlideOut (p)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    addAndMakeVisible (content);
+    content.addAndMakeVisible (header);
+    content.addAndMakeVisible (footer);
+
+    canvasView = std::make_unique<views::SingleCanvasView> (processor);
+    canvasView->onOpenMatrix = [this] { setView (matrix); };
+    browseView = std::make_unique<views::BrowseView> (processor, catalogue);
+
+    content.addAndMakeVisible (*canvasView);
+    content.addChildComponent (*browseView);
+    content.addChildComponent (matrixSlideOut);
+    matrixSlideOut.onClose = [this] { setView (canvas); };
+    content.addChildComponent (settingsPanel);
+    settingsPanel.onClose = [this] { setView (canvas); };
+    settingsPanel.onScaleChosen = [this] (float scale)
+    {
+        setScale (scale);
+        settingsPanel.updateScaleButtons (displayScale);
+    };
+    settingsPanel.onRevealUserPresets = [this] { revealUserPresetFolder(); };
+
+    settingsFile = &sharedSettingsFile();
+    displayScale = snapDisplayScale ((float) settingsFile->getDoubleValue (displayScaleKey.toString(), 1.0));
+
+    constrainer.setSizeLimits (scaledWidth (displayScaleSteps.front()), scaledHeight (displayScaleSteps.front()),
+                               scaledWidth (displayScaleSteps.back()), scaledHeight (displayScaleSteps.back()));
+    constrainer.setFixedAspectRatio ((double) canvasWidth / (double) canvasHeight);
+    setConstrainer (&constrainer);
+    setResizable (true, true);
+
+    setSize (scaledWidth (displayScale), scaledHeight (displayScale));
+    applyScaleTransform();
+
+    header.onBrowse = [this] { setView (browse); };
+    header.onSettings = [this] { setView (settings); };
+    header.onPreviousPreset = [this] { stepToPreset (currentPresetIndex - 1); };
+    header.onNextPreset = [this] { stepToPreset (currentPresetIndex + 1); };
+    header.presetStrip.onRename = [this] (const juce::String& name) { renamePreset (name); };
+    header.presetStrip.onSave = [this] { saveCurrentPreset (false); };
+    header.presetStrip.onSaveAs = [this] { saveCurrentPreset (true); };
+    header.presetStrip.onLoadFromFile = [this] { loadPresetFromFile(); };
+    header.presetStrip.onRevealFolder = [this] { revealUserPresetFolder(); };
+    browseView->onClose = [this] { setView (canvas); };
+    browseView->onPresetLoaded = [this] (const juce::String& xml) { onBrowserPresetLoaded (xml); };
+    matrix::globalOpenMatrixCallback() = [this] (int) { setView (matrix); };
+    confirmReplace = [this] (const juce::String& fileName, std::function<void()> replace)
+    { askBeforeReplacing (fileName, std::move (replace)); };
+
+    const auto source = processor.getPresetSource();
+    if (source.startsWith (factoryPrefix))
+        selectPresetById (source.substring (factoryPrefix.length()));
+
+    refreshPresetHeader();
+    setView (canvas);
+
+    // The scale shortcuts work before anything has been clicked.
+    setWantsKeyboardFocus (true);
+    startTimer (timerIntervalMs);
+}
+
+Editor::~Editor()
+{
+    setLookAndFeel (nullptr);
+    matrix::globalOpenMatrixCallback() = nullptr;
+}
+
+//==============================================================================
+void Editor::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::background);
+}
+
+void Editor::paintOverChildren (juce::Graphics& g)
+{
+    if (grainTexture.isNull())
+        grainTexture = makeGrainTexture();
+
+    g.setOpacity (1.0f);
+    g.setTiledImageFill (grainTexture, 0, 0, 1.0f);
+    g.fillRect (getLocalBounds());
+}
+
+juce::Image Editor::makeGrainTexture()
+{
+    juce::Image image (juce::Image::ARGB, grainSize, grainSize, true);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    juce::Random random (12760416);
+
+    for (int y = 0; y < grainSize; ++y)
+    {
+        for (int x = 0; x < grainSize; ++x)
+        {
+            const auto grey = (juce::uint8) random.nextInt (7);
+            const auto alpha = (juce::uint8) random.nextInt (10);
+            // Written straight into the premultiplied layout: a faint grey at most 9/255 opaque.
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            pixel->setARGB (alpha, grey, grey, grey);
+        }
+    }
+    return image;
+}
+
+void Editor::resized()
+{
+    const float s = scaleForSize (getWidth(), getHeight());
+    if (! juce::approximatelyEqual (s, displayScale))
+    {
+        displayScale = s;
+        storeDisplayScale();
+        settingsPanel.updateScaleButtons (s);
+    }
+
+    if (getWidth() != scaledWidth (displayScale) || getHeight() != scaledHeight (displayScale))
+        reapplyScaleAsync();
+
+    applyScaleTransform();
+
+    header.setBounds (0, 0, canvasWidth, 64);
+    footer.setBounds (0, 648, canvasWidth, 32);
+    if (canvasView != nullptr)
+        canvasView->setBounds (0, 72, canvasWidth, 568);
+    if (browseView != nullptr)
+        browseView->setBounds (0, 0, canvasWidth, canvasHeight);
+    settingsPanel.setBounds (740, 72, 360, 568);
+    matrixSlideOut.setBounds (16, 320, 1068, 320);
+}
+
+void Editor::reapplyScaleAsync()
+{
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->setScale (safeThis->displayScale);
+    });
+}
+
+void Editor::setScale (float scale)
+{
+    displayScale = snapDisplayScale (scale);
+    storeDisplayScale();
+    setSize (scaledWidth (displayScale), scaledHeight (displayScale));
+    applyScaleTransform();
+    settingsPanel.updateScaleButtons (displayScale);
+}
+
+void Editor::storeDisplayScale()
+{
+    if (settingsFile == nullptr)
+        return;
+
+    settingsFile->setValue (displayScaleKey.toString(), (double) displayScale);
+    settingsFile->saveIfNeeded();
+}
+
+void Editor::applyScaleTransform()
+{
+    content.setBounds (0, 0, canvasWidth, canvasHeight);
+    content.setTransform (juce::AffineTransform::scale (displayScale));
+}
+
+void Editor::SnapScaleConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                                const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                                bool isStretchingLeft, bool isStretchingBottom,
+                                                bool isStretchingRight)
+{
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft,
+                                                  isStretchingBottom, isStretchingRight);
+
+    const float s = scaleForSize (bounds.getWidth(), bounds.getHeight());
+    bounds.setSize (scaledWidth (s), scaledHeight (s));
+
+    if (isStretchingLeft && ! isStretchingRight)
+        bounds.setX (previous.getRight() - bounds.getWidth());
+    if (isStretchingTop && ! isStretchingBottom)
+        bounds.setY (previous.getBottom() - bounds.getHeight());
+}
+
+//==============================================================================
+void Editor::setView (int mode)
+{
+    mode = juce::jlimit ((int) canvas, (int) matrix, mode);
+
+    canvasView->setVisible (mode != browse);
+    browseView->setVisible (mode == browse);
+    settingsPanel.setVisible (mode == settings);
+    matrixSlideOut.setVisible (mode == matrix);
+
+    if (mode == settings)
+    {
+        settingsPanel.toFront (false);
+        settingsPanel.updateScaleButtons (displayScale);
+        footer.setVisible (true);
+        settingsPanel.grabKeyboardFocus();
+    }
+    else if (mode == matrix)
+    {
+        matrixSlideOut.toFront (false);
+        footer.setVisible (true);
+        matrixSlideOut.grabKeyboardFocus();
+    }
+    else
+    {
+        footer.setVisible (mode == canvas);
+        if (mode == browse)
+            browseView->grabKeyboardFocus();
+        else if (isShowing())
+            grabKeyboardFocus();
+    }
+
+    viewMode = mode;
+    settingsPanel.setBounds (740, 72, 360, 568);
+    repaint();
+}
+
+bool Editor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown()
+        && ! mods.isAltDown() && viewMode != canvas)
+    {
+        setView (canvas);
+        return true;
+    }
+
+    if (! mods.isCommandDown())
+        return false;
+
+    const auto character = key.getTextCharacter();
+    const auto code = key.getKeyCode();
+    const auto is = [&] (juce::juce_wchar c) { return character == c || code == (int) c; };
+
+    if (is ('+') || is ('='))
+    {
+        for (size_t i = 0; i + 1 < displayScaleSteps.size(); ++i)
+        {
+            if (juce::approximatelyEqual (displayScale, displayScaleSteps[i]))
+            {
+                setScale (displayScaleSteps[i + 1]);
+                break;
+            }
+        }
+        return true;
+    }
+
+    if (is ('-') || is ('_'))
+    {
+        for (size_t i = displayScaleSteps.size() - 1; i > 0; --i)
+        {
+            if (juce::approximatelyEqual (displayScale, displayScaleSteps[i]))
+            {
+                setScale (displayScaleSteps[i - 1]);
+                break;
+            }
+        }
+        return true;
+    }
+
+    if (is ('0'))
+    {
+        setScale (1.0f);
+        return true;
+    }
+
+    return false;
+}
+
+void Editor::timerCallback()
+{
+    footer.setSampleRate (processor.getSampleRate());
+    footer.setVoiceCount (1);
+    footer.setCpuLoad (processor.cpuLoadPercent.load());
+
+    followProcessorIdentity();
+
+    takeFocusFromTheWindowFrame();
+}
+
+void Editor::takeFocusFromTheWindowFrame()
+{
+    // While the window is focused but its keyboard focus sits on the frame around the editor (as at
+    // start-up), the shortcuts would go nowhere: the editor takes it. It never takes the focus from
+    // another window, nor from a control inside itself.
+    auto* peer = getPeer();
+    if (peer == nullptr || ! peer->isFocused() || ! isShowing())
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || (focused != this && focused->isParentOf (this)))
+        grabKeyboardFocus();
+}
+
+void Editor::followProcessorIdentity()
+{
+    // The identity also changes outside the editor's own actions: a restored state, an audition
+    // undone, the host. Comparing costs a lock and two short strings every tick.
+    const bool dirty = processor.presetDirty.load();
+    const auto name = processor.getPresetName();
+    const auto source = processor.getPresetSource();
+
+    if (dirty == lastDirty && name == lastPresetName && source == lastPresetSource)
+        return;
+
+    if (source != lastPresetSource && source.startsWith (factoryPrefix))
+        selectPresetById (source.substring (factoryPrefix.length()));
+
+    refreshPresetHeader();
+}
+
+//==============================================================================
+void Editor::refreshPresetHeader()
+{
+    const int count = catalogue.totalPresetCount();
+    header.setPresetInfo (currentPresetIndex, juce::jmax (count, 1));
+
+    lastDirty = processor.presetDirty.load();
+    lastPresetName = processor.getPresetName();
+    lastPresetSource = processor.getPresetSource();
+
+    auto name = lastPresetName;
+    if (name.isEmpty())
+    {
+        const auto entries = catalogue.allPresets();
+        if (currentPresetIndex >= 1 && currentPresetIndex <= (int) entries.size())
+            name = entries[(size_t) currentPresetIndex - 1]->displayName;
+    }
+
+    if (lastDirty && name.isNotEmpty())
+        name << " *";
+
+    header.setPresetName (name);
+}
+
+void Editor::stepToPreset (int target)
+{
+    const auto entries = catalogue.allPresets();
+    if (entries.empty())
+        return;
+
+    const int n = target <= 0 ? 1 : juce::jmin (target, (int) entries.size());
+    const auto& entry = *entries[(size_t) n - 1];
+
+    if (entry.available)
+    {
+        // A preset that cannot be read leaves sound, identity and header as they were.
+        auto xml = presets::Catalogue::loadPresetXml (entry.xml);
+        if (xml == nullptr)
+            return;
+
+        processor.replaceStateFromXml (*xml);
+        currentPresetIndex = n;
+        processor.setPresetIdentity (entry.displayName, factoryPrefix + entry.xml);
+    }
+    else
+    {
+        currentPresetIndex = n;
+        processor.setPresetIdentity ({}, {});
+    }
+
+    refreshPresetHeader();
+}
+
+void Editor::selectPresetById (const juce::String& xmlFileName)
+{
+    const auto entries = catalogue.allPresets();
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (entries[i]->xml == xmlFileName)
+        {
+            currentPresetIndex = (int) i + 1;
+            return;
+        }
+    }
+}
+
+juce::String Editor::presetDisplayNameForId (const juce::String& xmlFileName) const
+{
+    for (const auto* entry : catalogue.allPresets())
+        if (entry->xml == xmlFileName)
+            return entry->displayName;
+    return {};
+}
+
+void Editor::onBrowserPresetLoaded (const juce::String& xmlFileName)
+{
+    selectPresetById (xmlFileName);
+    processor.setPresetIdentity (presetDisplayNameForId (xmlFileName), factoryPrefix + xmlFileName);
+    refreshPresetHeader();
+}
+
+void Editor::renamePreset (const juce::String& newName)
+{
+    processor.setPresetName (newName);
+    refreshPresetHeader();
+}
+
+//==============================================================================
+void Editor::saveCurrentPreset (bool saveAs)
+{
+    const auto folder = userPresetFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    auto name = processor.getPresetName();
+    if (name.isEmpty())
+        name = "untitled";
+
+    if (! saveAs)
+    {
+        writeUserPreset (folder, name);
+        return;
+    }
+
+    saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
+                                                        juce::MessageBoxIconType::NoIcon);
+    saveAsDialog->addTextEditor ("name", name, "Preset name:", false);
+    saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto* dialog = saveAsDialog.get();
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+                                       [safeThis = juce::Component::SafePointer<Editor> (this), dialog, folder] (int result)
+                                       {
+                                           if (safeThis != nullptr)
+                                               safeThis->onSavePresetDialogResult (result, dialog, folder);
+                                       }),
+                             false);
+}
+
+void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder)
+{
+    if (dialog != saveAsDialog.get())
+        return;
+
+    juce::String name;
+    if (auto* editor = dialog->getTextEditor ("name"))
+        name = editor->getText();
+
+    // Deleted after this callback has returned: the dialog is still on the call stack.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this), dialog]
+    {
+        if (safeThis != nullptr && safeThis->saveAsDialog.get() == dialog)
+            safeThis->saveAsDialog.reset();
+    });
+
+    if (result == 1)
+        saveAsNamed (name, folder);
+}
+
+void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folder)
+{
+    const auto name = typedName.trim();
+    if (name.isEmpty())
+        return;
+
+    const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+    if (! target.exists())
+    {
+        writeUserPreset (folder, name);
+        return;
+    }
+
+    // Another name may map to the same file: never replace one silently.
+    confirmReplace (target.getFileName(),
+                    [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
+                    {
+                        if (safeThis != nullptr)
+                            safeThis->writeUserPreset (folder, name);
+                    });
+}
+
+void Editor::askBeforeReplacing (const juce::String& fileName, std::function<void()> replace)
+{
+    replaceDialog = std::make_unique<juce::AlertWindow> (
+        "Replace preset", "A preset file named \"" + fileName + "\" already exists. Replace it?",
+        juce::MessageBoxIconType::NoIcon);
+    replaceDialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    replaceDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto* dialog = replaceDialog.get();
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+                                       [safeThis = juce::Component::SafePointer<Editor> (this), dialog,
+                                        replace = std::move (replace)] (int answer)
+                                       {
+                                           if (safeThis == nullptr || safeThis->replaceDialog.get() != dialog)
+                                               return;
+                                           if (answer == 1)
+                                               replace();
+                                           juce::MessageManager::callAsync ([safeThis, dialog]
+                                           {
+                                               if (safeThis != nullptr && safeThis->replaceDialog.get() == dialog)
+                                                   safeThis->replaceDialog.reset();
+                                           });
+                                       }),
+                             false);
+}
+
+bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name)
+{
+    const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+
+    auto xml = processor.copyStateAsXml();
+    if (xml == nullptr)
+        return false;
+
+    xml->setAttribute ("displayName", name);
+    if (! writePresetFile (*xml, target))
+        return false; // the sound stays marked unsaved
+
+    processor.setPresetIdentity (name, userPrefix + target.getFullPathName());
+    refreshPresetHeader();
+    return true;
+}
+
+void Editor::loadPresetFromFile()
+{
+    const auto folder = userPresetFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Load Vorrels preset", folder, "*.xml", true);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis == nullptr)
+                                      return;
+                                  const auto file = chooser.getResult();
+                                  if (file.getFullPathName().isNotEmpty())
+                                      safeThis->loadPresetFile (file);
+                              });
+}
+
+bool Editor::loadPresetFile (const juce::File& file)
+{
+    auto xml = readPresetFile (file);
+    if (xml == nullptr)
+        return false;
+
+    processor.replaceStateFromXml (*xml);
+    processor.setPresetIdentity (presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
+    refreshPresetHeader();
+    return true;
+}
+
+void Editor::revealUserPresetFolder()
+{
+    revealFolder (userPresetFolder());
+}
+} // namespace vorrels::ui

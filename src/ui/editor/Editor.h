@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "presets/Catalogue.h"
+#include "ui/editor/DisplayScale.h"
+#include "ui/editor/Header.h"
+#include "ui/editor/MatrixSlideOut.h"
+#include "ui/editor/SettingsPanel.h"
+#include "ui/editor/StatusFooter.h"
+#include "ui/theme/LookAndFeel.h"
+#include "ui/views/BrowseView.h"
+#include "ui/views/SingleCanvasView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vorrels::ui
+{
+/**
+    The window content: every view on a 1100 x 680 logical canvas shown at one of four display
+    scales, the view modes, the scale shortcuts, the footer and header refresh, and the preset actions.
+    Message thread only.
+*/
+class Editor : public juce::AudioProcessorEditor,
+               public juce::DragAndDropContainer,
+               public juce::Timer
+{
+public:
+    enum ViewMode : int
+    {
+        canvas = 0,
+        browse = 1,
+        settings = 2,
+        matrix = 3
+    };
+
+    explicit Editor (VorrelsAudioProcessor&);
+    ~Editor() override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    void setView (int mode);
+    void setScale (float scale);
+
+    int getViewMode() const noexcept { return viewMode; }
+    float getDisplayScale() const noexcept { return displayScale; }
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+
+    //==============================================================================
+    // Preset actions.
+    void refreshPresetHeader();
+    void stepToPreset (int target);
+    void selectPresetById (const juce::String& xmlFileName);
+    juce::String presetDisplayNameForId (const juce::String& xmlFileName) const;
+    void onBrowserPresetLoaded (const juce::String& xmlFileName);
+    void renamePreset (const juce::String& newName);
+    void saveCurrentPreset (bool saveAs);
+    /** Save As with the name typed in its dialog: writes it, or asks first when the file exists. */
+    void saveAsNamed (const juce::String& typedName, const juce::File& folder);
+    /** Asks whether a file may be replaced and calls replace if so; by default an OK / Cancel box. */
+    std::function<void (const juce::String& fileName, std::function<void()> replace)> confirmReplace;
+    /** Writes the current sound as a user preset; the identity follows only a write that succeeded. */
+    bool writeUserPreset (const juce::File& folder, const juce::String& name);
+    void loadPresetFromFile();
+    /** Loads a chosen preset file; a file that is not a preset of ours changes nothing. */
+    bool loadPresetFile (const juce::File& file);
+    void revealUserPresetFolder();
+
+    static juce::Image makeGrainTexture();
+
+    /** Keeps a window drag on the four display sizes. */
+    class SnapScaleConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
+    //==============================================================================
+    // The children, for the editor's owner and tests.
+    Header& getHeader() noexcept { return header; }
+    widgets::StatusFooter& getFooter() noexcept { return footer; }
+    widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
+    widgets::MatrixSlideOut& getMatrixSlideOut() noexcept { return matrixSlideOut; }
+    views::SingleCanvasView& getCanvasView() noexcept { return *canvasView; }
+    views::BrowseView& getBrowseView() noexcept { return *browseView; }
+    juce::Component& getContent() noexcept { return content; }
+
+private:
+    void timerCallback() override;
+    void storeDisplayScale();
+    void applyScaleTransform();
+    void reapplyScaleAsync();
+    void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
+    void followProcessorIdentity();
+    void takeFocusFromTheWindowFrame();
+    void askBeforeReplacing (const juce::String& fileName, std::function<void()> replace);
+
+    VorrelsAudioProcessor& processor;
+    LookAndFeel lookAndFeel;
+    presets::Catalogue catalogue;
+    juce::TooltipWindow tooltipWindow;
+    juce::Component content;
+    Header header;
+    widgets::StatusFooter footer;
+    widgets::SettingsPanel settingsPanel;
+    widgets::MatrixSlideOut matrixSlideOut;
+    std::unique_ptr<views::SingleCanvasView> canvasView;
+    std::unique_ptr<views::BrowseView> browseView;
+
+    int viewMode = canvas;
+    int currentPresetIndex = 1;
+    bool lastDirty = false;
+    juce::String lastPresetName, lastPresetSource;
+    juce::Image grainTexture;
+    float displayScale = 1.0f;
+    /** The process's one settings file, shared with the standalone wrapper and the browser. */
+    juce::PropertiesFile* settingsFile = nullptr;
+    SnapScaleConstrainer constrainer;
+    std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+} // namespace vorrels::ui

@@ -1,0 +1,370 @@
+#include "ui/editor/Editor.h"
+
+#include "support/ScopedSettingsHome.h"
+#include "ui/UiTestBench.h"
+#include "ui/editor/UserPresetFiles.h"
+#include "ui/widgets/KnobWiring.h"
+
+#include <gtest/gtest.h>
+
+using vorrels::test::ScopedSettingsHome;
+using vorrels::test::UiTestBench;
+using vorrels::ui::Editor;
+
+namespace
+{
+juce::KeyPress ctrl (juce::juce_wchar c)
+{
+    return juce::KeyPress ((int) c, juce::ModifierKeys::commandModifier, c);
+}
+
+const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+void storeScale (const juce::String& text)
+{
+    auto file = ScopedSettingsHome::readFromDisk();
+    file->setValue ("displayScale", text);
+    file->saveIfNeeded();
+    vorrels::ui::closeSharedSettingsFile();
+}
+
+juce::String storedScale() { return ScopedSettingsHome::readFromDisk()->getValue ("displayScale"); }
+
+juce::String presetShown (Editor& editor) { return editor.getHeader().presetStrip.getPresetName(); }
+
+struct EditorFixture : ::testing::Test
+{
+    ScopedSettingsHome home;
+    UiTestBench bench;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (bench.processor);
+
+    void tick()
+    {
+        UiTestBench::deliverPendingMessages();
+        juce::Timer& timer = *editor;
+        timer.timerCallback();
+    }
+};
+} // namespace
+
+TEST (EditorScale, StoredScalesOpenAtTheirSnappedSize)
+{
+    const struct
+    {
+        const char* stored;
+        int width, height;
+    } cases[] = {
+        { nullptr, 1100, 680 }, { "1.1", 1100, 680 }, { "1.125", 1100, 680 }, { "1.13", 1375, 850 },
+        { "2.0", 1650, 1020 }, { "0.1", 825, 510 },   { "abc", 825, 510 },     { "0.75", 825, 510 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedSettingsHome home;
+        if (c.stored != nullptr)
+            storeScale (c.stored);
+
+        VorrelsAudioProcessor processor;
+        Editor editor (processor);
+        EXPECT_EQ (editor.getWidth(), c.width) << (c.stored ? c.stored : "none");
+        EXPECT_EQ (editor.getHeight(), c.height) << (c.stored ? c.stored : "none");
+        EXPECT_EQ (editor.getContent().getBounds(), juce::Rectangle<int> (0, 0, 1100, 680));
+    }
+}
+
+TEST_F (EditorFixture, CtrlShortcutsStepThroughTheScalesAndStoreThem)
+{
+    const struct
+    {
+        juce::KeyPress key;
+        float scale;
+    } steps[] = {
+        { ctrl ('+'), 1.25f }, { ctrl ('='), 1.5f }, { ctrl ('+'), 1.5f }, { ctrl ('0'), 1.0f }, { ctrl ('-'), 0.75f },
+        { ctrl ('_'), 0.75f }, { ctrl ('+'), 1.0f },
+    };
+
+    for (const auto& s : steps)
+    {
+        EXPECT_TRUE (editor->keyPressed (s.key));
+        EXPECT_EQ (editor->getDisplayScale(), s.scale);
+        EXPECT_EQ (editor->getWidth(), vorrels::ui::scaledWidth (s.scale));
+        EXPECT_EQ (editor->getHeight(), vorrels::ui::scaledHeight (s.scale));
+        EXPECT_EQ (storedScale().getFloatValue(), s.scale);
+    }
+
+    EXPECT_FALSE (editor->keyPressed (ctrl ('x')));
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('+')));
+}
+
+TEST_F (EditorFixture, AnOutsideSizeIsBroughtBackToAStep)
+{
+    editor->setSize (1000, 700);
+    EXPECT_EQ (editor->getDisplayScale(), 1.0f);
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (editor->getBounds().getWidth(), 1100);
+    EXPECT_EQ (editor->getBounds().getHeight(), 680);
+
+    editor->setSize (1400, 860);
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (editor->getDisplayScale(), 1.25f);
+    EXPECT_EQ (editor->getWidth(), 1375);
+    EXPECT_EQ (storedScale(), "1.25");
+}
+
+TEST (EditorScale, ConstrainerLandsOnStepsAndKeepsTheDraggedEdgeOpposite)
+{
+    Editor::SnapScaleConstrainer constrainer;
+    constrainer.setSizeLimits (825, 510, 1650, 1020);
+    constrainer.setFixedAspectRatio (1100.0 / 680.0);
+
+    const juce::Rectangle<int> previous (200, 100, 1100, 680);
+    juce::Rectangle<int> bounds (100, 100, 1200, 680); // left edge dragged 100 px outwards
+    constrainer.checkBounds (bounds, previous, {}, false, true, false, false);
+    EXPECT_EQ (bounds.getWidth(), 1100);
+    EXPECT_EQ (bounds.getRight(), previous.getRight());
+
+    bounds = { -100, 100, 1420, 880 };
+    constrainer.checkBounds (bounds, previous, {}, true, true, false, false);
+    EXPECT_EQ (bounds.getWidth(), 1375);
+    EXPECT_EQ (bounds.getHeight(), 850);
+    EXPECT_EQ (bounds.getRight(), previous.getRight());
+    EXPECT_EQ (bounds.getBottom(), previous.getBottom());
+}
+
+TEST_F (EditorFixture, ViewModesAndEscape)
+{
+    auto& footer = editor->getFooter();
+    const struct
+    {
+        int view;
+        bool canvas, browser, settings, matrix, footerShown;
+    } views[] = {
+        { Editor::browse, false, true, false, false, false },
+        { Editor::settings, true, false, true, false, true },
+        { Editor::matrix, true, false, false, true, true },
+        { Editor::canvas, true, false, false, false, true },
+    };
+
+    for (const auto& v : views)
+    {
+        editor->setView (v.view);
+        EXPECT_EQ (editor->getViewMode(), v.view);
+        EXPECT_EQ (editor->getCanvasView().isVisible(), v.canvas) << v.view;
+        EXPECT_EQ (editor->getBrowseView().isVisible(), v.browser) << v.view;
+        EXPECT_EQ (editor->getSettingsPanel().isVisible(), v.settings) << v.view;
+        EXPECT_EQ (editor->getMatrixSlideOut().isVisible(), v.matrix) << v.view;
+        EXPECT_EQ (footer.isVisible(), v.footerShown) << v.view;
+    }
+
+    EXPECT_FALSE (editor->keyPressed (escape)); // nothing to leave in view 0
+    editor->setView (Editor::settings);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_EQ (editor->getViewMode(), Editor::canvas);
+
+    // The children's callbacks switch views; a knob's request opens the matrix, whatever destination.
+    editor->getHeader().onSettings();
+    EXPECT_EQ (editor->getViewMode(), Editor::settings);
+    vorrels::ui::matrix::globalOpenMatrixCallback() (7);
+    EXPECT_EQ (editor->getViewMode(), Editor::matrix);
+    editor->getMatrixSlideOut().onClose();
+    EXPECT_EQ (editor->getViewMode(), Editor::canvas);
+    editor->getHeader().onBrowse();
+    EXPECT_EQ (editor->getViewMode(), Editor::browse);
+    editor->getBrowseView().onClose();
+    EXPECT_EQ (editor->getViewMode(), Editor::canvas);
+    EXPECT_TRUE (footer.isVisible());
+
+    editor.reset(); // no knob can reach a deleted editor
+    EXPECT_FALSE ((bool) vorrels::ui::matrix::globalOpenMatrixCallback());
+}
+
+TEST_F (EditorFixture, PreviousAndNextStopAtTheEnds)
+{
+    auto& header = editor->getHeader();
+    header.onPreviousPreset();
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 1);
+
+    editor->stepToPreset (4);
+    header.onNextPreset();
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 5);
+    EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
+    EXPECT_EQ (bench.processor.getPresetName(), "murk line");
+    EXPECT_EQ (presetShown (*editor), "murk line");
+    EXPECT_EQ (header.presetStrip.getNumberText(), "PRESET 05 / 64");
+
+    editor->stepToPreset (64);
+    header.onNextPreset();
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 64);
+}
+
+TEST_F (EditorFixture, TheModifiedMarkFollowsTheSound)
+{
+    editor->stepToPreset (5);
+    bench.setValue ("filterCutoff", 900.0f);
+    tick();
+    EXPECT_EQ (presetShown (*editor), "murk line *");
+
+    editor->stepToPreset (6);
+    tick();
+    EXPECT_FALSE (presetShown (*editor).endsWith (" *"));
+
+    // Identity changes made elsewhere (a restored state, the host) reach the header too.
+    bench.processor.setPresetIdentity ("from elsewhere", "factory:murk_line.xml");
+    tick();
+    EXPECT_EQ (presetShown (*editor), "from elsewhere");
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 5);
+
+    editor->renamePreset ("renamed");
+    EXPECT_EQ (presetShown (*editor), "renamed");
+    EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
+}
+
+TEST_F (EditorFixture, SavedPresetsHoldEveryParameterInCrlfXml)
+{
+    const auto folder = vorrels::ui::userPresetFolder();
+    bench.processor.setPresetIdentity ({}, {});
+    editor->saveCurrentPreset (false);
+
+    const auto file = folder.getChildFile ("untitled.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("displayName"), "untitled");
+    EXPECT_EQ (xml->getNumChildElements(), 82);
+    for (auto* parameter : bench.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+    }
+
+    EXPECT_EQ (bench.processor.getPresetSource(), "user:" + file.getFullPathName());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1); // no temporary left
+}
+
+TEST_F (EditorFixture, SaveAsNeverReplacesSilently)
+{
+    const auto folder = vorrels::ui::userPresetFolder();
+    folder.createDirectory();
+    int asked = 0;
+    std::function<void()> pendingReplace;
+    editor->confirmReplace = [&] (const juce::String& fileName, std::function<void()> replace)
+    {
+        ++asked;
+        EXPECT_EQ (fileName, "a_b.xml");
+        pendingReplace = std::move (replace);
+    };
+
+    editor->saveAsNamed ("  a/b  ", folder);
+    const auto file = folder.getChildFile ("a_b.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (asked, 0);
+    EXPECT_EQ (bench.processor.getPresetName(), "a/b");
+
+    bench.setValue ("drive", 12.0f);
+    const auto before = file.loadFileAsString();
+    editor->saveAsNamed ("a:b", folder); // the same file: asks, writes nothing yet
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (bench.processor.presetDirty.load());
+
+    pendingReplace(); // the user said Replace
+    EXPECT_NE (file.loadFileAsString(), before);
+    EXPECT_EQ (bench.processor.getPresetName(), "a:b");
+    EXPECT_FALSE (bench.processor.presetDirty.load());
+
+    editor->saveAsNamed ("   ", folder); // nothing typed: nothing written
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+TEST_F (EditorFixture, AFailedSaveKeepsTheSoundMarkedUnsaved)
+{
+    editor->stepToPreset (5);
+    bench.setValue ("drive", 6.0f);
+    tick();
+
+    // A folder where the file should be: the write fails whoever runs the test.
+    const auto folder = vorrels::ui::userPresetFolder();
+    folder.getChildFile ("murk line.xml").createDirectory();
+    editor->saveCurrentPreset (false);
+
+    EXPECT_TRUE (bench.processor.presetDirty.load());
+    EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
+    EXPECT_EQ (presetShown (*editor), "murk line *");
+}
+
+TEST_F (EditorFixture, LoadingAFileChangesStateOnlyForAPresetOfOurs)
+{
+    const auto folder = home.folder().getChildFile ("files");
+    folder.createDirectory();
+    const auto good = folder.getChildFile ("my.bass.xml");
+    good.replaceWithText ("<PARAMS><PARAM id=\"drive\" value=\"9\"/></PARAMS>");
+    const auto other = folder.getChildFile ("other.xml");
+    other.replaceWithText ("<OTHER><PARAM id=\"drive\" value=\"3\"/></OTHER>");
+    const auto broken = folder.getChildFile ("broken.xml");
+    broken.replaceWithText ("<PARAMS><PARAM id=\"drive\" value=");
+
+    editor->stepToPreset (5);
+    bench.setValue ("drive", 1.0f);
+    const auto index = editor->getCurrentPresetIndex();
+
+    for (const auto& bad : { other, broken, folder.getChildFile ("absent.xml") })
+    {
+        EXPECT_FALSE (editor->loadPresetFile (bad)) << bad.getFileName();
+        EXPECT_FLOAT_EQ (bench.value ("drive"), 1.0f);
+        EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
+        EXPECT_TRUE (bench.processor.presetDirty.load());
+    }
+
+    EXPECT_TRUE (editor->loadPresetFile (good));
+    EXPECT_FLOAT_EQ (bench.value ("drive"), 9.0f);
+    EXPECT_EQ (bench.processor.getPresetName(), "my.bass");
+    EXPECT_EQ (bench.processor.getPresetSource(), "user:" + good.getFullPathName());
+    EXPECT_FALSE (bench.processor.presetDirty.load());
+    EXPECT_EQ (editor->getCurrentPresetIndex(), index);
+}
+
+TEST_F (EditorFixture, BrowserLoadsTakeTheFactoryIdentity)
+{
+    editor->onBrowserPresetLoaded ("murk_line.xml");
+    EXPECT_EQ (editor->getCurrentPresetIndex(), 5);
+    EXPECT_EQ (bench.processor.getPresetName(), "murk line");
+    EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
+}
+
+TEST_F (EditorFixture, GrainTileIsFaintNoise)
+{
+    const auto tile = Editor::makeGrainTexture();
+    ASSERT_EQ (tile.getWidth(), 96);
+    juce::Image::BitmapData pixels (tile, juce::Image::BitmapData::readOnly);
+    const auto* first = pixels.getPixelPointer (0, 0);
+    const auto* second = pixels.getPixelPointer (1, 0);
+    EXPECT_EQ (first[0], 0);
+    EXPECT_EQ (first[3], 9);
+    EXPECT_EQ (second[0], 0);
+    EXPECT_EQ (second[3], 0);
+
+    int maxAlpha = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            maxAlpha = juce::jmax (maxAlpha, (int) pixels.getPixelPointer (x, y)[3]);
+    EXPECT_EQ (maxAlpha, 9);
+}
+
+TEST (EditorLifetime, ProcessorCreatesTheEditorAndOutlivesIt)
+{
+    ScopedSettingsHome home;
+    VorrelsAudioProcessor processor;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+        editor->keyPressed (ctrl ('+'));
+        UiTestBench::deliverPendingMessages();
+    }
+    UiTestBench::deliverPendingMessages();
+}
