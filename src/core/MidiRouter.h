@@ -116,16 +116,23 @@ public:
             voice.render (buffer, rendered, numSamples - rendered);
     }
 
-    /** One raw MIDI message. Messages shorter than their status needs are ignored. */
+    /** One raw MIDI message. Messages shorter than their status needs, or with a data byte above 127,
+        are ignored. */
     template <typename Voice>
     void handleMessage (Voice& voice, const juce::uint8* data, int size)
     {
         if (data == nullptr || size < 1)
             return;
 
+        // A data byte with its top bit set is corrupt: masking it would turn it into another
+        // note or controller (0xFB into "all notes off"), so the whole message is dropped.
+        for (int i = 1; i < size; ++i)
+            if (data[i] > 0x7f)
+                return;
+
         const int status = data[0] & 0xf0;
-        const int data1 = size > 1 ? (data[1] & 0x7f) : -1;
-        const int data2 = size > 2 ? (data[2] & 0x7f) : -1;
+        const int data1 = size > 1 ? data[1] : -1;
+        const int data2 = size > 2 ? data[2] : -1;
 
         switch (status)
         {

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 /**
     The plug-in processor: owns the parameter state, the voice, the held-note stack, MIDI learn,
@@ -81,8 +82,8 @@ public:
     /** True once any parameter changed since the last preset load or identity change. */
     std::atomic<bool> presetDirty { false };
 
-    /** Carried through the saved state for the editor. */
-    int activeView = 0;
+    /** Carried through the saved state for the editor; a host may restore it from any thread. */
+    std::atomic<int> activeView { 0 };
 
     /** Copies at most 1024 new samples of the output into destination; returns how many (0 for null). */
     int readScopeSamples (float* destination) noexcept { return scopeRing.read (destination); }
@@ -121,8 +122,13 @@ private:
         VorrelsAudioProcessor& processor;
     };
 
-    /** Sanitises tree, completes it with the parameters it does not name, and makes it the state. */
+    /** Sanitises tree, completes it with the parameters it does not name, and makes it the state.
+        Called with stateLock held. */
     void takeParameterTree (juce::ValueTree tree);
+
+    /** During a replacement, on the replacing thread: the parameter keeps exactly the value the new
+        state holds, not that value passed through its normalised form (a skewed range drifts by ulps). */
+    void keepReplacedValue (const juce::String& parameterId) noexcept;
 
     std::atomic<float>* lfoSyncBpmValue = nullptr;
     std::atomic<bool> resetRequested { false };
@@ -130,6 +136,12 @@ private:
     juce::CriticalSection presetLock;
     juce::String presetName, presetSource;
     std::atomic<bool> suppressDirty { false };
+
+    // A host may save or restore on any thread while the message thread loads presets: stateLock makes
+    // each copy or replacement of the whole state (parameters, learn map, identity) one step.
+    juce::CriticalSection stateLock;
+    std::atomic<juce::Thread::ThreadID> replacingThread { nullptr };
+    std::vector<float> replacementValues; // per parameter index; written and read under stateLock
     DirtyTracker dirtyTracker { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorrelsAudioProcessor)

@@ -2,9 +2,12 @@
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
+const juce::Identifier stateType ("PARAMS");
 const juce::Identifier paramType ("PARAM");
 const juce::Identifier midiLearnType ("MIDILEARN");
 const juce::Identifier mapType ("MAP");
@@ -30,7 +33,7 @@ void removeTextElements (juce::XmlElement& xml)
 }
 
 /** The tree of a parameter document, invalid unless its root is "PARAMS". */
-juce::ValueTree treeFromXml (const juce::XmlElement& xml, const juce::Identifier& stateType)
+juce::ValueTree treeFromXml (const juce::XmlElement& xml)
 {
     if (! xml.hasTagName (stateType.toString()))
         return {};
@@ -71,10 +74,30 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeIn
 }
 } // namespace
 
-void VorrelsAudioProcessor::DirtyTracker::parameterChanged (const juce::String&, float)
+void VorrelsAudioProcessor::DirtyTracker::parameterChanged (const juce::String& parameterId, float)
 {
-    if (! processor.suppressDirty.load())
-        processor.presetDirty.store (true);
+    // Only the replacing thread's own changes belong to the replacement; a host automating on
+    // another thread meanwhile still marks the preset modified.
+    if (processor.suppressDirty.load() && processor.replacingThread.load() == juce::Thread::getCurrentThreadId())
+    {
+        processor.keepReplacedValue (parameterId);
+        return;
+    }
+
+    processor.presetDirty.store (true);
+}
+
+void VorrelsAudioProcessor::keepReplacedValue (const juce::String& parameterId) noexcept
+{
+    const int index = findParameterIndex (parameterId);
+    if (! juce::isPositiveAndBelow (index, (int) replacementValues.size()))
+        return;
+
+    // The parameter state has just stored the value read back through the normalised range; the
+    // tree it writes into the saved state, and the voice, get the value the new state holds.
+    const float wanted = replacementValues[(size_t) index];
+    if (auto* raw = midiRouter.rawValueAt (index); raw != nullptr && std::isfinite (wanted))
+        raw->store (wanted);
 }
 
 void VorrelsAudioProcessor::sanitiseParameterState (juce::ValueTree& tree) const
@@ -131,10 +154,34 @@ void VorrelsAudioProcessor::takeParameterTree (juce::ValueTree tree)
     // A learned controller value still waiting for the host must not overwrite what is loaded now.
     midiRouter.clearPendingValues();
 
+    replacementValues.assign ((size_t) midiRouter.numParameters(), std::numeric_limits<float>::quiet_NaN());
+    for (int i = 0; i < midiRouter.numParameters(); ++i)
+        if (auto* parameter = midiRouter.parameterAt (i))
+            replacementValues[(size_t) i] = (float) tree.getChildWithProperty (idProperty, parameter->paramID)[valueProperty];
+
+    replacingThread.store (juce::Thread::getCurrentThreadId());
     suppressDirty.store (true);
+
+    // Replaces the state and clears the undo history, both under the parameter state's own lock:
+    // clearing the history outside it races with the parameter state's timer writing into it.
     apvts.replaceState (tree);
+
+    // A parameter whose real value did not change is skipped by the parameter state; a bool set by
+    // a host to, say, 0.3 would keep that normalised value. Every discrete one gets its exact one.
+    for (int i = 0; i < midiRouter.numParameters(); ++i)
+    {
+        auto* parameter = midiRouter.parameterAt (i);
+        if (parameter == nullptr || parameter->getNormalisableRange().interval <= 0.0f)
+            continue;
+
+        const float normalised = parameter->getValue();
+        const float exact = parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised));
+        if (normalised != exact)
+            parameter->setValueNotifyingHost (exact);
+    }
+
     suppressDirty.store (false);
-    undoManager.clearUndoHistory();
+    replacingThread.store (nullptr);
 }
 
 void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -142,6 +189,7 @@ void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A controller value learned since the last timer tick belongs in what is saved.
     announceLearnedValues();
 
+    const juce::ScopedLock stateScope (stateLock);
     auto tree = apvts.copyState();
     removeChildrenOfType (tree, midiLearnType);
     removeChildrenOfType (tree, uiStateType);
@@ -163,7 +211,7 @@ void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             ui.setProperty ("presetSource", presetSource, nullptr);
     }
     ui.setProperty ("presetDirty", presetDirty.load(), nullptr);
-    ui.setProperty ("activeView", activeView, nullptr);
+    ui.setProperty ("activeView", activeView.load(), nullptr);
     tree.appendChild (ui, nullptr);
 
     if (auto xml = tree.createXml())
@@ -176,15 +224,14 @@ void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr)
         return;
 
-    auto tree = treeFromXml (*xml, apvts.state.getType());
+    auto tree = treeFromXml (*xml);
     if (! tree.isValid())
         return;
 
-    takeParameterTree (tree);
-
-    midiRouter.clearControllerMappings();
-    const auto learn = apvts.state.getChildWithName (midiLearnType);
-    for (const auto& entry : learn)
+    // Learn map and identity are read while the tree is still ours alone: once it is the parameter
+    // state, the message thread may be writing into it.
+    std::vector<std::pair<int, int>> mappings;
+    for (const auto& entry : tree.getChildWithName (midiLearnType))
     {
         if (! entry.hasType (mapType))
             continue;
@@ -192,17 +239,29 @@ void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInByt
         const int cc = entry.hasProperty ("cc") ? (int) entry["cc"] : -1;
         const int index = findParameterIndex (entry["param"].toString());
         if (juce::isPositiveAndBelow (cc, vorrels::MidiRouter::numControllers) && index >= 0)
-            midiRouter.setControllerMapping (cc, index);
+            mappings.emplace_back (cc, index);
     }
 
-    const auto ui = apvts.state.getChildWithName (uiStateType);
+    const auto ui = tree.getChildWithName (uiStateType);
+    const auto name = ui["presetName"].toString();
+    const auto source = ui["presetSource"].toString();
+    const bool dirty = ui.isValid() && (bool) ui["presetDirty"];
+    const int view = ui.isValid() ? (int) ui["activeView"] : 0;
+
+    const juce::ScopedLock lock (stateLock);
+    takeParameterTree (tree);
+
+    midiRouter.clearControllerMappings();
+    for (const auto& [cc, index] : mappings)
+        midiRouter.setControllerMapping (cc, index);
+
     {
-        const juce::ScopedLock lock (presetLock);
-        presetName = ui["presetName"].toString();
-        presetSource = ui["presetSource"].toString();
+        const juce::ScopedLock identityLock (presetLock);
+        presetName = name;
+        presetSource = source;
     }
-    presetDirty.store (ui.isValid() && (bool) ui["presetDirty"]);
-    activeView = ui.isValid() ? (int) ui["activeView"] : 0;
+    presetDirty.store (dirty);
+    activeView.store (view);
 
     resetRequested.store (true);
 }
@@ -222,10 +281,11 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::copyStateAsXml()
 
 void VorrelsAudioProcessor::replaceStateFromXml (const juce::XmlElement& xml)
 {
-    auto tree = treeFromXml (xml, apvts.state.getType());
+    auto tree = treeFromXml (xml);
     if (! tree.isValid())
         return;
 
+    const juce::ScopedLock lock (stateLock);
     takeParameterTree (tree);
     presetDirty.store (false);
 }

@@ -24,6 +24,10 @@ void Lfo::prepare (double newSampleRate, uint64_t seed) noexcept
     phase = 0.0f;
     heldValue = 0.0f;
     randomState = seed;
+
+    // Back to the shape it was built with, so the next update draws exactly as after construction
+    // (switching to "s&h" draws a value): a second prepare then replays the same random values.
+    shape = sine;
     updateIncrement();
 }
 

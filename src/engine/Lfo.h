@@ -58,7 +58,8 @@ public:
     bool synced = false;
     uint64_t randomState = 0xC0FFEEu; // 48-bit linear congruential generator
 
-    /** Sets the rate, restarts at phase 0 with held value 0, and seeds the random generator. */
+    /** Sets the rate, restarts at phase 0 with held value 0 and the shape it was built with, and
+        seeds the random generator. */
     void prepare (double newSampleRate, uint64_t seed) noexcept;
 
     /** Moves to phase x (wrapped into 0..1) and clears the held value, drawing a new one for "s&h". */

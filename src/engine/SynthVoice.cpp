@@ -69,10 +69,20 @@ void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
     outDcR.prepare (newSampleRate, 10.0f);
 
     for (auto* env : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-    {
         env->setSampleRate (newSampleRate);
+
+    // A second prepare renders exactly what the first did: every envelope, performance input and
+    // note memory starts from rest, as at construction.
+    for (auto* env : envelopes())
         env->reset();
-    }
+    modWheel.store (0.0f);
+    aftertouch.store (0.0f);
+    pitchBendSemitones = 0.0f;
+    currentPitch = targetPitch = 0.0f;
+    glideCoefficient = 1.0f;
+    velocity = 1.0f;
+    keyTrack = 0.5f;
+    filterEnvVelocityFactor = driveVelocityFactor = 1.0f;
 
     lfo.prepare (newSampleRate, 0x010F010Fu);
 
@@ -498,7 +508,8 @@ void SynthVoice::silence() noexcept
 
 void SynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    if (! prepared || sampleRate <= 0.0 || numSamples <= 0 || ! ampEnvelope.isActive())
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples() - startSample);
+    if (! prepared || sampleRate <= 0.0 || startSample < 0 || numSamples <= 0 || ! ampEnvelope.isActive())
         return;
 
     while (numSamples > 0)

@@ -202,9 +202,11 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     oversampler.processSamplesDown (deviceBlock);
     const float* left = workBuffer.getReadPointer (0);
     const float* right = workBuffer.getReadPointer (1);
-    const bool stereo = buffer.getNumChannels() >= 2;
-    float* outLeft = buffer.getWritePointer (0, startSample);
-    float* outRight = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
+    // A host may hand over a buffer without channels: the voice still runs, so what follows sounds
+    // as it would have, but writes nowhere.
+    const int channels = buffer.getNumChannels();
+    float* outLeft = channels > 0 ? buffer.getWritePointer (0, startSample) : nullptr;
+    float* outRight = channels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
 
     for (int j = 0; j < n; ++j)
     {
@@ -219,12 +221,12 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         const float l = outDcL.process ((postNoiseL[(size_t) j] + left[j]) * gain);
         const float r = outDcR.process ((postNoiseR[(size_t) j] + right[j]) * gain);
 
-        if (stereo)
+        if (outRight != nullptr)
         {
             outLeft[j] += l;
             outRight[j] += r;
         }
-        else
+        else if (outLeft != nullptr)
         {
             outLeft[j] += (l + r) * 0.7071068f;
         }

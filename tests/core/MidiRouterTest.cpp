@@ -201,3 +201,37 @@ TEST (MidiRouter, LearnArmsOnceAndMapsTheController)
     EXPECT_EQ (f.router.learnTargetIndex(), -1);
     EXPECT_FALSE (f.router.isMidiLearning ("noSuchParameter"));
 }
+
+TEST (MidiRouter, MessagesWithADataByteAbove127AreIgnored)
+{
+    struct Case { const char* name; Bytes message; };
+    const Case cases[] = {
+        { "note-on with a corrupt note byte", { 0x90, 0xbc, 100 } },
+        { "note-on with a corrupt velocity byte", { 0x90, 60, 0x80 } },
+        { "note-off with a corrupt note byte", { 0x80, 0xbc, 0 } },
+        { "note-off with a corrupt velocity byte", { 0x80, 60, 0xff } },
+        { "controller number that would read as all notes off", { 0xb0, 0xfb, 0 } },
+        { "controller number that would read as the wheel", { 0xb0, 0x81, 100 } },
+        { "controller value", { 0xb0, 1, 0xe4 } },
+        { "pitch bend low byte", { 0xe0, 0xff, 0x7f } },
+        { "pitch bend high byte", { 0xe0, 0x00, 0x90 } },
+        { "channel pressure", { 0xd0, 0xc0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RouterFixture f;
+        f.router.beginMidiLearn ("drive");
+        f.send ({ on (60) });
+        f.send ({ c.message });
+
+        EXPECT_EQ (f.voice.calls, std::vector<std::string> { "on 60 100" });
+        EXPECT_EQ (f.router.heldNoteCount(), 1);
+        EXPECT_EQ (f.router.currentNote.load(), 60);
+        EXPECT_EQ (f.voice.pitchBendSemitones, 0.0f);
+        EXPECT_EQ (f.voice.modWheel.load(), 0.0f);
+        EXPECT_EQ (f.voice.aftertouch.load(), 0.0f);
+        EXPECT_TRUE (f.router.isMidiLearning ("drive")); // a corrupt controller learns nothing
+    }
+}

@@ -236,3 +236,152 @@ TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
         for (int i = 0; i < 512; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
+
+namespace
+{
+/** Renders blocks of the given channel count and length, with a note-on at the start of the first. */
+std::vector<float> renderBlocks (VorrelsAudioProcessor& p, int channels, int blockLength, int blocks, int note = 57)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (channels, blockLength);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockLength);
+    }
+    return out;
+}
+
+void expectFinite (const std::vector<float>& samples)
+{
+    for (float x : samples)
+        ASSERT_TRUE (std::isfinite (x));
+}
+} // namespace
+
+TEST (Processor, AnyBufferAHostPassesIsRenderedOrSkipped)
+{
+    // No channels at all: nothing to write into, nothing breaks, and the next real block plays.
+    {
+        VorrelsAudioProcessor p;
+        p.prepareToPlay (44100.0, 256);
+        renderBlocks (p, 0, 256, 4);
+        const auto after = renderBlocks (p, 2, 256, 2, 60);
+        expectFinite (after);
+        EXPECT_GT (*std::max_element (after.begin(), after.end()), 0.05f);
+    }
+
+    // One channel: the two voice channels folded at -3 dB each.
+    {
+        VorrelsAudioProcessor mono, stereo;
+        for (auto* p : { &mono, &stereo })
+        {
+            p->apvts.getParameter ("stereoMode")->setValueNotifyingHost (0.0f); // "wide"
+            p->apvts.getParameter ("osc2Level")->setValueNotifyingHost (1.0f);
+            p->apvts.getParameter ("osc2Detune")->setValueNotifyingHost (0.6f);
+            p->prepareToPlay (44100.0, 256);
+        }
+        const auto m = renderBlocks (mono, 1, 256, 8);
+        const auto s = renderBlocks (stereo, 2, 256, 8);
+        ASSERT_EQ (s.size(), 2 * m.size());
+        float loudest = 0.0f;
+        for (size_t b = 0; b < 8; ++b)
+            for (size_t i = 0; i < 256; ++i)
+            {
+                const float l = s[b * 512 + i], r = s[b * 512 + 256 + i];
+                ASSERT_NEAR (m[b * 256 + i], (l + r) * 0.7071068f, 1e-6f);
+                loudest = std::max (loudest, std::abs (m[b * 256 + i]));
+            }
+        EXPECT_GT (loudest, 0.1f);
+    }
+
+    // Blocks longer than prepared, and empty blocks, give what prepared-size blocks give.
+    {
+        VorrelsAudioProcessor small, large;
+        small.prepareToPlay (48000.0, 64);
+        large.prepareToPlay (48000.0, 64);
+        const auto reference = renderBlocks (small, 2, 64, 64);
+        const auto big = renderBlocks (large, 2, 4096, 1);
+        expectFinite (big);
+        renderBlocks (large, 2, 0, 3);
+        for (size_t b = 0; b < 64; ++b)
+            for (size_t i = 0; i < 64; ++i)
+                ASSERT_EQ (reference[b * 128 + i], big[b * 64 + i]) << b << " " << i;
+    }
+
+    // Rendered before any prepare: silence, no crash.
+    {
+        VorrelsAudioProcessor p;
+        const auto out = renderBlocks (p, 2, 512, 2);
+        EXPECT_EQ (*std::max_element (out.begin(), out.end()), 0.0f);
+    }
+}
+
+TEST (Processor, PreparingAgainRendersExactlyWhatTheFirstPrepareRendered)
+{
+    // A take with bend, pressure and wheel, over patches with drift, noise and a random LFO.
+    const auto take = [] (VorrelsAudioProcessor& p, int blockSize) {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int start = 0; start < 24000; start += blockSize)
+        {
+            juce::MidiBuffer midi;
+            const auto at = [&] (int sample, const juce::MidiMessage& m) {
+                if (sample >= start && sample < start + blockSize)
+                    midi.addEvent (m, sample - start);
+            };
+            at (0, juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100));
+            at (3000, juce::MidiMessage::pitchWheel (1, 12000));
+            at (4000, juce::MidiMessage::channelPressureChange (1, 90));
+            at (5000, juce::MidiMessage::controllerEvent (1, 1, 70));
+            at (9000, juce::MidiMessage::noteOff (1, 52));
+            at (16000, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80));
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        }
+        return out;
+    };
+
+    juce::Random random (4242);
+    int differing = 0;
+    for (int patch = 0; patch < 12; ++patch)
+    {
+        VorrelsAudioProcessor p;
+        if (patch > 0)
+            for (auto* parameter : p.getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+        const auto set = [&p] (const char* id, float real) {
+            auto* parameter = p.apvts.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (real));
+        };
+        set ("oscDrift", 1.0f);
+        set ("noiseLevel", -20.0f);
+        set ("lfo1Shape", 3.0f);
+        set ("lfo1Depth", 1.0f);
+        set ("mod2Source", 5.0f);
+        set ("mod2Dest", 1.0f);
+        set ("mod2Amount", 0.3f);
+        set ("mod3Source", 4.0f);
+        set ("mod3Dest", 7.0f);
+        set ("mod3Amount", 0.2f);
+        set ("outputGain", -12.0f);
+
+        p.prepareToPlay (48000.0, 256);
+        const auto first = take (p, 256);
+
+        // The host changes the device, plays something else, and comes back.
+        p.prepareToPlay (44100.0, 100);
+        take (p, 100);
+        p.prepareToPlay (48000.0, 256);
+        const auto second = take (p, 256);
+
+        differing += first != second ? 1 : 0;
+        expectFinite (first);
+    }
+    EXPECT_EQ (differing, 0);
+}

@@ -447,3 +447,50 @@ TEST (SavedState, FuzzedBlocksAndPresetsNeverBreakTheState)
             return;
     }
 }
+
+namespace
+{
+/** Sets every parameter to a random normalised value, as a host or validator would. */
+void randomiseAsHost (VorrelsAudioProcessor& p, juce::Random& random)
+{
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+}
+} // namespace
+
+TEST (SavedState, RestoringASavedStateGivesBackTheSameBytes)
+{
+    juce::Random random (1807);
+    VorrelsAudioProcessor source, other;
+    int mismatches = 0, strayNormalised = 0;
+
+    for (int set = 0; set < 300; ++set)
+    {
+        randomiseAsHost (source, random);
+        const auto saved = save (source);
+
+        // Into the processor that saved it after other changes, and into a second one.
+        randomiseAsHost (source, random);
+        randomiseAsHost (other, random);
+        for (auto* target : { &source, &other })
+        {
+            target->setStateInformation (saved.getData(), (int) saved.getSize());
+            if (save (*target) != saved)
+                ++mismatches;
+
+            // A discrete parameter's normalised value is exactly the one of its real value.
+            for (auto* parameter : target->getParameters())
+            {
+                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                if (ranged->getNormalisableRange().interval <= 0.0f)
+                    continue;
+                const float real = target->apvts.getRawParameterValue (ranged->paramID)->load();
+                if (ranged->getValue() != ranged->convertTo0to1 (real))
+                    ++strayNormalised;
+            }
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_EQ (strayNormalised, 0);
+}

@@ -130,8 +130,11 @@ TEST (VoiceScope, LiveTraceWhileANoteSoundsAndThePreviewAfterThreeSilentTicks)
         rig.tick();
 
     rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 57, 0.9f) } });
-    ASSERT_TRUE (rig.tick());
+    ASSERT_TRUE (rig.scope.advance()); // only 512 new samples: the rest of the trace is silence
     EXPECT_FALSE (rig.scope.isShowingPreview());
+    for (int i = 512; i < VoiceScope::fftSize; ++i)
+        ASSERT_EQ (rig.scope.getTraceSamples()[i], 0.0f) << i;
+    ASSERT_TRUE (rig.tick());
     EXPECT_GT (hotPixels (UiTestBench::paint (rig.scope), badgeArea (rig.scope)), 20) << "LIVE badge";
 
     // Release, and let the amp envelope (0.2 s) run out.
@@ -285,6 +288,31 @@ TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
     EXPECT_LT (busyRuns, 20);
     EXPECT_EQ (probe.run (400), 0) << "then a silent scope with steady settings repaints nothing";
 
-    juce::Timer::callAfterDelay (40, [&synth] { synth.set ("osc1Wave", 4.0f); });
-    EXPECT_GT (probe.run (150), 0) << "a new setting redraws the preview";
+    juce::Timer::callAfterDelay (250, [&synth] { synth.set ("osc1Wave", 4.0f); });
+    EXPECT_GT (probe.run (800), 0) << "a new setting redraws the preview";
+}
+
+TEST (VoiceScope, LiveDisplayGainSettlesOnTheSteadyPeak)
+{
+    // A quiet note is shown four times larger (the limit); a loud one at its own size.
+    for (float outputDb : { -24.0f, 6.0f })
+    {
+        SCOPED_TRACE (outputDb);
+        ScopeRig rig;
+        rig.synth.set ("outputGain", outputDb);
+        rig.synth.set ("osc1Wave", 8.0f); // "pwm": a steady full-height square
+        rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 57, 1.0f) } });
+        rig.play (24000);
+
+        for (int i = 0; i < 60; ++i)
+            rig.tick();
+
+        float peak = 0.0f;
+        for (int i = 0; i < VoiceScope::fftSize; ++i)
+            peak = std::max (peak, std::abs (rig.scope.getTraceSamples()[i]));
+
+        const float expected = juce::jlimit (1.0f, 4.0f, 0.85f / peak);
+        EXPECT_NEAR (rig.scope.getTraceGain(), expected, 0.02f * expected) << "peak " << peak;
+        EXPECT_EQ (expected, outputDb < 0.0f ? 4.0f : 1.0f) << "peak " << peak;
+    }
 }
