@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "ui/widgets/Visibility.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +57,7 @@ public:
 
 protected:
     /** Whether the scope is on screen now; the window minimised or the page hidden make it false. */
-    virtual bool isOnScreen() const { return isShowing(); }
+    virtual bool isOnScreen() const { return isShownOnScreen (*this); }
 
 private:
     /** What the idle preview is computed from; a preview is recomputed only when this changes. */
