@@ -27,5 +27,5 @@ TEST (RepaintProbe, CatchesAPaintThatAsksForAnother)
 
     component.restless = true;
     vorrels::test::RepaintProbe probe (component);
-    EXPECT_GE (probe.run (60), 1);
+    EXPECT_GT (probe.run (200), 2);
 }

@@ -288,12 +288,12 @@ TEST (FilterResponseStrip, IdleStripOnItsOwnTimerRepaintsNothing)
     strip.setBounds (0, 0, 580, 100);
     vorrels::test::RepaintProbe probe (strip);
 
-    probe.run (150); // the first refresh builds the curves
+    probe.runUntilRepaint(); // the first refresh builds the curves
     EXPECT_EQ (probe.run (300), 0);
 
-    // A change while the window runs (the probe forgets what happens before it starts).
-    juce::Timer::callAfterDelay (250, [&bench] { bench.setValue ("filterReso", 0.7f); });
-    EXPECT_GT (probe.run (800), 0);
+    // A change while the window runs.
+    bench.setValue ("filterReso", 0.7f);
+    EXPECT_GT (probe.runUntilRepaint(), 0);
 }
 
 TEST (FilterResponseStrip, EnvelopeHandlesWithEveryValueAtZero)

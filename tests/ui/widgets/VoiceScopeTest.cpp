@@ -295,14 +295,14 @@ TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
     TestScope scope { synth.processor }; // timer running, as in the window
     vorrels::test::RepaintProbe probe (scope);
 
-    EXPECT_GT (probe.run (300), 0) << "the preview appears";
+    EXPECT_GT (probe.runUntilRepaint(), 0) << "the preview appears";
     int busyRuns = 0; // its bars settle within a few ticks, however slowly the timer runs here
     while (probe.run (300) > 0 && ++busyRuns < 20) {}
     EXPECT_LT (busyRuns, 20);
     EXPECT_EQ (probe.run (400), 0) << "then a silent scope with steady settings repaints nothing";
 
-    juce::Timer::callAfterDelay (250, [&synth] { synth.set ("osc1Wave", 4.0f); });
-    EXPECT_GT (probe.run (800), 0) << "a new setting redraws the preview";
+    synth.set ("osc1Wave", 4.0f);
+    EXPECT_GT (probe.runUntilRepaint(), 0) << "a new setting redraws the preview";
 }
 
 TEST (VoiceScope, LiveDisplayGainSettlesOnTheSteadyPeak)
