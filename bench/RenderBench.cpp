@@ -44,9 +44,9 @@ Result measure (const std::function<void (VorrelsAudioProcessor&)>& setUp, int b
         size_t nextEvent = 0;
         double elapsed = 0.0;
 
-        // Small blocks are timed in spans of about 64 samples, so the clock's own cost (tens of
-        // nanoseconds) does not swamp what it measures.
-        const int blocksPerSpan = std::max (1, 64 / blockSize);
+        // Small blocks are timed in spans of about 256 samples, so the clock's own cost (tens of
+        // nanoseconds) does not swamp what it measures; the tail column is then per span.
+        const int blocksPerSpan = std::max (1, 256 / blockSize);
         auto spanStart = std::chrono::steady_clock::now();
         int blocksInSpan = 0;
 
@@ -100,11 +100,15 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // An optional argument runs only the cases whose name contains it.
+    // Optional arguments run only the cases whose name contains the first, at the block size given
+    // by the second.
     const juce::String only = argc > 1 ? juce::String (argv[1]) : juce::String();
-    const auto wanted = [&only] (const juce::String& name) { return only.isEmpty() || name.contains (only); };
+    const int onlyBlockSize = argc > 2 ? juce::String (argv[2]).getIntValue() : 0;
+    const auto wanted = [&] (const juce::String& name, int blockSize) {
+        return (only.isEmpty() || name.contains (only)) && (onlyBlockSize == 0 || blockSize == onlyBlockSize);
+    };
     const auto report = [&wanted] (const juce::String& name, int blockSize, const std::function<Result()>& run) {
-        if (wanted (name))
+        if (wanted (name, blockSize))
             print (name, blockSize, run());
     };
 

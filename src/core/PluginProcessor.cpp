@@ -2,21 +2,31 @@
 #include "ui/editor/Editor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
+// A sample is NaN or infinite exactly when its exponent bits are all ones; adding one to that field
+// then carries into the top bit. Integer steps with no chain from sample to sample, so the compiler
+// checks many samples at once.
 bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept
 {
+    std::uint32_t flags = 0;
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const float* samples = buffer.getReadPointer (channel);
-        float sum = 0.0f;
+
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            sum += samples[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
-        if (sum != 0.0f)
-            return false;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            flags |= (bits & 0x7f800000u) + 0x00800000u;
+        }
     }
-    return true;
+
+    return (flags & 0x80000000u) == 0;
 }
 } // namespace
 
@@ -66,7 +76,11 @@ void VorrelsAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto startTicks = juce::Time::getHighResolutionTicks();
+
+    // Two clock reads cost tens of nanoseconds: with small blocks only the first block of every
+    // loadMeasureSpacing samples is timed, which the smoothed load hardly notices.
+    const bool timeThisBlock = samplesUntilLoadMeasure <= 0;
+    const auto startTicks = timeThisBlock ? juce::Time::getHighResolutionTicks() : juce::int64 {};
 
     buffer.clear();
 
@@ -104,10 +118,19 @@ void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     scopeRing.write (buffer);
-    updateCpuLoad (startTicks, buffer.getNumSamples());
+
+    if (timeThisBlock)
+    {
+        updateCpuLoad (startTicks, buffer.getNumSamples(), loadSpanSamples + buffer.getNumSamples());
+        samplesUntilLoadMeasure = loadMeasureSpacing;
+        loadSpanSamples = -buffer.getNumSamples();
+    }
+
+    samplesUntilLoadMeasure -= buffer.getNumSamples();
+    loadSpanSamples += buffer.getNumSamples();
 }
 
-void VorrelsAudioProcessor::updateCpuLoad (juce::int64 startTicks, int numSamples) noexcept
+void VorrelsAudioProcessor::updateCpuLoad (juce::int64 startTicks, int numSamples, int spanSamples) noexcept
 {
     const double sampleRate = getSampleRate();
     if (sampleRate <= 0.0 || numSamples <= 0)
@@ -116,7 +139,9 @@ void VorrelsAudioProcessor::updateCpuLoad (juce::int64 startTicks, int numSample
     const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     const double blockSeconds = numSamples / sampleRate;
     const double load = elapsed / blockSeconds * 100.0;
-    const double alpha = juce::jlimit (0.005, 0.5, blockSeconds);
+
+    // Weighted by all the time since the last measurement, so sparse timing smooths alike.
+    const double alpha = juce::jlimit (0.005, 0.5, juce::jmax (numSamples, spanSamples) / sampleRate);
 
     const float previous = cpuLoadPercent.load (std::memory_order_relaxed);
     cpuLoadPercent.store (previous + (float) ((load - previous) * alpha), std::memory_order_relaxed);

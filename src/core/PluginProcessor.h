@@ -109,7 +109,12 @@ private:
 
     /** Hands learned controller values to the host and the parameter state. Message thread. */
     void announceLearnedValues();
-    void updateCpuLoad (juce::int64 startTicks, int numSamples) noexcept;
+    /** Folds one timed block into the smoothed load; spanSamples is the time since the last timed one. */
+    void updateCpuLoad (juce::int64 startTicks, int numSamples, int spanSamples) noexcept;
+
+    static constexpr int loadMeasureSpacing = 256; // samples, about 5 ms
+    int samplesUntilLoadMeasure = 0;
+    int loadSpanSamples = 0;
 
     /** Marks the preset modified on any parameter change outside a state replacement. */
     class DirtyTracker : public juce::AudioProcessorValueTreeState::Listener

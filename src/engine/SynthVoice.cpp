@@ -195,6 +195,7 @@ void SynthVoice::bindParameters()
         lfoRateRange = rate->getNormalisableRange();
     lastDivisionSource = -1.0f;
     lfoSettingsKnown = false;
+    glideCoefficientOf.forget();
 }
 
 void SynthVoice::updateSmootherTargets() noexcept
@@ -281,11 +282,12 @@ void SynthVoice::updateEnvelopeSettings() noexcept
 
 void SynthVoice::updateGlideCoefficient() noexcept
 {
-    const float t = read (bound.glideTime);
-    if (t >= 0.0f && juce::jmin (t, 2.0f) > 0.0f && sampleRate > 0.0)
-        glideCoefficient = 1.0f - std::exp (-1.0f / ((float) sampleRate * juce::jmin (t, 2.0f)));
-    else
-        glideCoefficient = 1.0f;
+    // Worked out again only when the time changes (prepare forgets it with the rate).
+    glideCoefficient = glideCoefficientOf.of (read (bound.glideTime), [this] (float t) {
+        if (t >= 0.0f && juce::jmin (t, 2.0f) > 0.0f && sampleRate > 0.0)
+            return 1.0f - std::exp (-1.0f / ((float) sampleRate * juce::jmin (t, 2.0f)));
+        return 1.0f;
+    });
 }
 
 void SynthVoice::retuneToOctave() noexcept

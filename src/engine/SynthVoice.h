@@ -240,6 +240,7 @@ private:
 
     // Costly conversions of inputs that hold still for most of a note, worked out on change only.
     LastResult bendFactor, pitchFrequency, detuneRatio, makeupGain, driveGainOf, cutoffRatio;
+    LastResult glideCoefficientOf;
     LastResult osc1LevelGain, osc2LevelGain, subLevelGain, outputLevelGain, noiseLevelGain, makeupLevelGain;
     struct LfoSettings
     {
