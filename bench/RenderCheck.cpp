@@ -95,6 +95,19 @@ std::vector<Case> makeCases()
     add ("phrase everything on, fades", setUpEverythingOn, phrase, 64, 2, switchModes);
     add ("phrase everything on, fades, block 7", setUpEverythingOn, phrase, 7, 2, switchModes);
 
+    // Settings that make the channels differ, switched on and off while notes sound.
+    const auto automate = [] (VorrelsAudioProcessor& p, int block) {
+        const int phase = block / 37;
+        p.apvts.getRawParameterValue ("oscDrift")->store (phase % 2 == 1 ? 0.4f : 0.0f);
+        p.apvts.getRawParameterValue ("noiseLevel")->store (phase % 3 == 1 ? -30.0f : -90.0f);
+        p.apvts.getRawParameterValue ("stereoMode")->store (phase % 4 == 2 ? 0.0f : 1.0f);
+        p.apvts.getRawParameterValue ("osc2Detune")->store (phase % 5 == 3 ? 12.0f : 0.0f);
+        p.apvts.getRawParameterValue ("osc2Level")->store (-6.0f);
+    };
+    for (int blockSize : { 7, 64 })
+        add ("phrase automated stereo, block " + juce::String (blockSize), defaultPatch, phrase, blockSize, 2, automate);
+    add ("held automated stereo", defaultPatch, held, 64, 2, automate);
+
     forEachFactoryPreset ([&] (const juce::String& name, const juce::XmlElement& xml) {
         auto preset = std::make_shared<juce::XmlElement> (xml);
         const auto load = [preset] (VorrelsAudioProcessor& p) { p.replaceStateFromXml (*preset); };

@@ -41,6 +41,14 @@ public:
     }
 
     const Parameters& getParameters() const noexcept { return parameters; }
+
+    /** True when both would give the same samples from here on, for the same calls. */
+    bool hasSameStateAs (const Adsr& o) const noexcept
+    {
+        return parameters == o.parameters && sampleRate == o.sampleRate && envelopeVal == o.envelopeVal
+               && attackRate == o.attackRate && decayRate == o.decayRate && releaseRate == o.releaseRate
+               && state == o.state;
+    }
     bool isActive() const noexcept { return state != State::idle; }
 
     void reset() noexcept

@@ -26,6 +26,13 @@ public:
         reset();
     }
 
+    /** True when both would give the same samples from here on. */
+    bool hasSameStateAs (const DcBlocker& o) const noexcept
+    {
+        return sampleRate == o.sampleRate && cutoff == o.cutoff && coefficient == o.coefficient
+               && lastInput == o.lastInput && lastOutput == o.lastOutput;
+    }
+
     void reset() noexcept
     {
         lastInput = 0.0f;

@@ -34,6 +34,9 @@ public:
     /** Gives the right channel the left channel's memories (when both have had the same input). */
     void copyLeftToRight() noexcept;
 
+    /** True when both channels' memories are the same. */
+    bool channelsMatch() const noexcept { return memories[0] == memories[1] && delayed[0] == delayed[1]; }
+
 private:
     std::vector<float> coefficients; // the direct chain's, then the delayed chain's
     int directStages = 0;

@@ -27,6 +27,34 @@ public:
     /** Produces the next sample and advances the phase. */
     float renderSample() noexcept;
 
+    /**
+        True when both would give the same samples from here on while drift is off and their sync
+        partners match too. The drift generator and its low-passed value are left out: neither is
+        used while drift is off.
+    */
+    bool hasSameStateAs (const Oscillator& o) const noexcept
+    {
+        return sampleRate == o.sampleRate && inverseSampleRate == o.inverseSampleRate && phase == o.phase
+               && phaseIncrement == o.phaseIncrement && frequency == o.frequency && dcwDepth == o.dcwDepth
+               && level == o.level && waveform == o.waveform && dcwEnvelope.hasSameStateAs (o.dcwEnvelope)
+               && driftCoefficient == o.driftCoefficient && driftScale == o.driftScale && driftAmount == o.driftAmount
+               && pulseWidth == o.pulseWidth && syncEnabled == o.syncEnabled
+               && wrappedThisSample == o.wrappedThisSample && wrapFraction == o.wrapFraction
+               && pendingStepCorrection == o.pendingStepCorrection && currentDcw == o.currentDcw;
+    }
+
+    /** Takes other's whole state but keeps its own sync partner and drift generator and value. */
+    void takeStateOf (const Oscillator& other) noexcept
+    {
+        auto* const partner = syncPartner;
+        const auto random = driftRandomState;
+        const float drift = driftValue;
+        *this = other;
+        syncPartner = partner;
+        driftRandomState = random;
+        driftValue = drift;
+    }
+
     double sampleRate = 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f; // 0 when the rate is not positive
     float phase = 0.0f;                        // cycles, [0, 1)
@@ -93,6 +121,14 @@ public:
 
         phase = waveformMaths::wrapPhase (phase + phaseIncrement);
         return value;
+    }
+
+    /** True when both would give the same samples from here on. */
+    bool hasSameStateAs (const SubOscillator& o) const noexcept
+    {
+        return sampleRate == o.sampleRate && inverseSampleRate == o.inverseSampleRate && phase == o.phase
+               && phaseIncrement == o.phaseIncrement && pdShape == o.pdShape && waveform == o.waveform
+               && dcw == o.dcw && normalisationGain == o.normalisationGain;
     }
 
     double sampleRate = 44100.0;

@@ -37,6 +37,13 @@ public:
         reset();
     }
 
+    /** True when both would give the same samples from here on. */
+    bool hasSameStateAs (const Saturator& o) const noexcept
+    {
+        return mode == o.mode && previousMode == o.previousMode && drive == o.drive && lastInput == o.lastInput
+               && fadeLength == o.fadeLength && fadeRemaining == o.fadeRemaining;
+    }
+
     /** Clears the input memory and cancels a fade in progress. */
     void reset() noexcept
     {

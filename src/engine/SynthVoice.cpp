@@ -26,6 +26,8 @@ int SynthVoice::latencySamples() const noexcept
 
 void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
 {
+    catchUpRightChannel();
+    lastSampleAlike = false;
     sampleRate = newSampleRate;
     const double fs2 = 2.0 * newSampleRate;
 
@@ -487,6 +489,7 @@ std::array<Adsr*, 8> SynthVoice::envelopes() noexcept
 
 void SynthVoice::silence() noexcept
 {
+    catchUpRightChannel();
     for (auto* env : envelopes())
         env->reset();
 

@@ -162,7 +162,37 @@ private:
     /** One oversampled sample of both channels through mix, drive and filter. */
     struct ControlValues;
     void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;
-    void runChains (float xL, float xR, float& yL, float& yR, float makeup, float driveMix, float filterMix) noexcept;
+
+    /** One channel's blocks, for the per-channel part of an oversampled sample. */
+    struct Channel
+    {
+        Oscillator& osc1;
+        Oscillator& osc2;
+        SubOscillator& sub;
+        NoiseGenerator& noise;
+        DcBlocker& mixDc;
+        Saturator& saturator;
+        VoiceFilter& filter;
+        Saturator& spareSaturator;
+        VoiceFilter& spareFilter;
+    };
+
+    /** While the drive position fades: the weights of the old order's chain and the new one's. */
+    struct ChainFade
+    {
+        bool active = false;
+        float oldWeight = 1.0f, newWeight = 0.0f;
+    };
+
+    /** Mix, drive and filter of one channel for one oversampled sample. */
+    float renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
+                               const ChainFade& fade) noexcept;
+
+    /** True when the right channel's blocks hold exactly the left channel's state. */
+    bool channelsMatch() const noexcept;
+
+    /** Ends a stretch where the left channel stood for both: the right blocks take its state. */
+    void catchUpRightChannel() noexcept;
     void finishDrivePositionFade() noexcept;
 
     juce::AudioProcessorValueTreeState& parameters;
@@ -196,6 +226,12 @@ private:
     int drivePositionFadeRemaining = 0, drivePositionFadeLength = 1;
     int subRoutingFadeRemaining = 0, subRoutingFadeLength = 1;
     int outputFadeLength = 1, outputFadeRemaining = 0;
+
+    // While the two channels hold the same state and get the same input (mono detune or none, no
+    // drift, no noise before the filter) they give the same samples: the left channel is rendered
+    // alone and stands for both, and the right channel's blocks are left behind until that ends.
+    bool rightFollowsLeft = false;
+    bool lastSampleAlike = false; // the previous device sample gave both channels the same input
     std::array<ModSlot, 4> modSlots {};
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
     float lfoRateModulation = 0.0f, lfoDepthModulation = 0.0f;

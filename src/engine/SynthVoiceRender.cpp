@@ -69,6 +69,10 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     const bool hzDetune = read (bound.detuneMode) != 0.0f;
     const bool monoDetune = readInt (bound.stereoMode) == 1;
     const bool autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
+    // The left channel renders for both while their states match and their inputs stay alike.
+    if (! rightFollowsLeft && lastSampleAlike && channelsMatch())
+        rightFollowsLeft = true;
+
     const bool lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
         return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
     });
@@ -205,12 +209,25 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         postNoiseL[(size_t) j] = noiseL.next() * postGain;
         postNoiseR[(size_t) j] = noiseR.next() * postGain;
 
+        // Both channels get the same input when oscillator 2 has one frequency, drift is off and no
+        // noise goes in before the filter.
+        const bool alike = f2L == f2R && driftAmount <= 0.0f && control.preGain == 0.0f;
+        if (! alike && rightFollowsLeft)
+        {
+            catchUpRightChannel();
+            osc2R.frequency = f2R; // the only input the copy from the left took wrongly
+        }
+        lastSampleAlike = alike;
+
         renderOversampledPair (control, overLeft + 2 * j, overRight + 2 * j);
     }
 
     // D. Back to the device rate and the output stage.
     decimator.process (0, overLeft, workBuffer.getWritePointer (0), n);
-    decimator.process (1, overRight, workBuffer.getWritePointer (1), n);
+    if (rightFollowsLeft)
+        workBuffer.copyFrom (1, 0, workBuffer, 0, 0, n);
+    else
+        decimator.process (1, overRight, workBuffer.getWritePointer (1), n);
     const float* left = workBuffer.getReadPointer (0);
     const float* right = workBuffer.getReadPointer (1);
     // A host may hand over a buffer without channels: the voice still runs, so what follows sounds
@@ -249,34 +266,11 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
 
 void SynthVoice::renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept
 {
+    const Channel leftChannel { osc1L, osc2L, subL, noiseL, mixDcL, saturatorL, filterL, spareSaturatorL, spareFilterL };
+    const Channel rightChannel { osc1R, osc2R, subR, noiseR, mixDcR, saturatorR, filterR, spareSaturatorR, spareFilterR };
+
     for (int step = 0; step < 2; ++step)
     {
-        const float o1L = osc1L.renderSample();
-        const float o1R = osc1R.renderSample();
-        const float o2L = osc2L.renderSample();
-        const float o2R = osc2R.renderSample();
-
-        const float sL = subL.renderSample() * control.gs;
-        const float sR = subR.renderSample() * control.gs;
-
-        const float nL = noiseL.next();
-        const float nR = noiseR.next();
-
-        float mL, mR;
-        if (control.ring)
-        {
-            mL = nL * control.preGain + (o1L * control.g1) * (o2L * control.g2);
-            mR = nR * control.preGain + (o1R * control.g1) * (o2R * control.g2);
-        }
-        else
-        {
-            mL = nL * control.preGain + o1L * control.g1 + o2L * control.g2;
-            mR = nR * control.preGain + o1R * control.g1 + o2R * control.g2;
-        }
-
-        mL = mixDcL.process (mL);
-        mR = mixDcR.process (mR);
-
         float pre, post;
         subWeights (subRouting, pre, post);
         if (subRoutingFadeRemaining > 0)
@@ -290,38 +284,88 @@ void SynthVoice::renderOversampledPair (const ControlValues& control, float* lef
             --subRoutingFadeRemaining;
         }
 
-        const float xL = mL + pre * sL;
-        const float xR = mR + pre * sR;
+        // The drive-position fade weights of the two orders (old, new), or none.
+        ChainFade fade;
+        if (drivePositionFadeRemaining >= 1)
+        {
+            const float theta = (1.0f - (float) drivePositionFadeRemaining / (float) drivePositionFadeLength) * halfPi;
+            fade = { true, std::cos (theta), std::sin (theta) };
+        }
 
-        float yL, yR;
-        runChains (xL, xR, yL, yR, control.makeup, control.driveMix, control.filterMix);
+        left[step] = renderChannelSample (leftChannel, control, pre, post, fade);
 
-        left[step] = yL + post * sL;
-        right[step] = yR + post * sR;
+        if (rightFollowsLeft)
+        {
+            // Same state, same input: the same sample. Its noise still moves on for later.
+            noiseR.next();
+            right[step] = left[step];
+        }
+        else
+        {
+            right[step] = renderChannelSample (rightChannel, control, pre, post, fade);
+        }
+
+        if (fade.active && --drivePositionFadeRemaining == 0)
+            finishDrivePositionFade();
     }
 }
 
-void SynthVoice::runChains (float xL, float xR, float& yL, float& yR, float makeup, float driveMix, float filterMix) noexcept
+float SynthVoice::renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
+                                       const ChainFade& fade) noexcept
 {
-    if (drivePositionFadeRemaining < 1)
+    const float o1 = ch.osc1.renderSample();
+    const float o2 = ch.osc2.renderSample();
+    const float sub = ch.sub.renderSample() * control.gs;
+    const float noise = ch.noise.next();
+
+    float m;
+    if (control.ring)
+        m = noise * control.preGain + (o1 * control.g1) * (o2 * control.g2);
+    else
+        m = noise * control.preGain + o1 * control.g1 + o2 * control.g2;
+
+    const float x = ch.mixDc.process (m) + pre * sub;
+
+    float y;
+    if (! fade.active)
     {
-        yL = runChain (drivePosition, saturatorL, filterL, xL, makeup, driveMix, filterMix);
-        yR = runChain (drivePosition, saturatorR, filterR, xR, makeup, driveMix, filterMix);
-        return;
+        y = runChain (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix, control.filterMix);
+    }
+    else
+    {
+        const float p = runChain (previousDrivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
+                                  control.filterMix);
+        const float q = runChain (drivePosition, ch.spareSaturator, ch.spareFilter, x, control.makeup, control.driveMix,
+                                  control.filterMix);
+        y = fade.oldWeight * p + fade.newWeight * q;
     }
 
-    const float pL = runChain (previousDrivePosition, saturatorL, filterL, xL, makeup, driveMix, filterMix);
-    const float pR = runChain (previousDrivePosition, saturatorR, filterR, xR, makeup, driveMix, filterMix);
-    const float qL = runChain (drivePosition, spareSaturatorL, spareFilterL, xL, makeup, driveMix, filterMix);
-    const float qR = runChain (drivePosition, spareSaturatorR, spareFilterR, xR, makeup, driveMix, filterMix);
+    return y + post * sub;
+}
 
-    const float theta = (1.0f - (float) drivePositionFadeRemaining / (float) drivePositionFadeLength) * halfPi;
-    const float c = std::cos (theta), s = std::sin (theta);
-    yL = c * pL + s * qL;
-    yR = c * pR + s * qR;
+bool SynthVoice::channelsMatch() const noexcept
+{
+    return osc1L.hasSameStateAs (osc1R) && osc2L.hasSameStateAs (osc2R) && subL.hasSameStateAs (subR)
+           && mixDcL.hasSameStateAs (mixDcR) && saturatorL.hasSameStateAs (saturatorR)
+           && filterL.hasSameStateAs (filterR) && spareSaturatorL.hasSameStateAs (spareSaturatorR)
+           && spareFilterL.hasSameStateAs (spareFilterR) && decimator.channelsMatch();
+}
 
-    if (--drivePositionFadeRemaining == 0)
-        finishDrivePositionFade();
+void SynthVoice::catchUpRightChannel() noexcept
+{
+    if (! rightFollowsLeft)
+        return;
+
+    osc1R.takeStateOf (osc1L);
+    osc2R.takeStateOf (osc2L);
+    subR = subL;
+    mixDcR = mixDcL;
+    saturatorR = saturatorL;
+    filterR = filterL;
+    spareSaturatorR = spareSaturatorL;
+    spareFilterR = spareFilterL;
+    decimator.copyLeftToRight();
+    rightFollowsLeft = false;
 }
 
 void SynthVoice::finishDrivePositionFade() noexcept

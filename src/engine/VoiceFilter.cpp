@@ -61,6 +61,29 @@ void VoiceFilter::reset() noexcept
     fadeRemaining = 0;
 }
 
+bool VoiceFilter::hasSameStateAs (const VoiceFilter& o) const noexcept
+{
+    const auto& a = ladder;
+    const auto& b = o.ladder;
+    const auto& c = diode;
+    const auto& d = o.diode;
+    const auto& e = state;
+    const auto& f = o.state;
+
+    return model == o.model && previousModel == o.previousModel && fadeLength == o.fadeLength
+           && fadeRemaining == o.fadeRemaining
+           && a.sampleRate == b.sampleRate && a.g == b.g && a.G == b.G && a.outputScale == b.outputScale
+           && a.feedback == b.feedback && a.s1 == b.s1 && a.s2 == b.s2 && a.s3 == b.s3 && a.s4 == b.s4
+           && c.sampleRate == d.sampleRate && c.g == d.g && c.G == d.G && c.outputScale == d.outputScale
+           && c.feedback == d.feedback && c.s1 == d.s1 && c.s2 == d.s2 && c.s3 == d.s3 && c.s4 == d.s4
+           && c.lowpass == d.lowpass && c.lowpassCoefficient == d.lowpassCoefficient
+           && e.sampleRate == f.sampleRate && e.g == f.g && e.G == f.G && e.feedback == f.feedback
+           && e.s1 == f.s1 && e.s2 == f.s2 && e.s3 == f.s3 && e.s4 == f.s4
+           && phase.sampleRate == o.phase.sampleRate && phase.cutoff == o.phase.cutoff
+           && phase.feedback == o.phase.feedback && phase.feedbackMemory == o.phase.feedbackMemory
+           && phase.coefficients == o.phase.coefficients && phase.memories == o.phase.memories;
+}
+
 void VoiceFilter::changeModel (int newModel) noexcept
 {
     if (newModel == model)

@@ -104,6 +104,9 @@ public:
     /** Clears every model's memories and cancels a fade in progress. */
     void reset() noexcept;
 
+    /** True when both would give the same samples from here on (coefficients, memories, fade). */
+    bool hasSameStateAs (const VoiceFilter& o) const noexcept;
+
     /** Switches to newModel over fadeLength samples; does nothing when the model is already newModel. */
     void changeModel (int newModel) noexcept;
 
