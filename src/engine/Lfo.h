@@ -84,6 +84,28 @@ public:
     /** This sample's output in -1..1; then the phase advances. */
     float next() noexcept
     {
+        const float out = currentValue();
+        advance();
+        return out;
+    }
+
+    /** Moves on by one sample, drawing the next held value where a cycle ends, as next() does. */
+    void advance() noexcept
+    {
+        phase += phaseIncrement;
+
+        if (phase >= 1.0f)
+        {
+            phase -= std::floor (phase);
+
+            if (shape == sampleAndHold)
+                drawHeldValue();
+        }
+    }
+
+    /** The output at the present phase, in -1..1. */
+    float currentValue() const noexcept
+    {
         float p = phase + phaseOffset;
         p -= std::floor (p);
 
@@ -96,16 +118,6 @@ public:
             case square:        out = p < 0.5f ? 1.0f : -1.0f; break;
             case sampleAndHold: out = heldValue; break;
             default:            out = 0.0f; break;
-        }
-
-        phase += phaseIncrement;
-
-        if (phase >= 1.0f)
-        {
-            phase -= std::floor (phase);
-
-            if (shape == sampleAndHold)
-                drawHeldValue();
         }
 
         return out;

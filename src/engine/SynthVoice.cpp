@@ -16,8 +16,7 @@ namespace
 }
 
 SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& state)
-    : parameters (state),
-      oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+    : parameters (state)
 {
     // The audio thread reads the makeup tables: build them now.
     autoMakeupGain (0, 0.0f);
@@ -25,7 +24,7 @@ SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& state)
 
 int SynthVoice::latencySamples() const noexcept
 {
-    return (int) oversampler.getLatencyInSamples();
+    return (int) decimator.latencyInSamples();
 }
 
 void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
@@ -90,8 +89,9 @@ void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
     lfo.prepare (newSampleRate, 0x010F010Fu);
 
     pieceLength = juce::jmax (maximumBlockSize, 64);
-    oversampler.initProcessing ((size_t) pieceLength);
-    oversampler.reset();
+    decimator.reset();
+    oversampledLeft.assign ((size_t) (2 * pieceLength), 0.0f);
+    oversampledRight.assign ((size_t) (2 * pieceLength), 0.0f);
 
     gainBuffer.assign ((size_t) pieceLength, 0.0f);
     postNoiseL.assign ((size_t) pieceLength, 0.0f);
@@ -204,6 +204,7 @@ void SynthVoice::bindParameters()
     levelCeilings = { ceiling ("osc1Level", levelCeilings.osc1), ceiling ("osc2Level", levelCeilings.osc2),
                       ceiling ("subLevel", levelCeilings.sub), ceiling ("noiseLevel", levelCeilings.noise),
                       ceiling ("outputGain", levelCeilings.output) };
+    lfoSettingsKnown = false;
 }
 
 void SynthVoice::updateSmootherTargets() noexcept
@@ -212,10 +213,11 @@ void SynthVoice::updateSmootherTargets() noexcept
     auto set = [this] (int index, float target) { smoothers[(size_t) index].setTargetValue (target); };
     const auto orDefault = [] (const std::atomic<float>* p, float fallback) { return p != nullptr ? read (p) : fallback; };
 
-    set (osc1Gain, gainFromDb (read (b.osc1Level)));
-    set (osc2Gain, gainFromDb (read (b.osc2Level)));
-    const float sub = read (b.subLevel);
-    set (subGain, sub > -110.0f ? std::pow (10.0f, sub * 0.05f) : 0.0f);
+    set (osc1Gain, osc1LevelGain.of (read (b.osc1Level), gainFromDb));
+    set (osc2Gain, osc2LevelGain.of (read (b.osc2Level), gainFromDb));
+    set (subGain, subLevelGain.of (read (b.subLevel), [] (float db) {
+             return db > -110.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+         }));
     set (driveDb, read (b.drive));
     set (detuneCents, read (b.osc2Detune));
     set (detuneHz, read (b.osc2DetuneHz));
@@ -225,19 +227,18 @@ void SynthVoice::updateSmootherTargets() noexcept
     set (subDcw, juce::jlimit (0.0f, 1.0f, read (b.subDcwDepth)));
     set (resonance, juce::jlimit (0.0f, 1.0f, read (b.filterReso)));
     set (filterEnvAmount, read (b.filterEnvAmount));
-    set (outputGain, gainFromDb (read (b.outputGain)));
+    set (outputGain, outputLevelGain.of (read (b.outputGain), gainFromDb));
     set (wheel, modWheel.load (std::memory_order_relaxed));
     set (pressure, aftertouch.load (std::memory_order_relaxed));
     set (pitchBend, pitchBendSemitones);
     set (lfoRate, juce::jlimit (0.05f, 20.0f, read (b.lfo1Rate)));
     set (lfoDepth, juce::jlimit (0.0f, 1.0f, read (b.lfo1Depth)));
     set (lfoPhase, juce::jlimit (-180.0f, 180.0f, read (b.lfo1Phase)));
-    const float noise = read (b.noiseLevel);
-    set (noiseLevel, noise > -90.0f ? std::pow (10.0f, noise * 0.05f) : 0.0f);
+    set (noiseLevel, noiseLevelGain.of (read (b.noiseLevel), gainFromDb));
     set (noiseRouting, juce::jlimit (0.0f, 1.0f, read (b.noiseRouting)));
     set (osc1PulseWidth, juce::jlimit (0.05f, 0.95f, read (b.osc1PulseWidth)));
     set (osc2PulseWidth, juce::jlimit (0.05f, 0.95f, read (b.osc2PulseWidth)));
-    set (driveMakeup, gainFromDb (read (b.driveGain)));
+    set (driveMakeup, makeupLevelGain.of (read (b.driveGain), gainFromDb));
     set (filterAttack, juce::jlimit (0.0f, 4.0f, orDefault (b.filter.attack, 0.005f)));
     set (filterDecay, juce::jlimit (0.0f, 4.0f, orDefault (b.filter.decay, 0.5f)));
     set (filterSustain, juce::jlimit (0.0f, 1.0f, orDefault (b.filter.sustain, 0.6f)));
@@ -420,7 +421,15 @@ void SynthVoice::updateLfo (float rateHz, float divisionSource, float phaseDegre
     }
 
     const int shape = juce::jlimit (0, 3, readInt (bound.lfo1Shape));
-    lfo.update (rateHz, lastDivisionNormalised, shape, readInt (bound.lfo1Sync) == 1, phaseDegrees);
+    const LfoSettings settings { rateHz, divisionSource, phaseDegrees, shape, readInt (bound.lfo1Sync) == 1 };
+
+    // The same settings again change nothing in the LFO: skip the work (once per device sample).
+    if (lfoSettingsKnown && settings == lastLfoSettings)
+        return;
+
+    lastLfoSettings = settings;
+    lfoSettingsKnown = true;
+    lfo.update (rateHz, lastDivisionNormalised, shape, settings.synced, phaseDegrees);
 }
 
 void SynthVoice::resetPhases() noexcept
@@ -513,7 +522,7 @@ void SynthVoice::clearSignalMemories() noexcept
         f->reset();
     for (auto* dc : { &mixDcL, &mixDcR, &outDcL, &outDcR })
         dc->reset();
-    oversampler.reset();
+    decimator.reset();
 }
 
 std::array<Adsr*, 8> SynthVoice::envelopes() noexcept

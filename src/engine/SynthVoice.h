@@ -2,6 +2,8 @@
 
 #include "engine/Adsr.h"
 #include "engine/DcBlocker.h"
+#include "engine/HalfBandDecimator.h"
+#include "engine/LastResult.h"
 #include "engine/Lfo.h"
 #include "engine/ModulationMatrix.h"
 #include "engine/NoiseGenerator.h"
@@ -33,7 +35,7 @@ public:
 
     void prepare (double newSampleRate, int maximumBlockSize);
 
-    /** The oversampler's latency in whole device samples. */
+    /** The oversampling's latency in whole device samples. */
     int latencySamples() const noexcept;
 
     /** note 0..127 as received (the octave is applied here), velocity 0..1. */
@@ -178,7 +180,7 @@ private:
     VoiceFilter spareFilterL, spareFilterR;
     Adsr ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     Lfo lfo;
-    juce::dsp::Oversampling<float> oversampler;
+    HalfBandDecimator decimator;
 
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numSmoothers> smoothers;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
@@ -213,7 +215,25 @@ private:
     LevelCeilings levelCeilings;
     float lastDivisionSource = -1.0f, lastDivisionNormalised = 0.0f;
 
+    // Costly conversions of inputs that hold still for most of a note, worked out on change only.
+    LastResult bendFactor, pitchFrequency, detuneRatio, driveGainOf, cutoffRatio;
+    LastResult osc1LevelGain, osc2LevelGain, subLevelGain, outputLevelGain, noiseLevelGain, makeupLevelGain;
+    struct LfoSettings
+    {
+        float rateHz, divisionSource, phaseDegrees;
+        int shape;
+        bool synced;
+        bool operator== (const LfoSettings& o) const noexcept
+        {
+            return rateHz == o.rateHz && divisionSource == o.divisionSource && phaseDegrees == o.phaseDegrees
+                   && shape == o.shape && synced == o.synced;
+        }
+    };
+    LfoSettings lastLfoSettings {};
+    bool lfoSettingsKnown = false; // lastLfoSettings holds what the LFO was last given
+
     juce::AudioBuffer<float> workBuffer;
+    std::vector<float> oversampledLeft, oversampledRight; // two samples per device sample
     std::vector<float> gainBuffer, postNoiseL, postNoiseR;
     int pieceLength = 64;
 };

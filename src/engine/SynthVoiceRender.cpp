@@ -4,6 +4,7 @@
 #include "engine/DriveMakeup.h"
 #include "engine/Waveforms.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorrels
@@ -69,14 +70,12 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     const bool hzDetune = read (bound.detuneMode) != 0.0f;
     const bool monoDetune = readInt (bound.stereoMode) == 1;
     const bool autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
+    const bool lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
+        return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
+    });
 
-    workBuffer.clear (0, n);
-    juce::dsp::AudioBlock<float> work (workBuffer);
-    auto deviceBlock = work.getSubBlock (0, (size_t) n);
-    auto oversampled = oversampler.processSamplesUp (deviceBlock);
-    oversampled.clear();
-    float* overLeft = oversampled.getChannelPointer (0);
-    float* overRight = oversampled.getChannelPointer (1);
+    float* overLeft = oversampledLeft.data();
+    float* overRight = oversampledRight.data();
 
     auto next = [this] (int index) { return smoothers[(size_t) index].getNextValue(); };
 
@@ -95,7 +94,13 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         const float phaseDegrees = next (lfoPhase);
         updateLfo (juce::jlimit (0.001f, 200.0f, rate + lfoRateModulation), rate, phaseDegrees);
         const float depth = next (lfoDepth);
-        const float lfoOut = lfo.next();
+
+        // Only a slot that reads the LFO needs its value; it moves on either way.
+        float lfoOut = 0.0f;
+        if (lfoHeard)
+            lfoOut = lfo.next();
+        else
+            lfo.advance();
 
         const ModSourceValues sources { 0.0f, velocity, keyTrack, wheelValue, pressureValue,
                                         lfoOut * juce::jlimit (0.0f, 1.0f, depth + lfoDepthModulation), e1, e2 };
@@ -108,8 +113,9 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
 
         const float bend = next (pitchBend);
         const float p = sums.pitchSemitones + bend;
-        const float factor = p != 0.0f ? std::exp2 (p * 0.083333336f) : 1.0f;
-        const float f1 = std::exp2 ((currentPitch - 69.0f) / 12.0f) * 440.0f * factor;
+        const float factor = bendFactor.of (p, [] (float x) { return x != 0.0f ? std::exp2 (x * 0.083333336f) : 1.0f; });
+        const float f1 = pitchFrequency.of (currentPitch, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f) * 440.0f; })
+                         * factor;
 
         const float cents = next (detuneCents);
         const float hz = next (detuneHz);
@@ -122,7 +128,8 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         }
         else
         {
-            const float r = std::exp2 ((cents + sums.detuneCents) * 0.00083333335f);
+            const float r = detuneRatio.of (cents + sums.detuneCents,
+                                            [] (float x) { return std::exp2 (x * 0.00083333335f); });
             f2L = f1 * r;
             f2R = monoDetune ? f2L : f1 / r;
         }
@@ -162,14 +169,15 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
         control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
 
-        const float driveGain = std::pow (10.0f, clampedDrive / 20.0f);
+        const float driveGain = driveGainOf.of (clampedDrive / 20.0f, [] (float x) { return std::pow (10.0f, x); });
         saturatorL.drive = saturatorR.drive = spareSaturatorL.drive = spareSaturatorR.drive = driveGain;
 
         const float base = cutoffSmoother.getNextValue();
         const float amount = next (filterEnvAmount);
+        const float octaves = ((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
+                               + sums.cutoffSemitones) / 12.0f;
         const float fc = juce::jlimit (20.0f, 20000.0f,
-                                       std::exp2 (((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
-                                                   + sums.cutoffSemitones) / 12.0f) * base);
+                                       cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * base);
         const float r = juce::jlimit (0.0f, 1.0f, next (resonance) + sums.resonance);
         VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
         for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
@@ -203,7 +211,8 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     }
 
     // D. Back to the device rate and the output stage.
-    oversampler.processSamplesDown (deviceBlock);
+    decimator.process (0, overLeft, workBuffer.getWritePointer (0), n);
+    decimator.process (1, overRight, workBuffer.getWritePointer (1), n);
     const float* left = workBuffer.getReadPointer (0);
     const float* right = workBuffer.getReadPointer (1);
     // A host may hand over a buffer without channels: the voice still runs, so what follows sounds

@@ -46,6 +46,7 @@ void VoiceFilter::prepare (double oversampledRate, int newFadeLength) noexcept
     state.sampleRate = oversampledRate;
     phase.sampleRate = oversampledRate;
     fadeLength = newFadeLength;
+    coefficientsCutoff = phaseCoefficientsCutoff = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -85,6 +86,7 @@ void VoiceFilter::setCutoff (float hz) noexcept
 VoiceFilter::Coefficients VoiceFilter::computeCoefficients (float hz, bool includePhase) const noexcept
 {
     Coefficients c;
+    c.cutoff = hz;
 
     // The three low-pass models share one tangent when they run at one rate (the voice's always do).
     c.ladderG = prewarpedGain (hz, ladder.sampleRate);
@@ -127,15 +129,24 @@ VoiceFilter::Coefficients VoiceFilter::computeCoefficients (float hz, bool inclu
 
 void VoiceFilter::applyCoefficients (const Coefficients& c) noexcept
 {
+    // The stage gains follow g exactly as each sample would work them out, once per change.
     ladder.g = c.ladderG;
+    ladder.G = ladder.g / (1.0f + ladder.g);
+    ladder.outputScale = 1.0f / (1.0f + ladder.g);
     diode.g = c.diodeG;
+    diode.G = diode.g / (1.0f + diode.g);
+    diode.outputScale = 1.0f / (1.0f + diode.g);
     diode.lowpassCoefficient = c.lowpassCoefficient;
     state.g = c.stateG;
+    state.G = state.g / (1.0f + state.g);
+
+    coefficientsCutoff = c.cutoff;
 
     if (c.hasPhase)
     {
         phase.cutoff = c.phaseCutoff;
         phase.coefficients = c.allpass;
+        phaseCoefficientsCutoff = c.cutoff;
     }
 }
 } // namespace vorrels

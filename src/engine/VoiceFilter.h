@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace vorrels
 {
@@ -31,7 +32,9 @@ public:
     struct Ladder
     {
         double sampleRate = 44100.0;
-        float g = 0.0f;        // tan(π·fc/fs)
+        float g = 0.0f;        // tan(π·fc/fs); set through setCutoff, which derives the two below
+        float G = 0.0f;        // g/(1 + g), the stage gain
+        float outputScale = 1.0f; // 1/(1 + g)
         float feedback = 0.0f; // 3.95·resonance
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
     };
@@ -40,6 +43,8 @@ public:
     {
         double sampleRate = 44100.0;
         float g = 0.0f;
+        float G = 0.0f;
+        float outputScale = 1.0f;
         float feedback = 0.0f; // 4.2·resonance
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
         float lowpass = 0.0f;  // 30 Hz one-pole of the output, subtracted to thin the lows
@@ -50,6 +55,7 @@ public:
     {
         double sampleRate = 44100.0;
         float g = 0.0f;
+        float G = 0.0f;
         float feedback = 0.0f; // 0.95·resonance
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
     };
@@ -73,9 +79,15 @@ public:
     int fadeLength = 1; // model crossfade length in oversampled samples
     int fadeRemaining = 0;
 
+    // The cutoffs (Hz) the present coefficients were computed for; NaN until the first setCutoff
+    // after prepare, so they never match.
+    float coefficientsCutoff = std::numeric_limits<float>::quiet_NaN();
+    float phaseCoefficientsCutoff = std::numeric_limits<float>::quiet_NaN();
+
     /** Everything setCutoff computes, for sharing between filters at the same rates. */
     struct Coefficients
     {
+        float cutoff = 0.0f; // Hz as asked, before any clamping
         float ladderG = 0.0f;
         float diodeG = 0.0f;
         float stateG = 0.0f;
@@ -113,6 +125,11 @@ public:
     static void setCutoffShared (float hz, VoiceFilter& first, Others&... others) noexcept
     {
         const bool phaseHeard = (first.hearsPhaseModel() || ... || others.hearsPhaseModel());
+
+        // A held cutoff needs nothing: the same inputs give the same coefficients.
+        if (first.hasCoefficientsFor (hz, phaseHeard) && (others.hasCoefficientsFor (hz, phaseHeard) && ...))
+            return;
+
         const Coefficients shared = first.computeCoefficients (hz, phaseHeard);
         first.applyCoefficients (shared);
         ((others.hasSameRatesAs (first) ? others.applyCoefficients (shared) : others.setCutoff (hz)), ...);
@@ -124,6 +141,12 @@ public:
 
     /** Takes coefficients computed by computeCoefficients (the phase model's only when present). */
     void applyCoefficients (const Coefficients& c) noexcept;
+
+    /** True when the coefficients are those of cutoff hz (the "phase" model's too when withPhase). */
+    bool hasCoefficientsFor (float hz, bool withPhase) const noexcept
+    {
+        return coefficientsCutoff == hz && (! withPhase || phaseCoefficientsCutoff == hz);
+    }
 
     /** True while the "phase" model sounds or is being faded out. */
     bool hearsPhaseModel() const noexcept
@@ -193,9 +216,10 @@ private:
 
     // The four-stage output predicted from the memories alone, without the present input.
     template <typename Model>
-    static float predictedOutput (const Model& m, float G) noexcept
+    static float predictedOutput (const Model& m) noexcept
     {
-        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) * (1.0f / (1.0f + m.g));
+        const float G = m.G;
+        return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) * m.outputScale;
     }
 
     template <typename Model>
@@ -207,24 +231,34 @@ private:
         return stage (u, m.s4, G);
     }
 
+    // Without resonance the feedback term is exactly 0 and the input gain exactly 1: the serial
+    // tanh path is skipped, which changes no output bit.
     float processLadder (float x) noexcept
     {
         auto& m = ladder;
-        const float G = m.g / (1.0f + m.g);
-        const float sigma = predictedOutput (m, G);
+
+        if (m.feedback == 0.0f)
+            return fourStages (m, x, m.G);
+
         // The input gain makes up part of the level the feedback takes away.
-        const float u = (1.0f + 0.5f * m.feedback) * x - m.feedback * std::tanh (sigma);
-        return fourStages (m, u, G);
+        const float u = (1.0f + 0.5f * m.feedback) * x - m.feedback * std::tanh (predictedOutput (m));
+        return fourStages (m, u, m.G);
     }
 
     float processDiode (float x) noexcept
     {
         auto& m = diode;
-        const float G = m.g / (1.0f + m.g);
-        const float sigma = predictedOutput (m, G);
-        // Softer on the negative side: an asymmetric feedback clip.
-        const float clipped = sigma >= 0.0f ? std::tanh (sigma) : 0.85f * std::tanh (sigma / 0.85f);
-        const float y4 = fourStages (m, x - m.feedback * clipped, G);
+        float u = x;
+
+        if (m.feedback != 0.0f)
+        {
+            // Softer on the negative side: an asymmetric feedback clip.
+            const float sigma = predictedOutput (m);
+            const float clipped = sigma >= 0.0f ? std::tanh (sigma) : 0.85f * std::tanh (sigma / 0.85f);
+            u = x - m.feedback * clipped;
+        }
+
+        const float y4 = fourStages (m, u, m.G);
         m.lowpass = m.lowpass + (y4 - m.lowpass) * m.lowpassCoefficient;
         snap (m.lowpass);
         return (y4 - 0.6f * m.lowpass) * 0.95f;
@@ -233,10 +267,9 @@ private:
     float processState (float x) noexcept
     {
         auto& m = state;
-        const float G = m.g / (1.0f + m.g);
         // Feedback from the last stage's stored memory, before this sample's update.
-        const float y4 = fourStages (m, x - m.feedback * std::tanh (m.s4), G);
-        return 0.85f * y4;
+        const float u = m.feedback != 0.0f ? x - m.feedback * std::tanh (m.s4) : x;
+        return 0.85f * fourStages (m, u, m.G);
     }
 
     float processPhase (float x) noexcept

@@ -51,6 +51,21 @@ public:
         return requests;
     }
 
+    /** Lets the message loop run until a repaint is asked for, or maxMilliseconds pass: for a change
+        that arrives on a timer, so a slow machine only makes the wait longer, never the result different.
+        Returns the repaints asked for (0 when none came in time). */
+    int runUntilRepaint (int maxMilliseconds = 5000)
+    {
+        paintNow();
+        requests = 0;
+
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
+        while (requests == 0 && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return requests;
+    }
+
     /** As run(), but instead of waiting it makes change() and delivers what that posted: the
         repaints asked for by the change and its posted refreshes, without depending on timing. */
     int during (const std::function<void()>& change)

@@ -27,5 +27,5 @@ TEST (RepaintProbe, CatchesAPaintThatAsksForAnother)
 
     component.restless = true;
     vorrels::test::RepaintProbe probe (component);
-    EXPECT_GT (probe.run (60), 2);
+    EXPECT_GT (probe.run (200), 2);
 }

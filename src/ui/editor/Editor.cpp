@@ -85,11 +85,13 @@ Editor::Editor (VorrelsAudioProcessor& p)
 
     // The scale shortcuts work before anything has been clicked.
     setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     startTimer (timerIntervalMs);
 }
 
 Editor::~Editor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     setLookAndFeel (nullptr);
     matrix::globalOpenMatrixCallback() = nullptr;
 }
@@ -302,21 +304,13 @@ void Editor::timerCallback()
     footer.setCpuLoad (processor.cpuLoadPercent.load());
 
     followProcessorIdentity();
-
-    takeFocusFromTheWindowFrame();
 }
 
-void Editor::takeFocusFromTheWindowFrame()
+void Editor::globalFocusChanged (juce::Component* focused)
 {
-    // While the window is focused but its keyboard focus sits on the frame around the editor (as at
-    // start-up), the shortcuts would go nowhere: the editor takes it. It never takes the focus from
-    // another window, nor from a control inside itself.
-    auto* peer = getPeer();
-    if (peer == nullptr || ! peer->isFocused() || ! isShowing())
-        return;
-
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr || (focused != this && focused->isParentOf (this)))
+    // When the window gains the focus it lands on the frame around the editor (as at start-up), where
+    // the shortcuts would go nowhere: the editor takes it. Never from a control inside itself.
+    if (focused != nullptr && focused != this && focused->isParentOf (this))
         grabKeyboardFocus();
 }
 

@@ -25,7 +25,8 @@ namespace vorrels::ui
 */
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,
-               public juce::Timer
+               public juce::Timer,
+               private juce::FocusChangeListener
 {
 public:
     enum ViewMode : int
@@ -99,7 +100,7 @@ private:
     void reapplyScaleAsync();
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
-    void takeFocusFromTheWindowFrame();
+    void globalFocusChanged (juce::Component* focused) override;
     void askBeforeReplacing (const juce::String& fileName, std::function<void()> replace);
 
     VorrelsAudioProcessor& processor;

@@ -96,13 +96,7 @@ SettingsPanel::SettingsPanel()
 void SettingsPanel::SymbolButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                                       bool shouldDrawButtonAsHighlighted, bool)
 {
-    if (! button.isEnabled())
-        g.setColour (theme::textDisabled);
-    else if (shouldDrawButtonAsHighlighted || button.getToggleState())
-        g.setColour (theme::textBright);
-    else
-        g.setColour (theme::text);
-
+    g.setColour (buttonTextColour (button, shouldDrawButtonAsHighlighted));
     g.setFont (getTextButtonFont (button, button.getHeight()));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
 }

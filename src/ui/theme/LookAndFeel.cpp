@@ -35,16 +35,19 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonH
     return font;
 }
 
+juce::Colour LookAndFeel::buttonTextColour (const juce::Button& button, bool shouldDrawButtonAsHighlighted)
+{
+    if (! button.isEnabled())
+        return theme::textDisabled;
+    if (shouldDrawButtonAsHighlighted || button.getToggleState())
+        return theme::textBright;
+    return theme::text;
+}
+
 void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                   bool shouldDrawButtonAsHighlighted, bool)
 {
-    if (! button.isEnabled())
-        g.setColour (theme::textDisabled);
-    else if (shouldDrawButtonAsHighlighted || button.getToggleState())
-        g.setColour (theme::textBright);
-    else
-        g.setColour (theme::text);
-
+    g.setColour (buttonTextColour (button, shouldDrawButtonAsHighlighted));
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
     constexpr int sideMargin = 8;

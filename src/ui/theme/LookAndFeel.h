@@ -21,6 +21,9 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&,
                          bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    /** The colour of a text button's text: disabled, highlighted or toggled on, or plain. */
+    static juce::Colour buttonTextColour (const juce::Button&, bool shouldDrawButtonAsHighlighted);
+
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;

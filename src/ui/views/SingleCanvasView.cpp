@@ -27,13 +27,8 @@ void SingleCanvasView::MatrixButton::paintButton (juce::Graphics& g, bool highli
     else if (highlighted)
         fill = fill.brighter (0.06f);
 
-    g.setColour (fill);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
-
     const bool focused = hasKeyboardFocus (false);
-    g.setColour (focused ? focus : border);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (w - 1, 0), (float) std::max (h - 1, 0), 4.0f,
-                            focused ? 2.0f : 1.0f);
+    widgets::paintRoundedFrame (g, getLocalBounds(), fill, focused ? focus : border, 4.0f, focused ? 2.0f : 1.0f);
 
     widgets::drawRoleText (g, Heading, getButtonText(), textBright, { 8, 0, std::max (w - 16, 0), h },
                            juce::Justification::centred);

@@ -10,7 +10,7 @@
 
 namespace vorrels::ui::widgets
 {
-// Pieces the section cards share: row layout, titles and knob attachments.
+// Pieces the section cards and displays share: row layout, frames, titles and knob attachments.
 
 /**
     What is left of one row of a card while its controls take their widths from either end: every
@@ -55,6 +55,18 @@ inline void drawRoleText (juce::Graphics& g, theme::FontRole role, const juce::S
     g.setColour (colour);
     g.setFont (theme::makeRoleFont (role));
     g.drawText (theme::roleText (role, text), area, justification, true);
+}
+
+/** A rounded rectangle filled with fill, with an outline of outlineWidth on its half-pixel inset edge. */
+inline void paintRoundedFrame (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour fill, juce::Colour outline,
+                               float corner, float outlineWidth = 1.0f)
+{
+    const auto a = area.toFloat();
+    g.setColour (fill);
+    g.fillRoundedRectangle (a, corner);
+    g.setColour (outline);
+    g.drawRoundedRectangle (a.getX() + 0.5f, a.getY() + 0.5f, std::max (a.getWidth() - 1.0f, 0.0f),
+                            std::max (a.getHeight() - 1.0f, 0.0f), corner, outlineWidth);
 }
 
 /** A slider attachment for id, or none when the state has no such parameter. */

@@ -1,6 +1,7 @@
 #include "ui/widgets/FilterResponseStrip.h"
 
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CardParts.h"
 #include "ui/widgets/ParameterValues.h"
 
 #include <cmath>
@@ -229,12 +230,8 @@ void FilterResponseStrip::resized()
 void FilterResponseStrip::paint (juce::Graphics& g)
 {
     using namespace vorrels::ui::theme;
-    const int w = getWidth(), h = getHeight();
 
-    g.setColour (well);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
-    g.setColour (border);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (w - 1, 0), (float) std::max (h - 1, 0), 4.0f, 1.0f);
+    paintRoundedFrame (g, getLocalBounds(), well, border, 4.0f);
 
     if (plotArea.isEmpty())
         return;

@@ -1,4 +1,5 @@
 #include "ui/widgets/LfoPreviewStrip.h"
+#include "ui/widgets/Visibility.h"
 
 #include "engine/Lfo.h"
 #include "ui/theme/Theme.h"
@@ -76,7 +77,8 @@ void LfoPreviewStrip::timerCallback()
     while (phase > 16.0f)
         phase -= 16.0f;
 
-    repaint();
+    if (isShownOnScreen (*this))
+        repaint();
 }
 
 void LfoPreviewStrip::paint (juce::Graphics& g)

@@ -26,10 +26,7 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
     using namespace vorrels::ui::theme;
     const int w = getWidth(), h = getHeight();
 
-    g.setColour (well);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 2.0f);
-    g.setColour (border);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (w - 1, 0), (float) std::max (h - 1, 0), 2.0f, 1.0f);
+    paintRoundedFrame (g, getLocalBounds(), well, border, 2.0f);
     g.setColour (accent);
     g.fillRoundedRectangle (2.0f, 2.0f, (float) std::max (w - 4, 0) * value, (float) std::max (h - 4, 0), 1.0f);
 

@@ -299,12 +299,21 @@ void ValueChip::focusLost (FocusChangeType)
     repaint();
 }
 
+void ValueChip::enablementChanged()
+{
+    repaint();
+}
+
 void ValueChip::mouseDown (const juce::MouseEvent& e)
 {
     if (parameter == nullptr || ! isEnabled())
         return;
 
     grabKeyboardFocus();
+
+    // A press beside an open editor only takes the focus from it, which commits the typed value.
+    if (inlineEntry.isOpen())
+        return;
 
     if (isBoolean())
     {

@@ -54,6 +54,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
+    void enablementChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -62,10 +62,7 @@ void VoiceFilterPanel::paint (juce::Graphics& g)
     const int top = S + std::min (h - S, 8);
     const int R = h - top;
 
-    g.setColour (surface);
-    g.fillRoundedRectangle (0.0f, (float) top, (float) w, (float) R, 4.0f);
-    g.setColour (border);
-    g.drawRoundedRectangle (0.5f, (float) top + 0.5f, (float) std::max (w - 1, 0), (float) std::max (R - 1, 0), 4.0f, 1.0f);
+    paintRoundedFrame (g, { 0, top, w, R }, surface, border, 4.0f);
 
     const int titleW = std::min (W, titleWidth);
     const int lineH = std::min (std::max (R - 16, 0), rowHeight);

@@ -2,6 +2,7 @@
 
 #include "engine/Waveforms.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CardParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,10 +290,7 @@ void VoiceScope::paint (juce::Graphics& g)
     using namespace vorrels::ui::theme;
     const int w = getWidth(), h = getHeight();
 
-    g.setColour (well);
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
-    g.setColour (border);
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (w - 1, 0), (float) std::max (h - 1, 0), 4.0f, 1.0f);
+    paintRoundedFrame (g, getLocalBounds(), well, border, 4.0f);
 
     const int pw = std::max (w - 16, 0), ph = std::max (h - 16, 0);
     if (pw == 0 || ph == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "ui/widgets/Visibility.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,7 @@ namespace vorrels::ui::widgets
 {
 /**
     The output display over the filter: while a note sounds, the newest output as a trace over a bar
-    spectrum, marked LIVE; while nothing sounds, a computed preview of two cycles of oscillator 1,
+    spectrum, marked LIVE; while nothing sounds, a computed preview of one cycle of oscillator 1,
     oscillator 2 or their mix, chosen with the OSC 1 / OSC 2 / MIX selector. Message thread only; it
     reads the output through the processor's lock-free scope reader.
 
@@ -56,7 +57,7 @@ public:
 
 protected:
     /** Whether the scope is on screen now; the window minimised or the page hidden make it false. */
-    virtual bool isOnScreen() const { return isShowing(); }
+    virtual bool isOnScreen() const { return isShownOnScreen (*this); }
 
 private:
     /** What the idle preview is computed from; a preview is recomputed only when this changes. */

@@ -422,18 +422,18 @@ TEST (MatrixSlideOut, IdleOrUnchangedSlotsAskForNoRepaint)
         auto& p = bench.parameter (parameterId);
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     };
-    juce::Timer::callAfterDelay (30, [&]
-    {
-        rewrite (amountId (1), 0.5f);
-        rewrite (sourceId (1), 1.0f);
-        rewrite (curveId (1), 0.0f);
-        rewrite (sourceId (2), 0.0f);
-        rewrite (amountId (2), 0.0f);
-    });
-    EXPECT_EQ (probe.run (150), 0) << "unchanged values";
+    EXPECT_EQ (probe.during ([&]
+                             {
+                                 rewrite (amountId (1), 0.5f);
+                                 rewrite (sourceId (1), 1.0f);
+                                 rewrite (curveId (1), 0.0f);
+                                 rewrite (sourceId (2), 0.0f);
+                                 rewrite (amountId (2), 0.0f);
+                             }),
+               0)
+        << "unchanged values";
 
-    juce::Timer::callAfterDelay (30, [&] { rewrite (amountId (1), -0.2f); });
-    EXPECT_GT (probe.run (150), 0) << "a changed amount repaints";
+    EXPECT_GT (probe.during ([&] { rewrite (amountId (1), -0.2f); }), 0) << "a changed amount repaints";
 }
 
 TEST (MatrixSlideOut, RoundTripWithAWiredKnob)

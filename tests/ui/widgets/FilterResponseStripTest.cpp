@@ -288,10 +288,23 @@ TEST (FilterResponseStrip, IdleStripOnItsOwnTimerRepaintsNothing)
     strip.setBounds (0, 0, 580, 100);
     vorrels::test::RepaintProbe probe (strip);
 
-    probe.run (150); // the first refresh builds the curves
+    probe.runUntilRepaint(); // the first refresh builds the curves
     EXPECT_EQ (probe.run (300), 0);
 
-    // A change while the window runs (the probe forgets what happens before it starts).
-    juce::Timer::callAfterDelay (40, [&bench] { bench.setValue ("filterReso", 0.7f); });
-    EXPECT_GT (probe.run (150), 0);
+    // A change while the window runs.
+    bench.setValue ("filterReso", 0.7f);
+    EXPECT_GT (probe.runUntilRepaint(), 0);
+}
+
+TEST (FilterResponseStrip, EnvelopeHandlesWithEveryValueAtZero)
+{
+    StripRig rig;
+    for (auto* id : { "filterAttack", "filterDecay", "filterSustain", "filterRelease" })
+        rig.bench.parameter (id).setValueNotifyingHost (0.0f);
+
+    const auto h = rig.strip.envelopeHandlePositions();
+    EXPECT_EQ (h[0], juce::Point<float> (8.0f, 8.0f));
+    EXPECT_EQ (h[1], juce::Point<float> (8.0f, 80.0f));
+    EXPECT_EQ (h[2], juce::Point<float> (572.0f, 80.0f));
+    EXPECT_EQ (h[3], juce::Point<float> (572.0f, 80.0f));
 }

@@ -1,3 +1,4 @@
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/GestureCounter.h"
@@ -644,13 +645,44 @@ TEST (ValueChip, CaptionGivesWayToTheValueInANarrowChip)
     EXPECT_LE (narrowInk.getRight(), 40);
 }
 
-TEST (ValueChip, SettingTheSameTextAgainChangesNothing)
+TEST (ValueChip, RepaintsOnlyWhenWhatItShowsChanges)
 {
-    ValueChip chip;
-    chip.setText ("A");
-    const auto first = UiTestBench::paint (chip);
-    chip.setText ("A");
-    EXPECT_EQ (UiTestBench::differingPixels (first, UiTestBench::paint (chip)), 0);
-    chip.setText ("B");
-    EXPECT_GT (UiTestBench::differingPixels (first, UiTestBench::paint (chip)), 0);
+    ValueChip unbound;
+    unbound.setText ("A");
+    vorrels::test::RepaintProbe unboundProbe (unbound);
+    EXPECT_EQ (unboundProbe.during ([&] { unbound.setText ("A"); }), 0);
+    EXPECT_GT (unboundProbe.during ([&] { unbound.setText ("B"); }), 0);
+    EXPECT_EQ (unbound.valueText(), "B");
+
+    UiTestBench bench;
+    ValueChip gain (bench.processor.apvts, "outputGain", {});
+    ValueChip rate (bench.processor.apvts, "lfo1Rate", {});
+    vorrels::test::RepaintProbe gainProbe (gain), rateProbe (rate);
+
+    EXPECT_EQ (gainProbe.run (100), 0) << "idle";
+    EXPECT_EQ (gainProbe.during ([&] { bench.setValue ("outputGain", -6.01f); }), 0) << "same text, -6.0 dB";
+    EXPECT_EQ (gainProbe.during ([&] { bench.setValue ("outputGain", -3.0f); }), 1);
+
+    // Many changes before the message loop runs: one posted refresh.
+    EXPECT_EQ (gainProbe.during ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+            bench.setValue ("outputGain", -20.0f + (float) i);
+    }), 1);
+
+    // The rate chip follows the sync switch.
+    EXPECT_EQ (rateProbe.during ([&] { bench.setValue ("lfo1Sync", 1.0f); }), 1);
+    EXPECT_EQ (rate.valueText(), "1/8"); // 1 Hz sits at mid travel
+}
+
+TEST (ValueChip, APressBesideAnOpenEditorStartsNoDrag)
+{
+    UiTestBench bench;
+    ValueChip chip (bench.processor.apvts, "filterReso", {});
+    ASSERT_TRUE (UiTestBench::pressKey (chip, juce::KeyPress (juce::KeyPress::returnKey)));
+    GestureCounter counter (bench.parameter ("filterReso"));
+
+    UiTestBench::drag (chip, { 1.0f, 1.0f }, { 1.0f, -60.0f }); // on the chip's rim, outside the field
+    EXPECT_EQ (counter.begins, 0);
+    EXPECT_NE (chip.getInlineEditor(), nullptr);
 }

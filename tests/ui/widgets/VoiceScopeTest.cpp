@@ -21,10 +21,13 @@ struct TestScope : VoiceScope
 
 struct ScopeRig
 {
-    testsupport::Synth synth { 48000.0, 512 };
+    testsupport::Synth synth;
     TestScope scope { synth.processor };
 
-    ScopeRig() { scope.stopTimer(); } // the tests tick by hand
+    explicit ScopeRig (double sampleRate = 48000.0) : synth (sampleRate, 512)
+    {
+        scope.stopTimer(); // the tests tick by hand
+    }
 
     testsupport::Synth::Output play (int samples, std::vector<testsupport::Synth::Event> events = {})
     {
@@ -130,8 +133,11 @@ TEST (VoiceScope, LiveTraceWhileANoteSoundsAndThePreviewAfterThreeSilentTicks)
         rig.tick();
 
     rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 57, 0.9f) } });
-    ASSERT_TRUE (rig.tick());
+    ASSERT_TRUE (rig.scope.advance()); // only 512 new samples: the rest of the trace is silence
     EXPECT_FALSE (rig.scope.isShowingPreview());
+    for (int i = 512; i < VoiceScope::fftSize; ++i)
+        ASSERT_EQ (rig.scope.getTraceSamples()[i], 0.0f) << i;
+    ASSERT_TRUE (rig.tick());
     EXPECT_GT (hotPixels (UiTestBench::paint (rig.scope), badgeArea (rig.scope)), 20) << "LIVE badge";
 
     // Release, and let the amp envelope (0.2 s) run out.
@@ -145,27 +151,37 @@ TEST (VoiceScope, LiveTraceWhileANoteSoundsAndThePreviewAfterThreeSilentTicks)
     EXPECT_EQ (hotPixels (UiTestBench::paint (rig.scope), badgeArea (rig.scope)), 0);
 }
 
-TEST (VoiceScope, TraceIsTheNewestOutputAfterALongRender)
+TEST (VoiceScope, TraceIsTheNewestOutputAtAnySampleRate)
 {
-    ScopeRig rig;
-    rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 45, 1.0f) } });
-    const auto out = rig.play (48000 + 123); // far more than one tick's worth: the ring has wrapped
-
-    ASSERT_TRUE (rig.scope.advance());
-    ASSERT_FALSE (rig.scope.isShowingPreview());
-
-    const auto* trace = rig.scope.getTraceSamples();
-    const size_t end = out.left.size();
-    for (size_t i = 0; i < (size_t) VoiceScope::fftSize; ++i)
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        const size_t k = end - (size_t) VoiceScope::fftSize + i;
-        ASSERT_FLOAT_EQ (trace[i], (out.left[k] + out.right[k]) * 0.5f) << i;
-    }
+        SCOPED_TRACE (rate);
+        ScopeRig rig (rate);
+        rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 45, 1.0f) } });
+        const auto out = rig.play ((int) rate + 123); // far more than one tick's worth: the ring has wrapped
 
-    // The same holds at every tick while playing: each shows the newest 1024 of its 1584 samples.
-    const auto next = rig.play (1584);
-    rig.scope.advance();
-    EXPECT_FLOAT_EQ (rig.scope.getTraceSamples()[VoiceScope::fftSize - 1], (next.left.back() + next.right.back()) * 0.5f);
+        ASSERT_TRUE (rig.scope.advance());
+        ASSERT_FALSE (rig.scope.isShowingPreview());
+
+        const auto* trace = rig.scope.getTraceSamples();
+        const size_t end = out.left.size();
+        for (size_t i = 0; i < (size_t) VoiceScope::fftSize; ++i)
+        {
+            const size_t k = end - (size_t) VoiceScope::fftSize + i;
+            ASSERT_FLOAT_EQ (trace[i], (out.left[k] + out.right[k]) * 0.5f) << i;
+        }
+
+        // The same holds at every tick while playing: each shows the newest 1024 of the tick's samples.
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            const auto next = rig.play ((int) (rate * 0.033));
+            rig.scope.advance();
+            EXPECT_FLOAT_EQ (rig.scope.getTraceSamples()[VoiceScope::fftSize - 1],
+                             (next.left.back() + next.right.back()) * 0.5f);
+            EXPECT_FLOAT_EQ (rig.scope.getTraceSamples()[0],
+                             (next.left[next.left.size() - 1024] + next.right[next.right.size() - 1024]) * 0.5f);
+        }
+    }
 }
 
 TEST (VoiceScope, HiddenScopeOnlyDrainsTheRing)
@@ -279,12 +295,37 @@ TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
     TestScope scope { synth.processor }; // timer running, as in the window
     vorrels::test::RepaintProbe probe (scope);
 
-    EXPECT_GT (probe.run (300), 0) << "the preview appears";
+    EXPECT_GT (probe.runUntilRepaint(), 0) << "the preview appears";
     int busyRuns = 0; // its bars settle within a few ticks, however slowly the timer runs here
     while (probe.run (300) > 0 && ++busyRuns < 20) {}
     EXPECT_LT (busyRuns, 20);
     EXPECT_EQ (probe.run (400), 0) << "then a silent scope with steady settings repaints nothing";
 
-    juce::Timer::callAfterDelay (40, [&synth] { synth.set ("osc1Wave", 4.0f); });
-    EXPECT_GT (probe.run (150), 0) << "a new setting redraws the preview";
+    synth.set ("osc1Wave", 4.0f);
+    EXPECT_GT (probe.runUntilRepaint(), 0) << "a new setting redraws the preview";
+}
+
+TEST (VoiceScope, LiveDisplayGainSettlesOnTheSteadyPeak)
+{
+    // A quiet note is shown four times larger (the limit); a loud one at its own size.
+    for (float outputDb : { -24.0f, 6.0f })
+    {
+        SCOPED_TRACE (outputDb);
+        ScopeRig rig;
+        rig.synth.set ("outputGain", outputDb);
+        rig.synth.set ("osc1Wave", 8.0f); // "pwm": a steady full-height square
+        rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 57, 1.0f) } });
+        rig.play (24000);
+
+        for (int i = 0; i < 60; ++i)
+            rig.tick();
+
+        float peak = 0.0f;
+        for (int i = 0; i < VoiceScope::fftSize; ++i)
+            peak = std::max (peak, std::abs (rig.scope.getTraceSamples()[i]));
+
+        const float expected = juce::jlimit (1.0f, 4.0f, 0.85f / peak);
+        EXPECT_NEAR (rig.scope.getTraceGain(), expected, 0.02f * expected) << "peak " << peak;
+        EXPECT_EQ (expected, outputDb < 0.0f ? 4.0f : 1.0f) << "peak " << peak;
+    }
 }
