@@ -88,6 +88,9 @@ public:
         return requests;
     }
 
+    /** Repaints asked for since the last run() began, those after it returned included. */
+    int requestCount() const noexcept { return requests; }
+
     int paints = 0;
 
 private:

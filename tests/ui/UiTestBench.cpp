@@ -260,6 +260,13 @@ bool UiTestBench::pressKey (juce::Component& component, const juce::KeyPress& ke
     return component.keyPressed (key);
 }
 
+void UiTestBench::enterText (juce::TextEditor& editor, const juce::String& text, int keyCode)
+{
+    editor.setText (text, false);
+    pressKey (editor, juce::KeyPress (keyCode));
+    deliverPendingMessages();
+}
+
 void UiTestBench::typeText (juce::Component& component, const juce::String& text)
 {
     for (auto t = text.getCharPointer(); ! t.isEmpty();)

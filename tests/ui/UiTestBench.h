@@ -99,6 +99,9 @@ public:
     // Keyboard input: delivered to the component itself.
     static bool pressKey (juce::Component& component, const juce::KeyPress& key);
 
+    /** Replaces an inline field's text, presses a key (Return, Escape, ...) in it and delivers what that posted. */
+    static void enterText (juce::TextEditor& editor, const juce::String& text, int keyCode);
+
     /** Types each character as a key press. */
     static void typeText (juce::Component& component, const juce::String& text);
 

@@ -76,6 +76,15 @@ void paintCardBackground (juce::Graphics& g, juce::Rectangle<int> bounds)
     g.drawRoundedRectangle (outlineArea (area), cardCorner, 1.0f);
 }
 
+void paintWellBackground (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize)
+{
+    const auto area = bounds.toFloat();
+    g.setColour (well);
+    g.fillRoundedRectangle (area, cornerSize);
+    g.setColour (border);
+    g.drawRoundedRectangle (outlineArea (area), cornerSize, 1.0f);
+}
+
 void drawCaption (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& caption, juce::Colour colour)
 {
     g.setColour (colour);

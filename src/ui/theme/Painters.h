@@ -15,6 +15,9 @@ void paintChipBackground (juce::Graphics& g, juce::Rectangle<float> bounds,
 /** A card: rounded surface fill with a 1-pixel border. */
 void paintCardBackground (juce::Graphics& g, juce::Rectangle<int> bounds);
 
+/** An inset display (scope, curves, previews): rounded well fill with a 1-pixel border. */
+void paintWellBackground (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerSize);
+
 /** One upper-case line in the Caption role, centred-left, with an ellipsis when it does not fit. */
 void drawCaption (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& caption, juce::Colour colour);
 

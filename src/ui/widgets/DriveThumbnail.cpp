@@ -69,10 +69,7 @@ void DriveThumbnail::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setColour (theme::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 2.0f);
-    g.setColour (theme::border);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 2.0f, 1.0f);
+    theme::paintWellBackground (g, getLocalBounds(), 2.0f);
 
     const auto pw = juce::jmax (w - 8.0f, 0.0f);
     const auto ph = juce::jmax (h - 8.0f, 0.0f);

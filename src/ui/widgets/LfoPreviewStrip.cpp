@@ -86,10 +86,7 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setColour (theme::well);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-    g.setColour (theme::border);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+    theme::paintWellBackground (g, getLocalBounds(), 4.0f);
 
     const auto pw = juce::jmax (w - 16.0f, 0.0f);
     if (pw <= 0.0f)

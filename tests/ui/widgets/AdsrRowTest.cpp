@@ -116,12 +116,13 @@ TEST (AdsrRow, PollRepaintsOnlyWhenAValueMoved)
     UiTestBench bench;
     auto row = makeRow (bench);
     row->setSize (240, 28);
+    row->timerCallback(); // the first poll takes the values
     vorrels::test::RepaintProbe probe (*row);
-
-    probe.run (120); // the first poll takes the values
     EXPECT_EQ (probe.run (200), 0);
 
     setEnvelope (bench, { 0.3f, 0.3f, 0.3f, 0.3f });
-    EXPECT_GE (probe.run (150), 1) << "the next poll shows the change";
-    EXPECT_EQ (probe.run (150), 0) << "and then nothing more";
+    row->timerCallback();
+    EXPECT_EQ (probe.requestCount(), 1) << "the next poll shows the change";
+    row->timerCallback();
+    EXPECT_EQ (probe.requestCount(), 1) << "and then nothing more";
 }

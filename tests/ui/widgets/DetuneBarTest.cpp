@@ -2,6 +2,7 @@
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/DetuneBar.h"
+#include "ui/widgets/BareState.h"
 #include "ui/widgets/GestureCounter.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +114,15 @@ TEST (DetuneBar, TypedValues)
     struct Case
     {
         const char* typed;
+        int key;
         float expected;
         const char* chip;
     };
 
+    const auto enter = juce::KeyPress::returnKey, escape = juce::KeyPress::escapeKey;
     const Case cases[] = {
-        { "37.6", 37.6f, "+38" },     { "250", 100.0f, "+100" }, { "-250 \xc2\xa2", -100.0f, "-100" },
-        { "\xe2\x88\x92" "20", -20.0f, "-20" }, { "sharp", 0.0f, "0" },
+        { "37.6", enter, 37.6f, "+38" },  { "250", enter, 100.0f, "+100" }, { "-250 \xc2\xa2", enter, -100.0f, "-100" },
+        { "\xe2\x88\x92" "20", enter, -20.0f, "-20" }, { "sharp", enter, 0.0f, "0" },  { "80", escape, -12.0f, "-12" },
     };
 
     for (const auto& c : cases)
@@ -135,26 +138,13 @@ TEST (DetuneBar, TypedValues)
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (4, 5, 208, 22));
 
         vorrels::test::GestureCounter gestures (bench.parameter ("osc2Detune"));
-        editor->setText (juce::String::fromUTF8 (c.typed), false);
-        UiTestBench::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
-        UiTestBench::deliverPendingMessages();
+        UiTestBench::enterText (*editor, juce::String::fromUTF8 (c.typed), c.key);
 
         EXPECT_NEAR (bench.value ("osc2Detune"), c.expected, 1.0e-3f) << c.typed;
         EXPECT_EQ (bar.getValueChip().valueText(), cents (c.chip)) << c.typed;
-        EXPECT_EQ (gestures.begins, 1) << c.typed;
+        EXPECT_EQ (gestures.begins, c.key == enter ? 1 : 0) << c.typed;
         EXPECT_FALSE (bar.getInlineEntry().isOpen());
     }
-
-    UiTestBench bench;
-    widgets::DetuneBar bar (bench.processor.apvts);
-    bench.setValue ("osc2Detune", 5.0f);
-    UiTestBench::doubleClick (bar, { 100, 16 });
-    ASSERT_NE (bar.getInlineEntry().getEditor(), nullptr);
-    bar.getInlineEntry().getEditor()->setText ("80", false);
-    UiTestBench::pressKey (*bar.getInlineEntry().getEditor(), juce::KeyPress (juce::KeyPress::escapeKey));
-    UiTestBench::deliverPendingMessages();
-    EXPECT_NEAR (bench.value ("osc2Detune"), 5.0f, 1.0e-4f) << "Escape discards";
-    EXPECT_FALSE (bar.getInlineEntry().isOpen());
 }
 
 TEST (DetuneBar, IdleBarRepaintsNothing)
@@ -170,4 +160,20 @@ TEST (DetuneBar, IdleBarRepaintsNothing)
     bench.setValue ("osc2Detune", -3.0f);
     UiTestBench::deliverPendingMessages();
     EXPECT_EQ (bar.getValueChip().valueText(), cents ("-3"));
+}
+
+TEST (DetuneBar, WithoutItsParameterItIsInert)
+{
+    vorrels::test::BareState bare;
+    widgets::DetuneBar bar (bare.state);
+
+    const auto image = UiTestBench::paint (bar);
+    EXPECT_LE (UiTestBench::colourDistance (image.getPixelAt (108, 16), theme::accent), 8) << "thumb at the centre";
+    EXPECT_EQ (bar.getValueChip().valueText(), cents ("0"));
+
+    UiTestBench::drag (bar, { 100, 16 }, { 180, 16 });
+    UiTestBench::wheel (bar, { 100, 16 }, 5.0f);
+    UiTestBench::doubleClick (bar, { 100, 16 });
+    EXPECT_FALSE (bar.getInlineEntry().isOpen());
+    EXPECT_EQ (UiTestBench::differingPixels (image, UiTestBench::paint (bar)), 0);
 }

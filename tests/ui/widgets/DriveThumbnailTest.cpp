@@ -2,6 +2,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CurveProbe.h"
 #include "ui/widgets/DriveThumbnail.h"
+#include "ui/widgets/BareState.h"
 #include "ui/widgets/GestureCounter.h"
 
 #include <gtest/gtest.h>
@@ -117,11 +118,14 @@ TEST (DriveThumbnail, TypedValuesHeldToRange)
     struct Case
     {
         const char* typed;
+        int key;
         float expected;
     };
 
+    const auto enter = juce::KeyPress::returnKey, escape = juce::KeyPress::escapeKey;
     const Case cases[] = {
-        { "12", 12.0f }, { "6.5 dB", 6.5f }, { "30", 24.0f }, { "\xe2\x88\x92" "6 dB", 0.0f }, { "loud", 0.0f },
+        { "12", enter, 12.0f },   { "6.5 dB", enter, 6.5f },                     { "30", enter, 24.0f },
+        { "loud", enter, 0.0f },  { "\xe2\x88\x92" "6 dB", enter, 0.0f },        { "20", escape, 3.0f },
     };
 
     for (const auto& c : cases)
@@ -137,29 +141,29 @@ TEST (DriveThumbnail, TypedValuesHeldToRange)
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (4, 6, 152, 24));
 
         vorrels::test::GestureCounter gestures (bench.parameter ("drive"));
-        editor->setText (juce::String::fromUTF8 (c.typed), false);
-        UiTestBench::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
-        UiTestBench::deliverPendingMessages();
+        UiTestBench::enterText (*editor, juce::String::fromUTF8 (c.typed), c.key);
 
         EXPECT_NEAR (bench.value ("drive"), c.expected, 1.0e-4f) << c.typed;
-        EXPECT_TRUE (gestures.oneGesture()) << c.typed;
+        EXPECT_EQ (gestures.begins, c.key == enter ? 1 : 0) << c.typed;
+        EXPECT_EQ (gestures.changesOutsideGesture, 0) << c.typed;
         EXPECT_FALSE (thumbnail.getInlineEntry().isOpen());
     }
 }
 
-TEST (DriveThumbnail, EscapeKeepsTheDrive)
+TEST (DriveThumbnail, WithoutItsParametersItDrawsTheBareCurveAndIgnoresEdits)
 {
-    UiTestBench bench;
-    widgets::DriveThumbnail thumbnail (bench.processor.apvts);
-    bench.setValue ("drive", 3.0f);
+    vorrels::test::BareState bare;
+    widgets::DriveThumbnail thumbnail (bare.state);
+    const auto image = UiTestBench::paint (thumbnail);
 
+    for (const int x : { 10, 60, 120 }) // soft at 0 dB: the diagonal
+    {
+        const auto y = vorrels::test::curveYAt (image, x, theme::accent);
+        ASSERT_TRUE (y.has_value());
+        EXPECT_NEAR (*y, 18.0f - 12.6f * (2.0f * (x - 4.0f) / 152.0f - 1.0f), 1.5f);
+    }
+
+    UiTestBench::drag (thumbnail, { 80, 30 }, { 80, 0 });
     UiTestBench::doubleClick (thumbnail, { 80, 18 });
-    auto* editor = thumbnail.getInlineEntry().getEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->setText ("20", false);
-    UiTestBench::pressKey (*editor, juce::KeyPress (juce::KeyPress::escapeKey));
-    UiTestBench::deliverPendingMessages();
-
-    EXPECT_FLOAT_EQ (bench.value ("drive"), 3.0f);
     EXPECT_FALSE (thumbnail.getInlineEntry().isOpen());
 }

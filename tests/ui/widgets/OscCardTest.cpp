@@ -185,8 +185,8 @@ TEST (OscCard, IdleCardRepaintsNothing)
 {
     UiTestBench bench;
     auto card = makeCard (bench, 1);
+    card->getEnvelope().timerCallback(); // the envelope's first poll takes the values
+    UiTestBench::deliverPendingMessages();
     vorrels::test::RepaintProbe probe (*card);
-
-    probe.run (150); // first polls and posted refreshes settle
     EXPECT_EQ (probe.run (300), 0);
 }
