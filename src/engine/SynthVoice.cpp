@@ -1,6 +1,7 @@
 // Voice set-up, parameter binding, note start and release, glide and smoothing.
 #include "engine/SynthVoice.h"
 
+#include "engine/DriveMakeup.h"
 #include "engine/Waveforms.h"
 
 #include <cmath>
@@ -17,6 +18,8 @@ namespace
 SynthVoice::SynthVoice (juce::AudioProcessorValueTreeState& state)
     : parameters (state)
 {
+    // The audio thread reads the makeup tables: build them now.
+    autoMakeupGain (0, 0.0f);
 }
 
 int SynthVoice::latencySamples() const noexcept
@@ -117,7 +120,8 @@ void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
                smoothers[lfoPhase].getCurrentValue());
 
     soundingNote = -1;
-    lfoRateModulation = lfoDepthModulation = osc2PhaseModulation = 0.0f;
+    lfoRateModulation = lfoDepthModulation = 0.0f;
+    osc2PhasePending = false;
     prepared = newSampleRate > 0.0;
 }
 
@@ -194,6 +198,14 @@ void SynthVoice::bindParameters()
     if (auto* rate = parameters.getParameter ("lfo1Rate"))
         lfoRateRange = rate->getNormalisableRange();
     lastDivisionSource = -1.0f;
+
+    const auto ceiling = [this] (const char* id, float fallback) {
+        auto* parameter = parameters.getParameter (id);
+        return parameter != nullptr ? gainFromDb (parameter->getNormalisableRange().end) : fallback;
+    };
+    levelCeilings = { ceiling ("osc1Level", levelCeilings.osc1), ceiling ("osc2Level", levelCeilings.osc2),
+                      ceiling ("subLevel", levelCeilings.sub), ceiling ("noiseLevel", levelCeilings.noise),
+                      ceiling ("outputGain", levelCeilings.output) };
     lfoSettingsKnown = false;
     glideCoefficientOf.forget();
 }
@@ -426,11 +438,17 @@ void SynthVoice::updateLfo (float rateHz, float divisionSource, float phaseDegre
 
 void SynthVoice::resetPhases() noexcept
 {
-    const float p = (read (bound.osc2PhaseOffset) + osc2PhaseModulation) * 0.0027777778f;
     osc1L.phase = osc1R.phase = 0.0f;
-    osc2L.phase = osc2R.phase = p - std::floor (p);
+    setOsc2StartPhase (0.0f);
+    osc2PhasePending = true;
     subL.phase = subR.phase = 0.0f;
     lfo.setPhase (0.0f);
+}
+
+void SynthVoice::setOsc2StartPhase (float modulationDegrees) noexcept
+{
+    const float p = (read (bound.osc2PhaseOffset) + modulationDegrees) * 0.0027777778f; // degrees to cycles
+    osc2L.phase = osc2R.phase = p - std::floor (p);
 }
 
 void SynthVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
@@ -476,10 +494,39 @@ void SynthVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 
 void SynthVoice::releaseAll() noexcept
 {
+    const bool wasSounding = ampEnvelope.isActive();
+
     for (auto* env : envelopes())
         env->noteOff();
 
     soundingNote = -1;
+
+    if (wasSounding)
+        restWhenSilent(); // an amplitude release of 0 ends the voice here
+}
+
+void SynthVoice::restWhenSilent() noexcept
+{
+    // The amplitude envelope decides when the voice falls silent. Everything else stops with it at
+    // rest: the other envelopes (often slower) and the filters' and blockers' memories would
+    // otherwise freeze part-way and colour the start of the next note.
+    if (ampEnvelope.isActive())
+        return;
+
+    for (auto* env : envelopes())
+        env->reset();
+    clearSignalMemories();
+}
+
+void SynthVoice::clearSignalMemories() noexcept
+{
+    for (auto* s : { &saturatorL, &saturatorR, &spareSaturatorL, &spareSaturatorR })
+        s->reset();
+    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+        f->reset();
+    for (auto* dc : { &mixDcL, &mixDcR, &outDcL, &outDcR })
+        dc->reset();
+    decimator.reset();
 }
 
 std::array<Adsr*, 8> SynthVoice::envelopes() noexcept
@@ -503,19 +550,13 @@ void SynthVoice::silence() noexcept
     }
     subL.phase = subR.phase = 0.0f;
 
-    for (auto* s : { &saturatorL, &saturatorR, &spareSaturatorL, &spareSaturatorR })
-        s->reset();
-    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
-        f->reset();
-    for (auto* dc : { &mixDcL, &mixDcR, &outDcL, &outDcR })
-        dc->reset();
-
+    clearSignalMemories();
     lfo.setPhase (0.0f);
-    decimator.reset();
     drivePositionFadeRemaining = subRoutingFadeRemaining = outputFadeRemaining = 0;
     previousDrivePosition = drivePosition;
     previousSubRouting = subRouting;
-    lfoRateModulation = lfoDepthModulation = osc2PhaseModulation = 0.0f;
+    lfoRateModulation = lfoDepthModulation = 0.0f;
+    osc2PhasePending = false;
     currentPitch = targetPitch;
     soundingNote = -1;
 }
@@ -533,5 +574,7 @@ void SynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int 
         startSample += piece;
         numSamples -= piece;
     }
+
+    restWhenSilent();
 }
 } // namespace vorrels

@@ -154,7 +154,10 @@ private:
     void updateVelocityFactors() noexcept;
     void updateLfo (float rateHz, float divisionSource, float phaseDegrees) noexcept;
     void resetPhases() noexcept;
+    void setOsc2StartPhase (float modulationDegrees) noexcept;
     std::array<Adsr*, 8> envelopes() noexcept;
+    void restWhenSilent() noexcept;
+    void clearSignalMemories() noexcept;
     void snapSmoothers() noexcept;
 
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
@@ -235,11 +238,21 @@ private:
     std::array<ModSlot, 4> modSlots {};
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
     float lfoRateModulation = 0.0f, lfoDepthModulation = 0.0f;
-    float osc2PhaseModulation = 0.0f;
+
+    // Set by a phase reset: the next device sample gives oscillator 2 its start phase from that
+    // sample's own "osc2 phase" routing, so the note's velocity and key count, not the last note's.
+    bool osc2PhasePending = false;
+
+    /** The most a modulated level may reach: the linear gain of its parameter's maximum. */
+    struct LevelCeilings
+    {
+        float osc1 = 1.9952623f, osc2 = 1.9952623f, sub = 1.0f, noise = 1.0f, output = 1.9952623f;
+    };
+    LevelCeilings levelCeilings;
     float lastDivisionSource = -1.0f, lastDivisionNormalised = 0.0f;
 
     // Costly conversions of inputs that hold still for most of a note, worked out on change only.
-    LastResult bendFactor, pitchFrequency, detuneRatio, makeupGain, driveGainOf, cutoffRatio;
+    LastResult bendFactor, pitchFrequency, detuneRatio, driveGainOf, cutoffRatio;
     LastResult glideCoefficientOf;
     LastResult osc1LevelGain, osc2LevelGain, subLevelGain, outputLevelGain, noiseLevelGain, makeupLevelGain;
     struct LfoSettings

@@ -1,6 +1,7 @@
 // The voice's render loop: per piece, per device sample, per oversampled sample.
 #include "engine/SynthVoice.h"
 
+#include "engine/DriveMakeup.h"
 #include "engine/Waveforms.h"
 
 #include <algorithm>
@@ -108,7 +109,11 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         const ModSourceValues sources { 0.0f, velocity, keyTrack, wheelValue, pressureValue,
                                         lfoOut * juce::jlimit (0.0f, 1.0f, depth + lfoDepthModulation), e1, e2 };
         const auto sums = evaluateModulation (modSlots, sources);
-        osc2PhaseModulation = sums.osc2PhaseDegrees;
+        if (osc2PhasePending)
+        {
+            setOsc2StartPhase (sums.osc2PhaseDegrees);
+            osc2PhasePending = false;
+        }
 
         const float bend = next (pitchBend);
         const float p = sums.pitchSemitones + bend;
@@ -155,18 +160,15 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         control.g1 = next (osc1Gain);
         control.g2 = next (osc2Gain);
         control.gs = next (subGain);
-        if (sums.osc1LevelDb != 0.0f) control.g1 *= dbFactor (sums.osc1LevelDb);
-        if (sums.osc2LevelDb != 0.0f) control.g2 *= dbFactor (sums.osc2LevelDb);
-        if (sums.subLevelDb != 0.0f) control.gs *= dbFactor (sums.subLevelDb);
+        // A modulated level goes no higher than its knob can set.
+        if (sums.osc1LevelDb != 0.0f) control.g1 = std::min (control.g1 * dbFactor (sums.osc1LevelDb), levelCeilings.osc1);
+        if (sums.osc2LevelDb != 0.0f) control.g2 = std::min (control.g2 * dbFactor (sums.osc2LevelDb), levelCeilings.osc2);
+        if (sums.subLevelDb != 0.0f) control.gs = std::min (control.gs * dbFactor (sums.subLevelDb), levelCeilings.sub);
 
-        // Drive in dB; auto makeup follows the drive the saturator really gets.
+        // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
         const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
         const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
-        const int driveMode = saturatorL.mode;
-        const float k = driveMode == Saturator::diode ? 0.55f : (driveMode == Saturator::fold ? 0.4f : 0.5f);
-        const float autoGain = autoMakeup && clampedDrive > 0.01f
-                                   ? makeupGain.of (k * clampedDrive / 20.0f, [] (float x) { return std::pow (10.0f, x); })
-                                   : 1.0f;
+        const float autoGain = autoMakeup && clampedDrive > 0.01f ? autoMakeupGain (saturatorL.mode, clampedDrive) : 1.0f;
         control.makeup = next (driveMakeup) * autoGain;
         control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
         control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
@@ -194,7 +196,7 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
 
         float out = next (outputGain);
         if (sums.outputDb != 0.0f)
-            out *= dbFactor (sums.outputDb);
+            out = std::min (out * dbFactor (sums.outputDb), levelCeilings.output);
         gainBuffer[(size_t) j] = out * amp * sums.ampFactor;
 
         lfoRateModulation = sums.lfoRateHz;
@@ -203,7 +205,7 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         const float routing = juce::jlimit (0.0f, 1.0f, next (noiseRouting));
         float level = next (noiseLevel);
         if (sums.noiseLevelDb != 0.0f)
-            level *= dbFactor (sums.noiseLevelDb);
+            level = std::min (level * dbFactor (sums.noiseLevelDb), levelCeilings.noise);
         control.preGain = (1.0f - routing) * level;
         const float postGain = routing * level;
         postNoiseL[(size_t) j] = noiseL.next() * postGain;

@@ -285,3 +285,127 @@ TEST (SynthVoice, NonFiniteParameterValuesNeverReachTheOutput)
         EXPECT_NEAR (testsupport::peak (after.left, 4096, 8192), 0.5f, 0.02f);
     }
 }
+
+TEST (SynthVoice, ANoteFromSilenceStartsEveryEnvelopeFromRest)
+{
+    // Slow filter and DCW envelopes whose releases outlast a short amplitude release.
+    const auto configure = [] (Synth& s) {
+        s.set ("filterCutoff", 100.0f);
+        s.set ("filterEnvAmount", 48.0f);
+        s.set ("filterAttack", 1.0f);
+        s.set ("filterRelease", 4.0f);
+        s.set ("osc1DcwDepth", 1.0f);
+        s.set ("osc1DcwAttack", 1.0f);
+        s.set ("osc1DcwRelease", 4.0f);
+        s.set ("ampRelease", 0.01f);
+    };
+    constexpr int window = 2205; // the first 50 ms of the note
+
+    Synth fresh;
+    configure (fresh);
+    const auto first = fresh.render (window, { { 0, on (48) } });
+
+    // The same note after one held for a second and three seconds of silence.
+    Synth played;
+    configure (played);
+    constexpr int again = 4 * 44100;
+    const auto out = played.render (again + window, { { 0, on (48) }, { 44100, off (48) }, { again, on (48) } });
+    const std::vector<float> second (out.left.begin() + again, out.left.end());
+
+    const float firstRms = testsupport::rms (first.left, 0, window);
+    const float secondRms = testsupport::rms (second, 0, window);
+    ASSERT_GT (firstRms, 1.0e-4f);
+    EXPECT_NEAR (db (secondRms / firstRms), 0.0f, 0.1f);
+}
+
+TEST (SynthVoice, Osc2PhaseRoutingUsesTheNewNotesOwnSources)
+{
+    // Two equal cosines, velocity moving oscillator 2 by up to half a cycle: full velocity cancels.
+    const auto configure = [] (Synth& s, bool routed, float fixedDegrees) {
+        s.set ("osc2Level", 0.0f);
+        s.set ("mod1Source", routed ? 1.0f : 0.0f);
+        s.set ("mod1Dest", 12.0f);
+        s.set ("mod1Amount", 1.0f);
+        s.set ("osc2PhaseOffset", fixedDegrees);
+    };
+
+    const int velocities[] = { 127, 64, 127, 32 };
+    constexpr int noteLength = 22050;
+    std::vector<Synth::Event> events;
+    for (int n = 0; n < 4; ++n)
+    {
+        events.push_back ({ n * noteLength, on (57, velocities[n]) });
+        events.push_back ({ n * noteLength + noteLength / 2, off (57) });
+    }
+
+    Synth routed;
+    configure (routed, true, 0.0f);
+    const auto out = routed.render (4 * noteLength, events);
+
+    for (int n = 0; n < 4; ++n)
+    {
+        SCOPED_TRACE (velocities[n]);
+        const float degrees = 180.0f * (float) velocities[n] / 127.0f;
+        Synth reference;
+        configure (reference, false, degrees);
+        const auto expected = reference.render (noteLength / 2, { { 0, on (57, velocities[n]) } });
+
+        const auto from = (size_t) (n * noteLength + 2205), to = (size_t) (n * noteLength + noteLength / 2);
+        const float got = testsupport::rms (out.left, from, to);
+        const float want = testsupport::rms (expected.left, 2205, (size_t) noteLength / 2);
+        EXPECT_NEAR (got, want, 1.0e-3f);
+    }
+}
+
+TEST (SynthVoice, AutoMakeupKeepsAFullScaleNoteLevelInEveryDriveMode)
+{
+    const auto noteRms = [] (int mode, float driveDb, int waveformDcw) {
+        Synth s;
+        s.set ("driveAutoMakeup", 1.0f);
+        s.set ("driveMode", (float) mode);
+        s.set ("drive", driveDb);
+        s.set ("osc1DcwDepth", (float) waveformDcw);
+        const auto out = s.render (22050, { { 0, on (45) } });
+        return testsupport::rms (out.left, 4410, 22050);
+    };
+
+    for (int mode = 0; mode < 3; ++mode)
+        for (int dcw : { 0, 1 })
+        {
+            const float clean = noteRms (mode, 0.0f, dcw);
+            for (float drive : { 0.5f, 3.0f, 6.0f, 12.0f, 18.0f, 24.0f })
+            {
+                const float change = db (noteRms (mode, drive, dcw) / clean);
+                EXPECT_NEAR (change, 0.0f, 3.0f) << "mode " << mode << ", dcw " << dcw << ", drive " << drive;
+            }
+        }
+}
+
+TEST (SynthVoice, ModulatedLevelsGoNoHigherThanTheirKnobs)
+{
+    // Each level at its maximum, then pushed further by a full mod wheel: no louder than the knob alone.
+    struct Case { const char* id; int destination; };
+    const Case cases[] = { { "osc1Level", 8 }, { "osc2Level", 9 }, { "subLevel", 6 }, { "noiseLevel", 20 },
+                           { "outputGain", 19 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        float peaks[2] {};
+        for (int routed = 0; routed < 2; ++routed)
+        {
+            Synth s;
+            s.set (c.id, s.processor.apvts.getParameter (c.id)->getNormalisableRange().end);
+            if (routed == 1)
+            {
+                s.set ("mod2Source", 3.0f);
+                s.set ("mod2Dest", (float) c.destination);
+                s.set ("mod2Amount", 1.0f);
+            }
+            const auto out = s.render (22050, { { 0, juce::MidiMessage::controllerEvent (1, 1, 127) }, { 0, on (57) } });
+            peaks[routed] = testsupport::peak (out.left, 0, 22050);
+        }
+        ASSERT_GT (peaks[0], 0.01f);
+        EXPECT_NEAR (db (peaks[1] / peaks[0]), 0.0f, 0.1f);
+    }
+}

@@ -131,10 +131,7 @@ void DetailPanel::paint (juce::Graphics& g)
 
 void DetailPanel::paintPreview (juce::Graphics& g)
 {
-    g.setColour (theme::well);
-    g.fillRoundedRectangle (24.0f, 190.0f, 232.0f, 96.0f, 2.0f);
-    g.setColour (theme::border);
-    g.drawRoundedRectangle (24.5f, 190.5f, 231.0f, 95.0f, 2.0f, 1.0f);
+    theme::paintWellBackground (g, { 24, 190, 232, 96 }, 2.0f);
 
     g.setColour (theme::textMuted);
     g.setFont (theme::makeRoleFont (theme::Caption));

@@ -231,7 +231,7 @@ void FilterResponseStrip::paint (juce::Graphics& g)
 {
     using namespace vorrels::ui::theme;
 
-    paintRoundedFrame (g, getLocalBounds(), well, border, 4.0f);
+    theme::paintWellBackground (g, getLocalBounds(), 4.0f);
 
     if (plotArea.isEmpty())
         return;

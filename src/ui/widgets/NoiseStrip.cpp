@@ -26,7 +26,7 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
     using namespace vorrels::ui::theme;
     const int w = getWidth(), h = getHeight();
 
-    paintRoundedFrame (g, getLocalBounds(), well, border, 2.0f);
+    theme::paintWellBackground (g, getLocalBounds(), 2.0f);
     g.setColour (accent);
     g.fillRoundedRectangle (2.0f, 2.0f, (float) std::max (w - 4, 0) * value, (float) std::max (h - 4, 0), 1.0f);
 

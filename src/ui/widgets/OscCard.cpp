@@ -56,29 +56,25 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
     for (auto* chip : { attackChip.get(), decayChip.get(), sustainChip.get(), releaseChip.get() })
         addAndMakeVisible (*chip);
 
-    const int first = oscNumber == 1;
+    const bool first = oscNumber == 1;
 
-    dcwKnob = std::make_unique<KnobWidget> (0, false, false);
-    dcwKnob->hideValueText();
-    dcwKnob->setCaption ("DCW");
+    // A knob whose value its chip shows: attached, then wired to the matrix and MIDI learn.
+    const auto makeKnob = [this, &processor] (int sizeType, bool bipolar, const char* caption, const juce::String& id,
+                                              int destination, std::unique_ptr<KnobWidget>& knob,
+                                              std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment)
+    {
+        knob = std::make_unique<KnobWidget> (sizeType, bipolar, false);
+        knob->hideValueText();
+        knob->setCaption (caption);
+        addAndMakeVisible (*knob);
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, id, *knob);
+        matrix::wireKnob (*knob, processor, id, destination);
+    };
+
+    makeKnob (0, false, "DCW", prefix + "DcwDepth", first ? 4 : 5, dcwKnob, dcwAttachment);
     dcwKnob->setValueFormatter (twoDecimals);
-    addAndMakeVisible (*dcwKnob);
-    dcwAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, prefix + "DcwDepth", *dcwKnob);
-    matrix::wireKnob (*dcwKnob, processor, prefix + "DcwDepth", first ? 4 : 5);
-
-    levelKnob = std::make_unique<KnobWidget> (2, false, false);
-    levelKnob->hideValueText();
-    levelKnob->setCaption ("LEVEL");
-    addAndMakeVisible (*levelKnob);
-    levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, prefix + "Level", *levelKnob);
-    matrix::wireKnob (*levelKnob, processor, prefix + "Level", first ? 8 : 9);
-
-    driftKnob = std::make_unique<KnobWidget> (0, true, false);
-    driftKnob->hideValueText();
-    driftKnob->setCaption ("DRIFT");
-    addAndMakeVisible (*driftKnob);
-    driftAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, "oscDrift", *driftKnob);
-    matrix::wireKnob (*driftKnob, processor, "oscDrift", 16);
+    makeKnob (2, false, "LEVEL", prefix + "Level", first ? 8 : 9, levelKnob, levelAttachment);
+    makeKnob (0, true, "DRIFT", "oscDrift", 16, driftKnob, driftAttachment);
 
     dcwChip = std::make_unique<ValueChip> (*state, prefix + "DcwDepth", "DCW");
     levelChip = std::make_unique<ValueChip> (*state, prefix + "Level", "LVL");

@@ -290,7 +290,7 @@ void VoiceScope::paint (juce::Graphics& g)
     using namespace vorrels::ui::theme;
     const int w = getWidth(), h = getHeight();
 
-    paintRoundedFrame (g, getLocalBounds(), well, border, 4.0f);
+    theme::paintWellBackground (g, getLocalBounds(), 4.0f);
 
     const int pw = std::max (w - 16, 0), ph = std::max (h - 16, 0);
     if (pw == 0 || ph == 0)

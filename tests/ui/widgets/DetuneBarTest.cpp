@@ -2,6 +2,7 @@
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/DetuneBar.h"
+#include "ui/widgets/BareState.h"
 #include "ui/widgets/GestureCounter.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,20 @@ TEST (DetuneBar, IdleBarRepaintsNothing)
     bench.setValue ("osc2Detune", -3.0f);
     UiTestBench::deliverPendingMessages();
     EXPECT_EQ (bar.getValueChip().valueText(), cents ("-3"));
+}
+
+TEST (DetuneBar, WithoutItsParameterItIsInert)
+{
+    vorrels::test::BareState bare;
+    widgets::DetuneBar bar (bare.state);
+
+    const auto image = UiTestBench::paint (bar);
+    EXPECT_LE (UiTestBench::colourDistance (image.getPixelAt (108, 16), theme::accent), 8) << "thumb at the centre";
+    EXPECT_EQ (bar.getValueChip().valueText(), cents ("0"));
+
+    UiTestBench::drag (bar, { 100, 16 }, { 180, 16 });
+    UiTestBench::wheel (bar, { 100, 16 }, 5.0f);
+    UiTestBench::doubleClick (bar, { 100, 16 });
+    EXPECT_FALSE (bar.getInlineEntry().isOpen());
+    EXPECT_EQ (UiTestBench::differingPixels (image, UiTestBench::paint (bar)), 0);
 }

@@ -2,6 +2,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CurveProbe.h"
 #include "ui/widgets/DriveThumbnail.h"
+#include "ui/widgets/BareState.h"
 #include "ui/widgets/GestureCounter.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,22 @@ TEST (DriveThumbnail, TypedValuesHeldToRange)
         EXPECT_EQ (gestures.changesOutsideGesture, 0) << c.typed;
         EXPECT_FALSE (thumbnail.getInlineEntry().isOpen());
     }
+}
+
+TEST (DriveThumbnail, WithoutItsParametersItDrawsTheBareCurveAndIgnoresEdits)
+{
+    vorrels::test::BareState bare;
+    widgets::DriveThumbnail thumbnail (bare.state);
+    const auto image = UiTestBench::paint (thumbnail);
+
+    for (const int x : { 10, 60, 120 }) // soft at 0 dB: the diagonal
+    {
+        const auto y = vorrels::test::curveYAt (image, x, theme::accent);
+        ASSERT_TRUE (y.has_value());
+        EXPECT_NEAR (*y, 18.0f - 12.6f * (2.0f * (x - 4.0f) / 152.0f - 1.0f), 1.5f);
+    }
+
+    UiTestBench::drag (thumbnail, { 80, 30 }, { 80, 0 });
+    UiTestBench::doubleClick (thumbnail, { 80, 18 });
+    EXPECT_FALSE (thumbnail.getInlineEntry().isOpen());
 }

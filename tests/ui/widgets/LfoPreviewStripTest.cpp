@@ -1,6 +1,7 @@
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CurveProbe.h"
+#include "ui/widgets/BareState.h"
 #include "ui/widgets/GestureCounter.h"
 #include "ui/widgets/LfoPreviewStrip.h"
 
@@ -139,4 +140,17 @@ TEST (LfoPreviewStrip, DragSetsRateAndDepthHeldToRange)
     UiTestBench::drag (strip, { 200, 60 }, { -900, -900 });
     EXPECT_EQ (rate.getValue(), 0.0f);
     EXPECT_EQ (depth.getValue(), 1.0f);
+}
+
+TEST (LfoPreviewStrip, WithoutItsParametersItRunsAtOneHertzAndIgnoresDrags)
+{
+    vorrels::test::BareState bare;
+    widgets::LfoPreviewStrip strip (bare.state);
+    EXPECT_NEAR (strip.currentRateHz(), 1.0, 1.0e-9);
+    strip.timerCallback();
+    EXPECT_NEAR (strip.getPhase(), 1.0f / 30.0f, 1.0e-6f);
+
+    const auto image = UiTestBench::paint (strip);
+    UiTestBench::drag (strip, { 20, 35 }, { 200, 5 });
+    EXPECT_EQ (UiTestBench::differingPixels (image, UiTestBench::paint (strip)), 0);
 }
