@@ -266,9 +266,10 @@ void FilterResponseStrip::paint (juce::Graphics& g)
     g.setFont (makeRoleFont (Caption));
     const std::pair<float, const char*> labels[] = { { 20.0f, "20" }, { 100.0f, "100" }, { 1000.0f, "1k" },
                                                      { 10000.0f, "10k" }, { 20000.0f, "20k" } };
+    // Centred under their frequency, but kept inside the strip: "20" and "20k" sit at its edges.
     for (const auto& [f, label] : labels)
-        g.drawText (roleText (Caption, label), (int) frequencyToX (f) - 16, (int) (py + ph), 32, 12,
-                    juce::Justification::centred, true);
+        g.drawText (roleText (Caption, label), juce::jlimit (0, std::max (getWidth() - 32, 0), (int) frequencyToX (f) - 16),
+                    (int) (py + ph), 32, 12, juce::Justification::centred, true);
 
     if (envAmountParam != nullptr && std::abs (parameterRealValue (envAmountParam)) > 0.01f)
     {
