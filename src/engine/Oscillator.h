@@ -145,7 +145,7 @@ private:
 };
 
 //==============================================================================
-inline float Oscillator::renderSample() noexcept
+forcedinline float Oscillator::renderSample() noexcept
 {
     using namespace waveformMaths;
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace vorrels
@@ -253,6 +254,12 @@ private:
 
     // Costly conversions of inputs that hold still for most of a note, worked out on change only.
     LastResult bendFactor, pitchFrequency, detuneRatio, driveGainOf, cutoffRatio;
+
+    // The auto makeup of the last mode and drive: a held drive works its curve out once.
+    float cachedAutoMakeup (int mode, float clampedDriveDb) noexcept;
+    int autoMakeupMode = -1;
+    float autoMakeupDrive = std::numeric_limits<float>::quiet_NaN();
+    float autoMakeupValue = 1.0f;
     LastResult glideCoefficientOf;
     LastResult osc1LevelGain, osc2LevelGain, subLevelGain, outputLevelGain, noiseLevelGain, makeupLevelGain;
     struct LfoSettings

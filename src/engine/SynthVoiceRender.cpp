@@ -23,7 +23,7 @@ namespace
     }
 
     /** One channel through drive and filter in the given order. */
-    float runChain (int order, Saturator& saturator, VoiceFilter& filter, float x, float makeup, float driveMix,
+    forcedinline float runChain (int order, Saturator& saturator, VoiceFilter& filter, float x, float makeup, float driveMix,
                     float filterMix) noexcept
     {
         if (order == 0)
@@ -168,7 +168,7 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
         const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
         const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
-        const float autoGain = autoMakeup && clampedDrive > 0.01f ? autoMakeupGain (saturatorL.mode, clampedDrive) : 1.0f;
+        const float autoGain = autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
         control.makeup = next (driveMakeup) * autoGain;
         control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
         control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
@@ -312,7 +312,7 @@ void SynthVoice::renderOversampledPair (const ControlValues& control, float* lef
     }
 }
 
-float SynthVoice::renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
+forcedinline float SynthVoice::renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
                                        const ChainFade& fade) noexcept
 {
     const float o1 = ch.osc1.renderSample();
@@ -343,6 +343,18 @@ float SynthVoice::renderChannelSample (const Channel& ch, const ControlValues& c
     }
 
     return y + post * sub;
+}
+
+float SynthVoice::cachedAutoMakeup (int mode, float clampedDriveDb) noexcept
+{
+    if (mode != autoMakeupMode || ! (clampedDriveDb == autoMakeupDrive))
+    {
+        autoMakeupMode = mode;
+        autoMakeupDrive = clampedDriveDb;
+        autoMakeupValue = autoMakeupGain (mode, clampedDriveDb);
+    }
+
+    return autoMakeupValue;
 }
 
 bool SynthVoice::channelsMatch() const noexcept

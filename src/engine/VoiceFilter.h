@@ -1,5 +1,12 @@
 #pragma once
 
+// The per-sample calls are forced inline: the voice calls them from its oversampled loop.
+#if defined(__GNUC__)
+ #define VORRELS_HOT_INLINE inline __attribute__ ((always_inline))
+#else
+ #define VORRELS_HOT_INLINE inline
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -164,7 +171,7 @@ public:
     }
 
     /** One sample through one model, updating that model's memories only; any other index passes x. */
-    float processModel (int modelIndex, float x) noexcept
+    VORRELS_HOT_INLINE float processModel (int modelIndex, float x) noexcept
     {
         switch (modelIndex)
         {
@@ -177,7 +184,7 @@ public:
     }
 
     /** One sample through the present model, crossfading from the previous one during a fade. */
-    float process (float x) noexcept
+    VORRELS_HOT_INLINE float process (float x) noexcept
     {
         if (fadeRemaining > 0)
         {
@@ -236,7 +243,7 @@ private:
 
     // Without resonance the feedback term is exactly 0 and the input gain exactly 1: the serial
     // tanh path is skipped, which changes no output bit.
-    float processLadder (float x) noexcept
+    VORRELS_HOT_INLINE float processLadder (float x) noexcept
     {
         auto& m = ladder;
 
@@ -248,7 +255,7 @@ private:
         return fourStages (m, u, m.G);
     }
 
-    float processDiode (float x) noexcept
+    VORRELS_HOT_INLINE float processDiode (float x) noexcept
     {
         auto& m = diode;
         float u = x;
@@ -267,7 +274,7 @@ private:
         return (y4 - 0.6f * m.lowpass) * 0.95f;
     }
 
-    float processState (float x) noexcept
+    VORRELS_HOT_INLINE float processState (float x) noexcept
     {
         auto& m = state;
         // Feedback from the last stage's stored memory, before this sample's update.
@@ -275,7 +282,7 @@ private:
         return 0.85f * fourStages (m, u, m.G);
     }
 
-    float processPhase (float x) noexcept
+    VORRELS_HOT_INLINE float processPhase (float x) noexcept
     {
         auto& m = phase;
         float u = x - m.feedback * m.feedbackMemory;
