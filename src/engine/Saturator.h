@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/HotInline.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +123,7 @@ public:
     }
 
     /** One sample through the present mode, crossfading from the previous one during a fade. */
-    float process (float x) noexcept
+    VORRELS_HOT_INLINE float process (float x) noexcept
     {
         float y;
 

@@ -1,11 +1,6 @@
 #pragma once
 
-// The per-sample calls are forced inline: the voice calls them from its oversampled loop.
-#if defined(__GNUC__)
- #define VORRELS_HOT_INLINE inline __attribute__ ((always_inline))
-#else
- #define VORRELS_HOT_INLINE inline
-#endif
+#include "engine/HotInline.h"
 
 #include <array>
 #include <cmath>
@@ -208,14 +203,14 @@ public:
 private:
     // Memories decay forever on silence: snap them to zero before they turn denormal. Far below
     // any audible level, and high enough that products with the smallest coefficients stay normal.
-    static void snap (float& v) noexcept
+    VORRELS_HOT_INLINE static void snap (float& v) noexcept
     {
         if (std::abs (v) < 1.0e-20f)
             v = 0.0f;
     }
 
     // One trapezoidal one-pole stage with G = g/(1 + g): returns the low-pass output.
-    static float stage (float u, float& s, float G) noexcept
+    VORRELS_HOT_INLINE static float stage (float u, float& s, float G) noexcept
     {
         const float v = (u - s) * G;
         const float y = v + s;
@@ -226,14 +221,14 @@ private:
 
     // The four-stage output predicted from the memories alone, without the present input.
     template <typename Model>
-    static float predictedOutput (const Model& m) noexcept
+    VORRELS_HOT_INLINE static float predictedOutput (const Model& m) noexcept
     {
         const float G = m.G;
         return (G * G * G * m.s1 + G * G * m.s2 + G * m.s3 + m.s4) * m.outputScale;
     }
 
     template <typename Model>
-    static float fourStages (Model& m, float u, float G) noexcept
+    VORRELS_HOT_INLINE static float fourStages (Model& m, float u, float G) noexcept
     {
         u = stage (u, m.s1, G);
         u = stage (u, m.s2, G);
