@@ -96,7 +96,12 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
 
         const float rate = next (lfoRate);
         const float phaseDegrees = next (lfoPhase);
-        updateLfo (juce::jlimit (0.001f, 200.0f, rate + lfoRateModulation), rate, phaseDegrees);
+        const float lfoRateNow = juce::jlimit (0.001f, 200.0f, rate + lfoRateModulation);
+        // Shape and sync are read with the other settings at the top of the piece; while rate and
+        // phase hold too, there is nothing to pass on.
+        if (! (lfoSettingsKnown && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
+               && lastLfoSettings.phaseDegrees == phaseDegrees))
+            updateLfo (lfoRateNow, rate, phaseDegrees);
         const float depth = next (lfoDepth);
 
         // Only a slot that reads the LFO needs its value; it moves on either way.
