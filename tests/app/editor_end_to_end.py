@@ -136,6 +136,7 @@ def main():
 
         # The shortcut works before anything was clicked.
         xdotool("windowfocus", "--sync", app.window)
+        time.sleep(0.5)  # a person's key press comes a moment after the window has the focus
         xdotool("key", "--clearmodifiers", "ctrl+plus")
         app.shot("1b-ctrl-plus")
         _, _, width, height = app.wait_for_width(1375 + 2 * border)
