@@ -116,6 +116,13 @@ VoiceFilter::Coefficients VoiceFilter::computeCoefficients (float hz, bool inclu
     c.diodeG = diode.sampleRate == ladder.sampleRate ? c.ladderG : prewarpedGain (hz, diode.sampleRate);
     c.stateG = state.sampleRate == ladder.sampleRate ? c.ladderG : prewarpedGain (hz, state.sampleRate);
 
+    // The stage gains follow g exactly as each sample would work them out, once per change.
+    c.ladderStageGain = c.ladderG / (1.0f + c.ladderG);
+    c.ladderOutputScale = 1.0f / (1.0f + c.ladderG);
+    c.diodeStageGain = c.diodeG / (1.0f + c.diodeG);
+    c.diodeOutputScale = 1.0f / (1.0f + c.diodeG);
+    c.stateStageGain = c.stateG / (1.0f + c.stateG);
+
     // A 30 Hz one-pole (2π·30).
     c.lowpassCoefficient = diode.sampleRate > 0.0
                                ? std::clamp (188.49556f / static_cast<float> (diode.sampleRate), 0.0f, 1.0f)
@@ -148,28 +155,5 @@ VoiceFilter::Coefficients VoiceFilter::computeCoefficients (float hz, bool inclu
     }
 
     return c;
-}
-
-void VoiceFilter::applyCoefficients (const Coefficients& c) noexcept
-{
-    // The stage gains follow g exactly as each sample would work them out, once per change.
-    ladder.g = c.ladderG;
-    ladder.G = ladder.g / (1.0f + ladder.g);
-    ladder.outputScale = 1.0f / (1.0f + ladder.g);
-    diode.g = c.diodeG;
-    diode.G = diode.g / (1.0f + diode.g);
-    diode.outputScale = 1.0f / (1.0f + diode.g);
-    diode.lowpassCoefficient = c.lowpassCoefficient;
-    state.g = c.stateG;
-    state.G = state.g / (1.0f + state.g);
-
-    coefficientsCutoff = c.cutoff;
-
-    if (c.hasPhase)
-    {
-        phase.cutoff = c.phaseCutoff;
-        phase.coefficients = c.allpass;
-        phaseCoefficientsCutoff = c.cutoff;
-    }
 }
 } // namespace vorrels

@@ -94,6 +94,10 @@ public:
         float diodeG = 0.0f;
         float stateG = 0.0f;
         float lowpassCoefficient = 0.0f;
+        // Derived from the gains above, once for every filter that shares them.
+        float ladderStageGain = 0.0f, ladderOutputScale = 1.0f;
+        float diodeStageGain = 0.0f, diodeOutputScale = 1.0f;
+        float stateStageGain = 0.0f;
         bool hasPhase = false; // the three fields below are valid
         float phaseCutoff = 1000.0f;
         std::array<float, allpassStages> allpass {};
@@ -145,7 +149,27 @@ public:
     Coefficients computeCoefficients (float hz, bool includePhase) const noexcept;
 
     /** Takes coefficients computed by computeCoefficients (the phase model's only when present). */
-    void applyCoefficients (const Coefficients& c) noexcept;
+    void applyCoefficients (const Coefficients& c) noexcept
+    {
+        ladder.g = c.ladderG;
+        ladder.G = c.ladderStageGain;
+        ladder.outputScale = c.ladderOutputScale;
+        diode.g = c.diodeG;
+        diode.G = c.diodeStageGain;
+        diode.outputScale = c.diodeOutputScale;
+        diode.lowpassCoefficient = c.lowpassCoefficient;
+        state.g = c.stateG;
+        state.G = c.stateStageGain;
+
+        coefficientsCutoff = c.cutoff;
+
+        if (c.hasPhase)
+        {
+            phase.cutoff = c.phaseCutoff;
+            phase.coefficients = c.allpass;
+            phaseCoefficientsCutoff = c.cutoff;
+        }
+    }
 
     /** True when the coefficients are those of cutoff hz (the "phase" model's too when withPhase). */
     bool hasCoefficientsFor (float hz, bool withPhase) const noexcept
