@@ -170,23 +170,12 @@ void UiTestBench::doubleClick (juce::Component& root, juce::Point<float> positio
 void UiTestBench::drag (juce::Component& root, juce::Point<float> from, juce::Point<float> to, int steps,
                         juce::ModifierKeys buttons)
 {
-    // The component pressed keeps every event of the gesture, wherever the mouse goes.
-    auto& target = targetAt (root, from);
-    const auto down = target.getLocalPoint (&root, from);
-    const auto end = target.getLocalPoint (&root, to);
-    juce::Component::SafePointer<juce::Component> alive (&target);
-
-    target.mouseDown (makeEvent (target, down, buttons, down, 1, false));
     steps = juce::jmax (steps, 1);
+    std::vector<DragStep> path { { from, buttons } };
+    for (int i = 1; i <= steps; ++i)
+        path.push_back ({ from + (to - from) * ((float) i / (float) steps), buttons });
 
-    for (int i = 1; i <= steps && alive != nullptr; ++i)
-    {
-        const auto here = down + (end - down) * ((float) i / (float) steps);
-        target.mouseDrag (makeEvent (target, here, buttons, down, 1, true));
-    }
-
-    if (alive != nullptr)
-        target.mouseUp (makeEvent (target, end, buttons, down, 1, true));
+    dragThrough (root, path);
 }
 
 void UiTestBench::dragThrough (juce::Component& root, const std::vector<DragStep>& steps,

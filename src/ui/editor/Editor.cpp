@@ -157,6 +157,16 @@ void Editor::resized()
     matrixSlideOut.setBounds (16, 320, 1068, 320);
 }
 
+void Editor::releaseDialogLater (std::unique_ptr<juce::AlertWindow>& slot, juce::AlertWindow* dialog)
+{
+    // Deleted after the dialog's callback has returned: the dialog is still on the call stack.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this), &slot, dialog]
+    {
+        if (safeThis != nullptr && slot.get() == dialog)
+            slot.reset();
+    });
+}
+
 void Editor::reapplyScaleAsync()
 {
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
@@ -460,12 +470,7 @@ void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, co
     if (auto* editor = dialog->getTextEditor ("name"))
         name = editor->getText();
 
-    // Deleted after this callback has returned: the dialog is still on the call stack.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this), dialog]
-    {
-        if (safeThis != nullptr && safeThis->saveAsDialog.get() == dialog)
-            safeThis->saveAsDialog.reset();
-    });
+    releaseDialogLater (saveAsDialog, dialog);
 
     if (result == 1)
         saveAsNamed (name, folder);
@@ -510,11 +515,7 @@ void Editor::askBeforeReplacing (const juce::String& fileName, std::function<voi
                                                return;
                                            if (answer == 1)
                                                replace();
-                                           juce::MessageManager::callAsync ([safeThis, dialog]
-                                           {
-                                               if (safeThis != nullptr && safeThis->replaceDialog.get() == dialog)
-                                                   safeThis->replaceDialog.reset();
-                                           });
+                                           safeThis->releaseDialogLater (safeThis->replaceDialog, dialog);
                                        }),
                              false);
 }

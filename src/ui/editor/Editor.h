@@ -101,6 +101,8 @@ private:
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
     void globalFocusChanged (juce::Component* focused) override;
+    /** Deletes the dialog held in slot once its callback has returned, unless another replaced it. */
+    void releaseDialogLater (std::unique_ptr<juce::AlertWindow>& slot, juce::AlertWindow* dialog);
     void askBeforeReplacing (const juce::String& fileName, std::function<void()> replace);
 
     VorrelsAudioProcessor& processor;
