@@ -163,8 +163,40 @@ private:
 
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
+    /** What the device-rate control hands the oversampled loop. */
+    struct ControlValues
+    {
+        float g1 = 0.0f, g2 = 0.0f, gs = 0.0f; // oscillator 1, 2 and sub levels
+        float preGain = 0.0f;                  // noise into the mix
+        float makeup = 1.0f, driveMix = 0.0f, filterMix = 0.0f;
+        bool ring = false;
+    };
+
+    /** Settings read once per piece. */
+    struct PieceSettings
+    {
+        bool ring = false, hzDetune = false, monoDetune = false, autoMakeup = false;
+        bool lfoHeard = false; // a slot reads the LFO
+    };
+    PieceSettings pieceSettings;
+
+    /** The last device sample's control values. While valid, the next sample would work out the same
+        values bit for bit and the blocks already hold them, so only what moves on is moved. */
+    struct HeldControl
+    {
+        ControlValues values;
+        float gain = 0.0f;     // output gain after the amplitude envelope
+        float postGain = 0.0f; // noise after the filter
+        bool valid = false;
+    };
+    HeldControl heldControl;
+
+    /** Device sample j's control: smoothers, envelopes, modulation, and every value the blocks read. */
+    void updateControl (int j) noexcept;
+    /** Device sample j while the control holds. */
+    void advanceHeldControl (int j) noexcept;
+
     /** One oversampled sample of both channels through mix, drive and filter. */
-    struct ControlValues;
     void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;
 
     /** One channel's blocks, for the per-channel part of an oversampled sample. */
