@@ -15,8 +15,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -190,6 +191,24 @@ private:
         bool valid = false;
     };
     HeldControl heldControl;
+
+    /** Reads every setting the voice takes once per piece, passing them on to the blocks. */
+    void setUpPiece() noexcept;
+
+    /** Takes a fresh look at every raw input setUpPiece reads; true when any differs from the last
+        look, bit for bit. */
+    bool readPieceInputs() noexcept;
+
+    // Those inputs: every bound parameter and the performance inputs, as last seen.
+    static constexpr size_t maxWatchedInputs = 96;
+    std::array<const std::atomic<float>*, maxWatchedInputs> watchedInputs {};
+    std::array<std::uint32_t, maxWatchedInputs> watchedBits {};
+    size_t numWatchedInputs = 0;
+    std::array<float, 2> seenPlainInputs {}; // pitch bend and tempo
+
+    // Set where the voice changes outside a piece (note on and off, silence, prepare), and while the
+    // filter envelope's times ramp: the next piece sets up whatever its inputs.
+    bool setUpDue = true;
 
     /** Device sample j's control: smoothers, envelopes, modulation, and every value the blocks read. */
     void updateControl (int j) noexcept;

@@ -49,32 +49,19 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     if (n <= 0 || ! ampEnvelope.isActive())
         return;
 
-    // A. Per piece.
-    updateSmootherTargets();
-    snapshotModSlots();
-    updateEnvelopeSettings();
-    if (soundingNote >= 0)
-        retuneToOctave();
-    updateModes();
+    // A. Per piece. While no input moved and no note started or ended, the set-up would change
+    // nothing (the same values in give the same settings): it is skipped, and control values that
+    // held at the end of the last piece hold on.
+    const bool inputsMoved = readPieceInputs();
+    if (inputsMoved || setUpDue)
+    {
+        setUpPiece();
+        heldControl.valid = false; // the first sample works its control values out afresh
+    }
 
-    lfo.setTempo (tempoBpm > 0.0f ? tempoBpm : 120.0f);
-    updateLfo (smoothers[lfoRate].getCurrentValue(), smoothers[lfoRate].getCurrentValue(),
-               smoothers[lfoPhase].getCurrentValue());
-
-    pieceSettings.ring = readInt (bound.mixMode) == 1;
-    pieceSettings.hzDetune = read (bound.detuneMode) != 0.0f;
-    pieceSettings.monoDetune = readInt (bound.stereoMode) == 1;
-    pieceSettings.autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
     // The left channel renders for both while their states match and their inputs stay alike.
     if (! rightFollowsLeft && lastSampleAlike && channelsMatch())
         rightFollowsLeft = true;
-
-    pieceSettings.lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
-        return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
-    });
-
-    // Settings may have changed above: the first sample works its control values out afresh.
-    heldControl.valid = false;
 
     float* overLeft = oversampledLeft.data();
     float* overRight = oversampledRight.data();
@@ -130,6 +117,51 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
 
     for (int index : { filterAttack, filterDecay, filterSustain, filterRelease })
         smoothers[(size_t) index].skip (n);
+}
+
+void SynthVoice::setUpPiece() noexcept
+{
+    updateSmootherTargets();
+    snapshotModSlots();
+    updateEnvelopeSettings();
+    if (soundingNote >= 0)
+        retuneToOctave();
+    updateModes();
+
+    lfo.setTempo (tempoBpm > 0.0f ? tempoBpm : 120.0f);
+    updateLfo (smoothers[lfoRate].getCurrentValue(), smoothers[lfoRate].getCurrentValue(),
+               smoothers[lfoPhase].getCurrentValue());
+
+    pieceSettings.ring = readInt (bound.mixMode) == 1;
+    pieceSettings.hzDetune = read (bound.detuneMode) != 0.0f;
+    pieceSettings.monoDetune = readInt (bound.stereoMode) == 1;
+    pieceSettings.autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
+    pieceSettings.lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
+        return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
+    });
+
+    // The filter envelope takes its times from smoothers: while they ramp, every piece sets up.
+    setUpDue = std::any_of (smoothers.begin() + filterAttack, smoothers.begin() + filterRelease + 1,
+                            [] (const auto& s) { return s.isSmoothing(); });
+}
+
+bool SynthVoice::readPieceInputs() noexcept
+{
+    // Read before the set-up reads them: a value stored in between shows as a change next time.
+    std::uint32_t changed = 0;
+    for (size_t i = 0; i < numWatchedInputs; ++i)
+    {
+        const float value = watchedInputs[i]->load (std::memory_order_relaxed);
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        changed |= bits ^ watchedBits[i];
+        watchedBits[i] = bits;
+    }
+
+    const std::array<float, 2> plain { pitchBendSemitones, tempoBpm };
+    const bool plainChanged = std::memcmp (plain.data(), seenPlainInputs.data(), sizeof (plain)) != 0;
+    seenPlainInputs = plain;
+    return changed != 0 || plainChanged;
 }
 
 forcedinline void SynthVoice::advanceHeldControl (int j) noexcept
