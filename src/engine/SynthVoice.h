@@ -60,6 +60,9 @@ public:
     /** Note of the last noteOn (before the octave offset), -1 after releaseAll. */
     int soundingNote = -1;
 
+    /** False while the voice is at rest: render() then writes nothing and does no arithmetic. */
+    bool isSounding() const noexcept { return ampEnvelope.isActive(); }
+
     // Read-only views for tests and tools.
     float getCurrentPitch() const noexcept { return currentPitch; }
     float getTargetPitch() const noexcept { return targetPitch; }
