@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using testsupport::Synth;
@@ -407,5 +409,114 @@ TEST (SynthVoice, ModulatedLevelsGoNoHigherThanTheirKnobs)
         }
         ASSERT_GT (peaks[0], 0.01f);
         EXPECT_NEAR (db (peaks[1] / peaks[0]), 0.0f, 0.1f);
+    }
+}
+
+TEST (SynthVoice, ControlValuesKeptBetweenChangesSoundAsIfWorkedOutEverySample)
+{
+    // A new tempo makes the voice read all its settings and work its control values out afresh,
+    // while with the LFO running free it changes nothing in the sound. A render whose tempo flickers
+    // every sample is then the reference for one whose tempo holds, through changes of every other
+    // parameter, notes, legato, releases and performance controllers at random times in between.
+    struct Patch { const char* name; std::vector<std::pair<const char*, float>> settings; };
+    const Patch patches[] = {
+        { "default", {} },
+        // Envelopes that go from the attack's top straight to their sustain.
+        { "no decay", { { "ampDecay", 0.0f }, { "ampSustain", 0.6f }, { "filterDecay", 0.0f }, { "filterSustain", 0.3f },
+                        { "filterEnvAmount", 24.0f }, { "osc1DcwDecay", 0.0f }, { "osc1DcwSustain", 0.5f },
+                        { "osc2DcwDecay", 0.0f }, { "osc2DcwSustain", 0.8f } } },
+        { "glide", { { "glideTime", 0.08f }, { "filterEnvAmount", -24.0f } } },
+    };
+
+    const auto envelopeSetting = [] (const juce::String& id) {
+        return id.endsWith ("Attack") || id.endsWith ("Decay") || id.endsWith ("Sustain") || id.endsWith ("Release");
+    };
+    const auto renderWith = [&envelopeSetting] (const Patch& patch, bool flickerTempo) {
+        Synth synth (44100.0, 1);
+        // Stored raw, as a host may: a decay of 0 goes below the knob's range.
+        for (const auto& [id, value] : patch.settings)
+            synth.processor.apvts.getRawParameterValue (id)->store (value);
+
+        juce::Random random (20);
+        std::vector<juce::RangedAudioParameter*> changeable;
+        for (auto* p : synth.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (ranged->getParameterID() != "lfo1Sync" && ranged->getParameterID() != "lfoSyncBpm")
+                    changeable.push_back (ranged);
+
+        auto* tempo = synth.processor.apvts.getRawParameterValue ("lfoSyncBpm");
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 1);
+        juce::MidiBuffer midi;
+        std::vector<int> held { 48 };
+        int nextChange = 4000; // the first note settles first
+        for (int t = 0; t < 8 * 44100; ++t)
+        {
+            midi.clear();
+            if (t == 0)
+                midi.addEvent (on (held[0]), 0);
+            else if (t == nextChange)
+            {
+                const int kind = random.nextInt (10);
+                if (kind < 4)
+                {
+                    // Half of the changes go to the envelopes, the most stateful settings; their
+                    // times stay short, so that envelopes do reach their sustain.
+                    const bool envelope = random.nextBool();
+                    juce::RangedAudioParameter* parameter = nullptr;
+                    while (parameter == nullptr || envelope != envelopeSetting (parameter->getParameterID()))
+                        parameter = changeable[(size_t) random.nextInt ((int) changeable.size())];
+                    const bool time = envelope && ! parameter->getParameterID().endsWith ("Sustain");
+                    parameter->setValueNotifyingHost (random.nextFloat() * (time ? 0.3f : 1.0f));
+                }
+                else if (kind == 4)
+                {
+                    for (int note : held)
+                        midi.addEvent (off (note), 0);
+                    held.clear();
+                }
+                else if (kind < 7)
+                {
+                    // Played over a held note, legato.
+                    held.push_back (36 + random.nextInt (36));
+                    midi.addEvent (on (held.back(), 1 + random.nextInt (127)), 0);
+                }
+                else if (kind == 7)
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), 0);
+                }
+                else if (kind == 8)
+                {
+                    midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), 0);
+                }
+                else
+                {
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 0);
+                }
+                // Mostly long enough for ramps, glides and envelopes to settle.
+                nextChange = t + 1 + random.nextInt (random.nextBool() ? 400 : 20000);
+            }
+            if (flickerTempo)
+                tempo->store (t % 2 == 0 ? 120.0f : 121.0f);
+
+            synth.processor.processBlock (buffer, midi);
+            out.push_back (buffer.getSample (0, 0));
+            out.push_back (buffer.getSample (1, 0));
+        }
+        return out;
+    };
+
+    for (const auto& patch : patches)
+    {
+        SCOPED_TRACE (patch.name);
+        const auto kept = renderWith (patch, false);
+        const auto fresh = renderWith (patch, true);
+        ASSERT_EQ (kept.size(), fresh.size());
+        const auto firstDifference = std::mismatch (kept.begin(), kept.end(), fresh.begin(), [] (float a, float b) {
+            return std::memcmp (&a, &b, sizeof (float)) == 0;
+        });
+        EXPECT_TRUE (firstDifference.first == kept.end())
+            << "first differs at sample " << (firstDifference.first - kept.begin()) / 2;
+        EXPECT_GT (testsupport::peak (kept, 0, kept.size()), 0.01f);
     }
 }
