@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -75,7 +76,14 @@ void VorrelsAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
 void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    // A plain load first: the exchange is a full barrier, costly to pay on every block.
+    const bool resetNow = resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false);
+
+    // Flush-to-zero guards the voice's arithmetic. A voice at rest that gets no event and no reset
+    // does none, and switching the mode on and off costs more than the rest of such a block.
+    std::optional<juce::ScopedNoDenormals> noDenormals;
+    if (resetNow || ! midi.isEmpty() || voice.isSounding())
+        noDenormals.emplace();
 
     // Two clock reads cost tens of nanoseconds: with small blocks only the first block of every
     // loadMeasureSpacing samples is timed, which the smoothed load hardly notices.
@@ -84,7 +92,7 @@ void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     buffer.clear();
 
-    if (resetRequested.exchange (false))
+    if (resetNow)
     {
         midiRouter.clearHeldNotes();
         voice.releaseAll();
@@ -109,8 +117,9 @@ void VorrelsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     midiRouter.renderBlock (voice, buffer, midi);
 
-    // Last resort: whatever went wrong, a non-finite sample never leaves the processor.
-    if (! isFinite (buffer))
+    // Last resort: whatever went wrong, a non-finite sample never leaves the processor. A buffer
+    // nothing wrote to since it was cleared holds zeros only.
+    if (! buffer.hasBeenCleared() && ! isFinite (buffer))
     {
         buffer.clear();
         midiRouter.clearHeldNotes();

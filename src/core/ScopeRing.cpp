@@ -1,5 +1,7 @@
 #include "core/ScopeRing.h"
 
+#include <cstring>
+
 namespace vorrels
 {
 void ScopeRing::reset() noexcept
@@ -8,8 +10,9 @@ void ScopeRing::reset() noexcept
     scopeReadPos = 0;
     for (auto& s : scopeSamples)
         s.store (0.0f);
-    for (auto& s : scopeSequence)
+    for (auto& s : chunkSequence)
         s.store (0);
+    leadingZeroSlots.fill ((std::uint8_t) chunkSize);
 }
 
 void ScopeRing::write (const juce::AudioBuffer<float>& buffer) noexcept
@@ -20,18 +23,59 @@ void ScopeRing::write (const juce::AudioBuffer<float>& buffer) noexcept
 
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+    // Nothing written since the buffer was cleared: every sample is +0, no need to look.
+    const bool cleared = buffer.hasBeenCleared();
 
     const int count = juce::jmin (numSamples, size);
-    const int skipped = numSamples - count;
-    auto pos = scopeWritePos.load (std::memory_order_relaxed) + (std::uint64_t) skipped;
+    int i = numSamples - count;
+    auto pos = scopeWritePos.load (std::memory_order_relaxed) + (std::uint64_t) i;
 
-    for (int i = skipped; i < numSamples; ++i)
+    while (i < numSamples)
     {
-        const auto slot = (size_t) (pos % size);
-        scopeSequence[slot].store (0, std::memory_order_release);
-        scopeSamples[slot].store ((left[i] + right[i]) * 0.5f, std::memory_order_release);
-        scopeSequence[slot].store (pos + 1, std::memory_order_release);
-        ++pos;
+        const int inChunk = (int) (pos % chunkSize);
+        const int n = juce::jmin (chunkSize - inChunk, numSamples - i);
+        const auto chunk = chunkIndex (pos);
+        auto& sequence = chunkSequence[chunk];
+
+        std::array<float, chunkSize> mixed {};
+        std::uint32_t anyBits = 0;
+        if (! cleared)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                mixed[(size_t) k] = (left[i + k] + right[i + k]) * 0.5f;
+                std::uint32_t bits;
+                std::memcpy (&bits, &mixed[(size_t) k], sizeof (bits));
+                anyBits |= bits;
+            }
+        }
+
+        // Samples that only follow the ones already in this chunk disturb nobody. Anything else
+        // replaces older samples: the word goes to 0 first, so a reader racing the stores drops them.
+        if (inChunk == 0 || sequence.load (std::memory_order_relaxed) != pos)
+        {
+            sequence.store (0, std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_release);
+        }
+
+        // Silence over slots that already hold +0 would store the same bits again: skipped, so an
+        // idle instance only moves the sequence words.
+        auto& zeros = leadingZeroSlots[chunk];
+        if (anyBits != 0 || inChunk + n > zeros)
+        {
+            auto* slot = scopeSamples.data() + chunk * chunkSize + (size_t) inChunk;
+            for (int k = 0; k < n; ++k)
+                slot[k].store (mixed[(size_t) k], std::memory_order_relaxed);
+
+            if (anyBits != 0)
+                zeros = (std::uint8_t) juce::jmin ((int) zeros, inChunk);
+            else if (inChunk <= zeros)
+                zeros = (std::uint8_t) (inChunk + n);
+        }
+
+        i += n;
+        pos += (std::uint64_t) n;
+        sequence.store (pos, std::memory_order_release);
     }
 
     scopeWritePos.store (pos, std::memory_order_release);
@@ -55,16 +99,26 @@ int ScopeRing::read (float* destination) noexcept
     const int n = (int) juce::jmin (w - r, (std::uint64_t) maxRead);
     int taken = 0;
 
-    for (; taken < n; ++taken)
+    while (taken < n)
     {
-        const auto expected = r + (std::uint64_t) taken + 1;
-        const auto slot = (size_t) ((r + (std::uint64_t) taken) % size);
-        if (scopeSequence[slot].load (std::memory_order_acquire) != expected)
+        const auto pos = r + (std::uint64_t) taken;
+        const auto& sequence = chunkSequence[chunkIndex (pos)];
+        const auto before = sequence.load (std::memory_order_acquire);
+        if (! covers (before, pos))
             break;
-        const float value = scopeSamples[slot].load (std::memory_order_acquire);
-        if (scopeSequence[slot].load (std::memory_order_acquire) != expected)
+
+        const int inChunk = (int) (pos % chunkSize);
+        const int m = (int) juce::jmin ((std::uint64_t) (n - taken), before - pos);
+        const auto* slot = scopeSamples.data() + chunkIndex (pos) * chunkSize + inChunk;
+        for (int k = 0; k < m; ++k)
+            destination[taken + k] = slot[k].load (std::memory_order_relaxed);
+
+        // Any sample loaded from a newer write makes the word read below 0 or a later chunk's.
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (! covers (sequence.load (std::memory_order_relaxed), pos))
             break;
-        destination[taken] = value;
+
+        taken += m;
     }
 
     if (taken > 0)
@@ -73,8 +127,11 @@ int ScopeRing::read (float* destination) noexcept
         return taken;
     }
 
+    // The writer has taken the chunk at r for newer samples: resume past it, never before the
+    // oldest sample still kept.
     const auto now = scopeWritePos.load (std::memory_order_acquire);
-    scopeReadPos = now > (std::uint64_t) size ? now - (std::uint64_t) size : 0;
+    const auto chunkEnd = (r / chunkSize + 1) * chunkSize;
+    scopeReadPos = juce::jmax (chunkEnd, now > (std::uint64_t) size ? now - (std::uint64_t) size : 0);
     return 0;
 }
 } // namespace vorrels

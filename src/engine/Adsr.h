@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 namespace vorrels
 {
 /**
@@ -50,6 +52,16 @@ public:
                && state == o.state;
     }
     bool isActive() const noexcept { return state != State::idle; }
+
+    /** True when every further getNextSample gives one same value until the settings change or a
+        note starts or ends: at rest (0), or in a sustain it has reached. That value is the one the
+        last call gave, unless the envelope was reset after it. */
+    bool isHolding() const noexcept
+    {
+        // Bit for bit, so a sustain of -0 reached from +0 does not pass as held.
+        return state == State::idle
+               || (state == State::sustain && std::memcmp (&envelopeVal, &parameters.sustain, sizeof (float)) == 0);
+    }
 
     void reset() noexcept
     {

@@ -122,12 +122,26 @@ void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
     soundingNote = -1;
     lfoRateModulation = lfoDepthModulation = 0.0f;
     osc2PhasePending = false;
+    setUpDue = true;
     prepared = newSampleRate > 0.0;
 }
 
 void SynthVoice::bindParameters()
 {
-    const auto find = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+    // Every bound value is watched for changes between pieces, with the performance inputs.
+    static_assert (maxWatchedInputs >= sizeof (Bound) / sizeof (std::atomic<float>*) + 2);
+    numWatchedInputs = 0;
+    const auto watch = [this] (const std::atomic<float>* value) {
+        if (value != nullptr)
+            watchedInputs[numWatchedInputs++] = value;
+    };
+    watch (&modWheel);
+    watch (&aftertouch);
+    const auto find = [this, &watch] (const juce::String& id) {
+        auto* value = parameters.getRawParameterValue (id);
+        watch (value);
+        return value;
+    };
 
     auto& b = bound;
     b.phaseMode = find ("phaseMode");
@@ -458,6 +472,7 @@ void SynthVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 
     const bool wasSounding = ampEnvelope.isActive();
     soundingNote = note;
+    setUpDue = true;
 
     const float pitch = (float) juce::jlimit (0, 127, note + 12 * (readInt (bound.octave) - 2));
     targetPitch = pitch;
@@ -500,6 +515,7 @@ void SynthVoice::releaseAll() noexcept
         env->noteOff();
 
     soundingNote = -1;
+    setUpDue = true;
 
     if (wasSounding)
         restWhenSilent(); // an amplitude release of 0 ends the voice here
@@ -559,6 +575,7 @@ void SynthVoice::silence() noexcept
     osc2PhasePending = false;
     currentPitch = targetPitch;
     soundingNote = -1;
+    setUpDue = true;
 }
 
 void SynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept

@@ -15,8 +15,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
 
     /** Note of the last noteOn (before the octave offset), -1 after releaseAll. */
     int soundingNote = -1;
+
+    /** False while the voice is at rest: render() then writes nothing and does no arithmetic. */
+    bool isSounding() const noexcept { return ampEnvelope.isActive(); }
 
     // Read-only views for tests and tools.
     float getCurrentPitch() const noexcept { return currentPitch; }
@@ -163,8 +167,58 @@ private:
 
     void renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
+    /** What the device-rate control hands the oversampled loop. */
+    struct ControlValues
+    {
+        float g1 = 0.0f, g2 = 0.0f, gs = 0.0f; // oscillator 1, 2 and sub levels
+        float preGain = 0.0f;                  // noise into the mix
+        float makeup = 1.0f, driveMix = 0.0f, filterMix = 0.0f;
+        bool ring = false;
+    };
+
+    /** Settings read once per piece. */
+    struct PieceSettings
+    {
+        bool ring = false, hzDetune = false, monoDetune = false, autoMakeup = false;
+        bool lfoHeard = false; // a slot reads the LFO
+    };
+    PieceSettings pieceSettings;
+
+    /** The last device sample's control values. While valid, the next sample would work out the same
+        values bit for bit and the blocks already hold them, so only what moves on is moved. */
+    struct HeldControl
+    {
+        ControlValues values;
+        float gain = 0.0f;     // output gain after the amplitude envelope
+        float postGain = 0.0f; // noise after the filter
+        bool valid = false;
+    };
+    HeldControl heldControl;
+
+    /** Reads every setting the voice takes once per piece, passing them on to the blocks. */
+    void setUpPiece() noexcept;
+
+    /** Takes a fresh look at every raw input setUpPiece reads; true when any differs from the last
+        look, bit for bit. */
+    bool readPieceInputs() noexcept;
+
+    // Those inputs: every bound parameter and the performance inputs, as last seen.
+    static constexpr size_t maxWatchedInputs = 96;
+    std::array<const std::atomic<float>*, maxWatchedInputs> watchedInputs {};
+    std::array<std::uint32_t, maxWatchedInputs> watchedBits {};
+    size_t numWatchedInputs = 0;
+    std::array<float, 2> seenPlainInputs {}; // pitch bend and tempo
+
+    // Set where the voice changes outside a piece (note on and off, silence, prepare), and while the
+    // filter envelope's times ramp: the next piece sets up whatever its inputs.
+    bool setUpDue = true;
+
+    /** Device sample j's control: smoothers, envelopes, modulation, and every value the blocks read. */
+    void updateControl (int j) noexcept;
+    /** Device sample j while the control holds. */
+    void advanceHeldControl (int j) noexcept;
+
     /** One oversampled sample of both channels through mix, drive and filter. */
-    struct ControlValues;
     void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;
 
     /** One channel's blocks, for the per-channel part of an oversampled sample. */

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorrels
 {
 namespace
 {
     constexpr float halfPi = 1.5707964f;
+
+    bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
     float dbFactor (float db) noexcept { return db > -90.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 
@@ -41,192 +44,37 @@ namespace
     }
 } // namespace
 
-struct SynthVoice::ControlValues
-{
-    float g1, g2, gs;
-    float preGain;
-    float makeup, driveMix, filterMix;
-    bool ring;
-};
-
 void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
 {
     if (n <= 0 || ! ampEnvelope.isActive())
         return;
 
-    // A. Per piece.
-    updateSmootherTargets();
-    snapshotModSlots();
-    updateEnvelopeSettings();
-    if (soundingNote >= 0)
-        retuneToOctave();
-    updateModes();
+    // A. Per piece. While no input moved and no note started or ended, the set-up would change
+    // nothing (the same values in give the same settings): it is skipped, and control values that
+    // held at the end of the last piece hold on.
+    const bool inputsMoved = readPieceInputs();
+    if (inputsMoved || setUpDue)
+    {
+        setUpPiece();
+        heldControl.valid = false; // the first sample works its control values out afresh
+    }
 
-    lfo.setTempo (tempoBpm > 0.0f ? tempoBpm : 120.0f);
-    updateLfo (smoothers[lfoRate].getCurrentValue(), smoothers[lfoRate].getCurrentValue(),
-               smoothers[lfoPhase].getCurrentValue());
-
-    const bool ring = readInt (bound.mixMode) == 1;
-    const bool hzDetune = read (bound.detuneMode) != 0.0f;
-    const bool monoDetune = readInt (bound.stereoMode) == 1;
-    const bool autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
     // The left channel renders for both while their states match and their inputs stay alike.
     if (! rightFollowsLeft && lastSampleAlike && channelsMatch())
         rightFollowsLeft = true;
 
-    const bool lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
-        return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
-    });
-
     float* overLeft = oversampledLeft.data();
     float* overRight = oversampledRight.data();
-
-    auto next = [this] (int index) { return smoothers[(size_t) index].getNextValue(); };
 
     // B. Per device sample.
     for (int j = 0; j < n; ++j)
     {
-        currentPitch += (targetPitch - currentPitch) * glideCoefficient;
-
-        const float fenv = filterEnvelope.getNextSample();
-        const float wheelValue = next (wheel);
-        const float pressureValue = next (pressure);
-        const float e1 = dcwEnvelope1.getNextSample();
-        const float e2 = dcwEnvelope2.getNextSample();
-
-        const float rate = next (lfoRate);
-        const float phaseDegrees = next (lfoPhase);
-        const float lfoRateNow = juce::jlimit (0.001f, 200.0f, rate + lfoRateModulation);
-        // Shape and sync are read with the other settings at the top of the piece; while rate and
-        // phase hold too, there is nothing to pass on.
-        if (! (lfoSettingsKnown && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
-               && lastLfoSettings.phaseDegrees == phaseDegrees))
-            updateLfo (lfoRateNow, rate, phaseDegrees);
-        const float depth = next (lfoDepth);
-
-        // Only a slot that reads the LFO needs its value; it moves on either way.
-        float lfoOut = 0.0f;
-        if (lfoHeard)
-            lfoOut = lfo.next();
+        if (heldControl.valid)
+            advanceHeldControl (j);
         else
-            lfo.advance();
+            updateControl (j);
 
-        const ModSourceValues sources { 0.0f, velocity, keyTrack, wheelValue, pressureValue,
-                                        lfoOut * juce::jlimit (0.0f, 1.0f, depth + lfoDepthModulation), e1, e2 };
-        const auto sums = evaluateModulation (modSlots, sources);
-        if (osc2PhasePending)
-        {
-            setOsc2StartPhase (sums.osc2PhaseDegrees);
-            osc2PhasePending = false;
-        }
-
-        const float bend = next (pitchBend);
-        const float p = sums.pitchSemitones + bend;
-        const float factor = bendFactor.of (p, [] (float x) { return x != 0.0f ? std::exp2 (x * 0.083333336f) : 1.0f; });
-        const float f1 = pitchFrequency.of (currentPitch, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f) * 440.0f; })
-                         * factor;
-
-        const float cents = next (detuneCents);
-        const float hz = next (detuneHz);
-        float f2L, f2R;
-        if (hzDetune)
-        {
-            const float h = hz + sums.detuneHz;
-            f2L = f1 + h;
-            f2R = monoDetune ? f2L : f1 - h;
-        }
-        else
-        {
-            const float r = detuneRatio.of (cents + sums.detuneCents,
-                                            [] (float x) { return std::exp2 (x * 0.00083333335f); });
-            f2L = f1 * r;
-            f2R = monoDetune ? f2L : f1 / r;
-        }
-
-        osc1L.frequency = osc1R.frequency = f1;
-        osc2L.frequency = f2L;
-        osc2R.frequency = f2R;
-        subL.phaseIncrement = f1 * 0.5f * subL.inverseSampleRate;
-        subR.phaseIncrement = f1 * 0.5f * subR.inverseSampleRate;
-
-        osc1L.dcwDepth = osc1R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc1DcwDepth) + sums.osc1Dcw);
-        osc2L.dcwDepth = osc2R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc2DcwDepth) + sums.osc2Dcw);
-
-        const float driftAmount = juce::jlimit (0.0f, 1.0f, next (drift) + sums.drift);
-        osc1L.driftAmount = osc1R.driftAmount = osc2L.driftAmount = osc2R.driftAmount = driftAmount;
-
-        subL.dcw = subR.dcw = juce::jlimit (0.0f, 1.0f, next (subDcw) + sums.subDcw);
-
-        osc1L.pulseWidth = osc1R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc1PulseWidth) + sums.osc1PulseWidth);
-        osc2L.pulseWidth = osc2R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc2PulseWidth) + sums.osc2PulseWidth);
-
-        ControlValues control;
-        control.ring = ring;
-        control.g1 = next (osc1Gain);
-        control.g2 = next (osc2Gain);
-        control.gs = next (subGain);
-        // A modulated level goes no higher than its knob can set.
-        if (sums.osc1LevelDb != 0.0f) control.g1 = std::min (control.g1 * dbFactor (sums.osc1LevelDb), levelCeilings.osc1);
-        if (sums.osc2LevelDb != 0.0f) control.g2 = std::min (control.g2 * dbFactor (sums.osc2LevelDb), levelCeilings.osc2);
-        if (sums.subLevelDb != 0.0f) control.gs = std::min (control.gs * dbFactor (sums.subLevelDb), levelCeilings.sub);
-
-        // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
-        const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
-        const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
-        const float autoGain = autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
-        control.makeup = next (driveMakeup) * autoGain;
-        control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
-        control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
-
-        const float driveGain = driveGainOf.of (clampedDrive / 20.0f, [] (float x) { return std::pow (10.0f, x); });
-        saturatorL.drive = saturatorR.drive = spareSaturatorL.drive = spareSaturatorR.drive = driveGain;
-
-        const float base = cutoffSmoother.getNextValue();
-        const float amount = next (filterEnvAmount);
-        const float octaves = ((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
-                               + sums.cutoffSemitones) / 12.0f;
-        const float fc = juce::jlimit (20.0f, 20000.0f,
-                                       cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * base);
-        const float r = juce::jlimit (0.0f, 1.0f, next (resonance) + sums.resonance);
-        VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
-        for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
-        {
-            f->ladder.feedback = 3.95f * r;
-            f->diode.feedback = 4.2f * r;
-            f->state.feedback = 0.95f * r;
-            f->phase.feedback = 0.95f * r;
-        }
-
-        const float amp = ampEnvelope.getNextSample();
-
-        float out = next (outputGain);
-        if (sums.outputDb != 0.0f)
-            out = std::min (out * dbFactor (sums.outputDb), levelCeilings.output);
-        gainBuffer[(size_t) j] = out * amp * sums.ampFactor;
-
-        lfoRateModulation = sums.lfoRateHz;
-        lfoDepthModulation = sums.lfoDepth;
-
-        const float routing = juce::jlimit (0.0f, 1.0f, next (noiseRouting));
-        float level = next (noiseLevel);
-        if (sums.noiseLevelDb != 0.0f)
-            level = std::min (level * dbFactor (sums.noiseLevelDb), levelCeilings.noise);
-        control.preGain = (1.0f - routing) * level;
-        const float postGain = routing * level;
-        postNoiseL[(size_t) j] = noiseL.next() * postGain;
-        postNoiseR[(size_t) j] = noiseR.next() * postGain;
-
-        // Both channels get the same input when oscillator 2 has one frequency, drift is off and no
-        // noise goes in before the filter.
-        const bool alike = f2L == f2R && driftAmount <= 0.0f && control.preGain == 0.0f;
-        if (! alike && rightFollowsLeft)
-        {
-            catchUpRightChannel();
-            osc2R.frequency = f2R; // the only input the copy from the left took wrongly
-        }
-        lastSampleAlike = alike;
-
-        renderOversampledPair (control, overLeft + 2 * j, overRight + 2 * j);
+        renderOversampledPair (heldControl.values, overLeft + 2 * j, overRight + 2 * j);
     }
 
     // D. Back to the device rate and the output stage.
@@ -269,6 +117,220 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
 
     for (int index : { filterAttack, filterDecay, filterSustain, filterRelease })
         smoothers[(size_t) index].skip (n);
+}
+
+void SynthVoice::setUpPiece() noexcept
+{
+    updateSmootherTargets();
+    snapshotModSlots();
+    updateEnvelopeSettings();
+    if (soundingNote >= 0)
+        retuneToOctave();
+    updateModes();
+
+    lfo.setTempo (tempoBpm > 0.0f ? tempoBpm : 120.0f);
+    updateLfo (smoothers[lfoRate].getCurrentValue(), smoothers[lfoRate].getCurrentValue(),
+               smoothers[lfoPhase].getCurrentValue());
+
+    pieceSettings.ring = readInt (bound.mixMode) == 1;
+    pieceSettings.hzDetune = read (bound.detuneMode) != 0.0f;
+    pieceSettings.monoDetune = readInt (bound.stereoMode) == 1;
+    pieceSettings.autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
+    pieceSettings.lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
+        return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
+    });
+
+    // The filter envelope takes its times from smoothers: while they ramp, every piece sets up.
+    setUpDue = std::any_of (smoothers.begin() + filterAttack, smoothers.begin() + filterRelease + 1,
+                            [] (const auto& s) { return s.isSmoothing(); });
+}
+
+bool SynthVoice::readPieceInputs() noexcept
+{
+    // Read before the set-up reads them: a value stored in between shows as a change next time.
+    std::uint32_t changed = 0;
+    for (size_t i = 0; i < numWatchedInputs; ++i)
+    {
+        const float value = watchedInputs[i]->load (std::memory_order_relaxed);
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        changed |= bits ^ watchedBits[i];
+        watchedBits[i] = bits;
+    }
+
+    const std::array<float, 2> plain { pitchBendSemitones, tempoBpm };
+    const bool plainChanged = std::memcmp (plain.data(), seenPlainInputs.data(), sizeof (plain)) != 0;
+    seenPlainInputs = plain;
+    return changed != 0 || plainChanged;
+}
+
+forcedinline void SynthVoice::advanceHeldControl (int j) noexcept
+{
+    // What the full update would do with values that hold: the LFO and the noise still move on.
+    lfo.advance();
+    gainBuffer[(size_t) j] = heldControl.gain;
+    postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
+    postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
+}
+
+forcedinline void SynthVoice::updateControl (int j) noexcept
+{
+    auto next = [this] (int index) { return smoothers[(size_t) index].getNextValue(); };
+    const float rateModulation = lfoRateModulation, depthModulation = lfoDepthModulation;
+
+    currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+
+    const float fenv = filterEnvelope.getNextSample();
+    const float wheelValue = next (wheel);
+    const float pressureValue = next (pressure);
+    const float e1 = dcwEnvelope1.getNextSample();
+    const float e2 = dcwEnvelope2.getNextSample();
+
+    const float rate = next (lfoRate);
+    const float phaseDegrees = next (lfoPhase);
+    const float lfoRateNow = juce::jlimit (0.001f, 200.0f, rate + rateModulation);
+    // Shape and sync are read with the other settings at the top of the piece; while rate and
+    // phase hold too, there is nothing to pass on.
+    if (! (lfoSettingsKnown && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
+           && lastLfoSettings.phaseDegrees == phaseDegrees))
+        updateLfo (lfoRateNow, rate, phaseDegrees);
+    const float depth = next (lfoDepth);
+
+    // Only a slot that reads the LFO needs its value; it moves on either way.
+    float lfoOut = 0.0f;
+    if (pieceSettings.lfoHeard)
+        lfoOut = lfo.next();
+    else
+        lfo.advance();
+
+    const ModSourceValues sources { 0.0f, velocity, keyTrack, wheelValue, pressureValue,
+                                    lfoOut * juce::jlimit (0.0f, 1.0f, depth + depthModulation), e1, e2 };
+    const auto sums = evaluateModulation (modSlots, sources);
+    if (osc2PhasePending)
+    {
+        setOsc2StartPhase (sums.osc2PhaseDegrees);
+        osc2PhasePending = false;
+    }
+
+    const float bend = next (pitchBend);
+    const float p = sums.pitchSemitones + bend;
+    const float factor = bendFactor.of (p, [] (float x) { return x != 0.0f ? std::exp2 (x * 0.083333336f) : 1.0f; });
+    const float f1 = pitchFrequency.of (currentPitch, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f) * 440.0f; })
+                     * factor;
+
+    const float cents = next (detuneCents);
+    const float hz = next (detuneHz);
+    float f2L, f2R;
+    if (pieceSettings.hzDetune)
+    {
+        const float h = hz + sums.detuneHz;
+        f2L = f1 + h;
+        f2R = pieceSettings.monoDetune ? f2L : f1 - h;
+    }
+    else
+    {
+        const float r = detuneRatio.of (cents + sums.detuneCents,
+                                        [] (float x) { return std::exp2 (x * 0.00083333335f); });
+        f2L = f1 * r;
+        f2R = pieceSettings.monoDetune ? f2L : f1 / r;
+    }
+
+    osc1L.frequency = osc1R.frequency = f1;
+    osc2L.frequency = f2L;
+    osc2R.frequency = f2R;
+    subL.phaseIncrement = f1 * 0.5f * subL.inverseSampleRate;
+    subR.phaseIncrement = f1 * 0.5f * subR.inverseSampleRate;
+
+    osc1L.dcwDepth = osc1R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc1DcwDepth) + sums.osc1Dcw);
+    osc2L.dcwDepth = osc2R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc2DcwDepth) + sums.osc2Dcw);
+
+    const float driftAmount = juce::jlimit (0.0f, 1.0f, next (drift) + sums.drift);
+    osc1L.driftAmount = osc1R.driftAmount = osc2L.driftAmount = osc2R.driftAmount = driftAmount;
+
+    subL.dcw = subR.dcw = juce::jlimit (0.0f, 1.0f, next (subDcw) + sums.subDcw);
+
+    osc1L.pulseWidth = osc1R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc1PulseWidth) + sums.osc1PulseWidth);
+    osc2L.pulseWidth = osc2R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc2PulseWidth) + sums.osc2PulseWidth);
+
+    auto& control = heldControl.values;
+    control.ring = pieceSettings.ring;
+    control.g1 = next (osc1Gain);
+    control.g2 = next (osc2Gain);
+    control.gs = next (subGain);
+    // A modulated level goes no higher than its knob can set.
+    if (sums.osc1LevelDb != 0.0f) control.g1 = std::min (control.g1 * dbFactor (sums.osc1LevelDb), levelCeilings.osc1);
+    if (sums.osc2LevelDb != 0.0f) control.g2 = std::min (control.g2 * dbFactor (sums.osc2LevelDb), levelCeilings.osc2);
+    if (sums.subLevelDb != 0.0f) control.gs = std::min (control.gs * dbFactor (sums.subLevelDb), levelCeilings.sub);
+
+    // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
+    const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
+    const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
+    const float autoGain = pieceSettings.autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
+    control.makeup = next (driveMakeup) * autoGain;
+    control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
+    control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
+
+    const float driveGain = driveGainOf.of (clampedDrive / 20.0f, [] (float x) { return std::pow (10.0f, x); });
+    saturatorL.drive = saturatorR.drive = spareSaturatorL.drive = spareSaturatorR.drive = driveGain;
+
+    const float base = cutoffSmoother.getNextValue();
+    const float amount = next (filterEnvAmount);
+    const float octaves = ((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
+                           + sums.cutoffSemitones) / 12.0f;
+    const float fc = juce::jlimit (20.0f, 20000.0f,
+                                   cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * base);
+    const float r = juce::jlimit (0.0f, 1.0f, next (resonance) + sums.resonance);
+    VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
+    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
+    {
+        f->ladder.feedback = 3.95f * r;
+        f->diode.feedback = 4.2f * r;
+        f->state.feedback = 0.95f * r;
+        f->phase.feedback = 0.95f * r;
+    }
+
+    const float amp = ampEnvelope.getNextSample();
+
+    float out = next (outputGain);
+    if (sums.outputDb != 0.0f)
+        out = std::min (out * dbFactor (sums.outputDb), levelCeilings.output);
+    heldControl.gain = out * amp * sums.ampFactor;
+    gainBuffer[(size_t) j] = heldControl.gain;
+
+    lfoRateModulation = sums.lfoRateHz;
+    lfoDepthModulation = sums.lfoDepth;
+
+    const float routing = juce::jlimit (0.0f, 1.0f, next (noiseRouting));
+    float level = next (noiseLevel);
+    if (sums.noiseLevelDb != 0.0f)
+        level = std::min (level * dbFactor (sums.noiseLevelDb), levelCeilings.noise);
+    control.preGain = (1.0f - routing) * level;
+    heldControl.postGain = routing * level;
+    postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
+    postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
+
+    // Both channels get the same input when oscillator 2 has one frequency, drift is off and no
+    // noise goes in before the filter.
+    const bool alike = f2L == f2R && driftAmount <= 0.0f && control.preGain == 0.0f;
+    if (! alike && rightFollowsLeft)
+    {
+        catchUpRightChannel();
+        osc2R.frequency = f2R; // the only input the copy from the left took wrongly
+    }
+    lastSampleAlike = alike;
+
+    // The next sample may reuse all of this when it would compute every value again bit for bit:
+    // no slot hears the moving LFO, no smoother ramps, every envelope holds, the glide has settled
+    // and the LFO settings and the modulation fed back to it stay as they are.
+    heldControl.valid = ! pieceSettings.lfoHeard && sameBits (sums.lfoRateHz, rateModulation)
+                        && sameBits (sums.lfoDepth, depthModulation)
+                        && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
+                        && lastLfoSettings.phaseDegrees == phaseDegrees
+                        && sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch)
+                        && filterEnvelope.isHolding() && dcwEnvelope1.isHolding() && dcwEnvelope2.isHolding()
+                        && ampEnvelope.isHolding() && ! cutoffSmoother.isSmoothing()
+                        && std::none_of (smoothers.begin(), smoothers.end(),
+                                         [] (const auto& s) { return s.isSmoothing(); });
 }
 
 void SynthVoice::renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept

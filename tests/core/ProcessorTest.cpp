@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -200,6 +202,56 @@ TEST (Processor, ScopeRingKeepsTheNewestSamples)
     }
     ASSERT_EQ (ring.read (out.data()), 1024);
     EXPECT_FLOAT_EQ (out[0], 9000.0f - 4096.0f);
+}
+
+TEST (Processor, TheScopeSeesEverySampleThroughSoundAndRest)
+{
+    // Rest, a note, its release down to rest, more rest, another note: the scope reads back each
+    // block's mono mix exactly, silence included. Once with the host reusing one buffer, once with a
+    // fresh buffer full of leftovers every block.
+    for (const bool reuseBuffer : { true, false })
+    {
+        VorrelsAudioProcessor p;
+        p.prepareToPlay (48000.0, 37);
+        juce::AudioBuffer<float> shared (2, 37);
+        std::vector<float> expected, shown, out (vorrels::ScopeRing::maxRead);
+        bool rested = false, sounded = false;
+
+        for (int block = 0; block < 2000; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 5 || block == 1900)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 11);
+            if (block == 300)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48), 0);
+
+            juce::AudioBuffer<float> fresh (2, 37);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 37; ++i)
+                    fresh.setSample (ch, i, 0.25f + (float) i);
+            auto& buffer = reuseBuffer ? shared : fresh;
+
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 37; ++i)
+            {
+                const float mix = (buffer.getSample (0, i) + buffer.getSample (1, i)) * 0.5f;
+                expected.push_back (mix);
+                sounded = sounded || mix != 0.0f;
+            }
+            rested = rested || (block > 300 && block < 1900 && ! p.getVoice().isSounding());
+
+            while (const int n = p.readScopeSamples (out.data()))
+                shown.insert (shown.end(), out.begin(), out.begin() + n);
+            ASSERT_EQ (shown.size(), expected.size()) << "block " << block;
+        }
+
+        EXPECT_TRUE (sounded);
+        EXPECT_TRUE (rested) << "the release ended within the test";
+        EXPECT_EQ (0, std::memcmp (shown.data(), expected.data(), expected.size() * sizeof (float)));
+        EXPECT_TRUE (std::all_of (expected.end() - 37 * 100 - 37 * 5, expected.end() - 37 * 100,
+                                  [] (float x) { return x == 0.0f; }))
+            << "silence before the second note";
+    }
 }
 
 TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
