@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FastMath.h"
 #include "engine/HotInline.h"
 
 #include <array>
@@ -270,7 +271,7 @@ private:
             return fourStages (m, x, m.G);
 
         // The input gain makes up part of the level the feedback takes away.
-        const float u = (1.0f + 0.5f * m.feedback) * x - m.feedback * std::tanh (predictedOutput (m));
+        const float u = (1.0f + 0.5f * m.feedback) * x - m.feedback * fastMath::tanh (predictedOutput (m));
         return fourStages (m, u, m.G);
     }
 
@@ -283,7 +284,7 @@ private:
         {
             // Softer on the negative side: an asymmetric feedback clip.
             const float sigma = predictedOutput (m);
-            const float clipped = sigma >= 0.0f ? std::tanh (sigma) : 0.85f * std::tanh (sigma / 0.85f);
+            const float clipped = sigma >= 0.0f ? fastMath::tanh (sigma) : 0.85f * fastMath::tanh (sigma / 0.85f);
             u = x - m.feedback * clipped;
         }
 
@@ -297,7 +298,7 @@ private:
     {
         auto& m = state;
         // Feedback from the last stage's stored memory, before this sample's update.
-        const float u = m.feedback != 0.0f ? x - m.feedback * std::tanh (m.s4) : x;
+        const float u = m.feedback != 0.0f ? x - m.feedback * fastMath::tanh (m.s4) : x;
         return 0.85f * fourStages (m, u, m.G);
     }
 

@@ -171,3 +171,28 @@ TEST (Saturator, StaysFiniteForHugeInputsInEveryMode)
         }
     }
 }
+
+TEST (Saturator, FoldStaysAccurateWhereConsecutiveInputsAreClose)
+{
+    // Near the turning points of a slow wave the anti-aliasing quotient divides by a tiny step: the
+    // result must still be the exact difference quotient, not the rounding of two close cosines.
+    for (const float drive : { 1.4125376f, 3.0f, drive24dB })
+    {
+        auto s = withDrive (drive, Saturator::fold);
+        const long double g = (drive - 1.0f) * 6.0f + 1.0f;
+        float previous = 0.0f;
+        double worst = 0.0;
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            const auto x = (float) (0.8 * std::cos (6.283185307179586 * 65.4 * n / 96000.0));
+            const float y = s.process (x);
+            const long double a = (float) (g * x), b = (float) (g * previous);
+            const long double exact = a == b ? std::sin (a) * 0.7L : (std::cos (b) - std::cos (a)) / (a - b) * 0.7L;
+            worst = std::max (worst, (double) std::abs (y - exact));
+            previous = x;
+        }
+
+        EXPECT_LT (worst, 5.0e-6) << "drive " << drive;
+    }
+}
