@@ -214,7 +214,7 @@ private:
     bool setUpDue = true;
 
     /** Device sample j's control: smoothers, envelopes, modulation, and every value the blocks read. */
-    void updateControl (int j) noexcept;
+    void updateControl (int j, PieceSettings piece) noexcept;
     /** Device sample j while the control holds. */
     void advanceHeldControl (int j) noexcept;
 

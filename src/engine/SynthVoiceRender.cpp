@@ -67,12 +67,13 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     float* overRight = oversampledRight.data();
 
     // B. Per device sample.
+    const PieceSettings piece = pieceSettings;
     for (int j = 0; j < n; ++j)
     {
         if (heldControl.valid)
             advanceHeldControl (j);
         else
-            updateControl (j);
+            updateControl (j, piece);
 
         renderOversampledPair (heldControl.values, overLeft + 2 * j, overRight + 2 * j);
     }
@@ -177,7 +178,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j) noexcept
     postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
 }
 
-forcedinline void SynthVoice::updateControl (int j) noexcept
+forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) noexcept
 {
     auto next = [this] (int index) { return smoothers[(size_t) index].getNextValue(); };
     const float rateModulation = lfoRateModulation, depthModulation = lfoDepthModulation;
@@ -202,7 +203,7 @@ forcedinline void SynthVoice::updateControl (int j) noexcept
 
     // Only a slot that reads the LFO needs its value; it moves on either way.
     float lfoOut = 0.0f;
-    if (pieceSettings.lfoHeard)
+    if (piece.lfoHeard)
         lfoOut = lfo.next();
     else
         lfo.advance();
@@ -225,18 +226,18 @@ forcedinline void SynthVoice::updateControl (int j) noexcept
     const float cents = next (detuneCents);
     const float hz = next (detuneHz);
     float f2L, f2R;
-    if (pieceSettings.hzDetune)
+    if (piece.hzDetune)
     {
         const float h = hz + sums.detuneHz;
         f2L = f1 + h;
-        f2R = pieceSettings.monoDetune ? f2L : f1 - h;
+        f2R = piece.monoDetune ? f2L : f1 - h;
     }
     else
     {
         const float r = detuneRatio.of (cents + sums.detuneCents,
                                         [] (float x) { return std::exp2 (x * 0.00083333335f); });
         f2L = f1 * r;
-        f2R = pieceSettings.monoDetune ? f2L : f1 / r;
+        f2R = piece.monoDetune ? f2L : f1 / r;
     }
 
     osc1L.frequency = osc1R.frequency = f1;
@@ -257,7 +258,7 @@ forcedinline void SynthVoice::updateControl (int j) noexcept
     osc2L.pulseWidth = osc2R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc2PulseWidth) + sums.osc2PulseWidth);
 
     auto& control = heldControl.values;
-    control.ring = pieceSettings.ring;
+    control.ring = piece.ring;
     control.g1 = next (osc1Gain);
     control.g2 = next (osc2Gain);
     control.gs = next (subGain);
@@ -269,7 +270,7 @@ forcedinline void SynthVoice::updateControl (int j) noexcept
     // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
     const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
     const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
-    const float autoGain = pieceSettings.autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
+    const float autoGain = piece.autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
     control.makeup = next (driveMakeup) * autoGain;
     control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
     control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
@@ -326,7 +327,7 @@ forcedinline void SynthVoice::updateControl (int j) noexcept
     // The next sample may reuse all of this when it would compute every value again bit for bit:
     // no slot hears the moving LFO, no smoother ramps, every envelope holds, the glide has settled
     // and the LFO settings and the modulation fed back to it stay as they are.
-    heldControl.valid = ! pieceSettings.lfoHeard && sameBits (sums.lfoRateHz, rateModulation)
+    heldControl.valid = ! piece.lfoHeard && sameBits (sums.lfoRateHz, rateModulation)
                         && sameBits (sums.lfoDepth, depthModulation)
                         && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
                         && lastLfoSettings.phaseDegrees == phaseDegrees
