@@ -221,6 +221,9 @@ private:
     /** One oversampled sample of both channels through mix, drive and filter. */
     void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;
 
+    /** renderOversampledPair while both channels render and nothing fades. */
+    void renderChannelsSideBySide (const ControlValues& control, float* left, float* right) noexcept;
+
     /** One channel's blocks, for the per-channel part of an oversampled sample. */
     struct Channel
     {

@@ -353,46 +353,14 @@ forcedinline void SynthVoice::updateControl (int j) noexcept
 
 void SynthVoice::renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept
 {
-    const Channel leftChannel { osc1L, osc2L, subL, noiseL, mixDcL, saturatorL, filterL, spareSaturatorL, spareFilterL };
-    const Channel rightChannel { osc1R, osc2R, subR, noiseR, mixDcR, saturatorR, filterR, spareSaturatorR, spareFilterR };
-
-    // Both channels and no fade: the same calls on each block in the same order, but the channels
-    // side by side, so that one channel's long waits (cos, tanh, divisions) overlap the other's work.
     if (! rightFollowsLeft && subRoutingFadeRemaining <= 0 && drivePositionFadeRemaining < 1)
     {
-        float pre, post;
-        subWeights (subRouting, pre, post);
-        float subLeft[2], subRight[2], inLeft[2], inRight[2];
-
-        for (int step = 0; step < 2; ++step)
-        {
-            inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
-            inRight[step] = renderChannelSource (rightChannel, control, pre, subRight[step]);
-        }
-
-        // Each channel's first stage for both steps, then the second: the first stage of one step
-        // never waits for the second stage of the one before.
-        const auto stages = [&] (const Channel& ch, float x, bool first) {
-            return first ? firstStage (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
-                                       control.filterMix)
-                         : secondStage (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
-                                        control.filterMix);
-        };
-
-        for (int step = 0; step < 2; ++step)
-        {
-            inLeft[step] = stages (leftChannel, inLeft[step], true);
-            inRight[step] = stages (rightChannel, inRight[step], true);
-        }
-
-        for (int step = 0; step < 2; ++step)
-        {
-            left[step] = stages (leftChannel, inLeft[step], false) + post * subLeft[step];
-            right[step] = stages (rightChannel, inRight[step], false) + post * subRight[step];
-        }
-
+        renderChannelsSideBySide (control, left, right);
         return;
     }
+
+    const Channel leftChannel { osc1L, osc2L, subL, noiseL, mixDcL, saturatorL, filterL, spareSaturatorL, spareFilterL };
+    const Channel rightChannel { osc1R, osc2R, subR, noiseR, mixDcR, saturatorR, filterR, spareSaturatorR, spareFilterR };
 
     for (int step = 0; step < 2; ++step)
     {
@@ -432,6 +400,47 @@ void SynthVoice::renderOversampledPair (const ControlValues& control, float* lef
 
         if (fade.active && --drivePositionFadeRemaining == 0)
             finishDrivePositionFade();
+    }
+}
+
+// Both channels and no fade: the same calls on each block in the same order, but the channels side
+// by side, so that one channel's long waits (cos, tanh, divisions) overlap the other's work. Kept
+// out of renderOversampledPair, whose shared-channel path it would otherwise crowd.
+VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValues& control, float* left,
+                                                              float* right) noexcept
+{
+    const Channel leftChannel { osc1L, osc2L, subL, noiseL, mixDcL, saturatorL, filterL, spareSaturatorL, spareFilterL };
+    const Channel rightChannel { osc1R, osc2R, subR, noiseR, mixDcR, saturatorR, filterR, spareSaturatorR, spareFilterR };
+
+    float pre, post;
+    subWeights (subRouting, pre, post);
+    float subLeft[2], subRight[2], inLeft[2], inRight[2];
+
+    for (int step = 0; step < 2; ++step)
+    {
+        inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
+        inRight[step] = renderChannelSource (rightChannel, control, pre, subRight[step]);
+    }
+
+    // Each channel's first stage for both steps, then the second: the first stage of one step
+    // never waits for the second stage of the one before.
+    const auto stages = [&] (const Channel& ch, float x, bool first) {
+        return first ? firstStage (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
+                                   control.filterMix)
+                     : secondStage (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
+                                    control.filterMix);
+    };
+
+    for (int step = 0; step < 2; ++step)
+    {
+        inLeft[step] = stages (leftChannel, inLeft[step], true);
+        inRight[step] = stages (rightChannel, inRight[step], true);
+    }
+
+    for (int step = 0; step < 2; ++step)
+    {
+        left[step] = stages (leftChannel, inLeft[step], false) + post * subLeft[step];
+        right[step] = stages (rightChannel, inRight[step], false) + post * subRight[step];
     }
 }
 
