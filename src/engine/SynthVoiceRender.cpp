@@ -166,20 +166,24 @@ void SynthVoice::setUpPiece() noexcept
 bool SynthVoice::readPieceInputs() noexcept
 {
     // Read before the set-up reads them: a value stored in between shows as a change next time.
-    std::uint32_t changed = 0;
-    for (size_t i = 0; i < numWatchedInputs; ++i)
-    {
-        const float value = watchedInputs[i]->load (std::memory_order_relaxed);
+    // Most pieces find nothing new, so the first pass only compares; a change is stored in a second.
+    const auto bitsOf = [] (float value) {
         std::uint32_t bits;
         std::memcpy (&bits, &value, sizeof (bits));
-        changed |= bits ^ watchedBits[i];
-        watchedBits[i] = bits;
-    }
+        return bits;
+    };
 
-    const std::array<float, 2> plain { pitchBendSemitones, tempoBpm };
-    const bool plainChanged = std::memcmp (plain.data(), seenPlainInputs.data(), sizeof (plain)) != 0;
-    seenPlainInputs = plain;
-    return changed != 0 || plainChanged;
+    size_t first = 0;
+    while (first < numWatchedInputs && bitsOf (watchedInputs[first]->load (std::memory_order_relaxed)) == watchedBits[first])
+        ++first;
+
+    for (size_t i = first; i < numWatchedInputs; ++i)
+        watchedBits[i] = bitsOf (watchedInputs[i]->load (std::memory_order_relaxed));
+
+    const bool plainChanged = bitsOf (pitchBendSemitones) != bitsOf (seenPlainInputs[0])
+                              || bitsOf (tempoBpm) != bitsOf (seenPlainInputs[1]);
+    seenPlainInputs = { pitchBendSemitones, tempoBpm };
+    return first < numWatchedInputs || plainChanged;
 }
 
 forcedinline void SynthVoice::advanceHeldControl (int j) noexcept
