@@ -428,23 +428,21 @@ VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValu
 
     // Each channel's first stage for both steps, then the second: the first stage of one step
     // never waits for the second stage of the one before.
-    const auto stages = [&] (const Channel& ch, float x, bool first) {
-        return first ? firstStage (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
-                                   control.filterMix)
-                     : secondStage (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
-                                    control.filterMix);
-    };
+    const int order = drivePosition;
+    const float makeup = control.makeup, driveMix = control.driveMix, filterMix = control.filterMix;
 
     for (int step = 0; step < 2; ++step)
     {
-        inLeft[step] = stages (leftChannel, inLeft[step], true);
-        inRight[step] = stages (rightChannel, inRight[step], true);
+        inLeft[step] = firstStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix);
+        inRight[step] = firstStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix);
     }
 
     for (int step = 0; step < 2; ++step)
     {
-        left[step] = stages (leftChannel, inLeft[step], false) + post * subLeft[step];
-        right[step] = stages (rightChannel, inRight[step], false) + post * subRight[step];
+        left[step] = secondStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix)
+                     + post * subLeft[step];
+        right[step] = secondStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix)
+                      + post * subRight[step];
     }
 }
 
