@@ -7,3 +7,10 @@
 #else
  #define VORRELS_HOT_INLINE inline
 #endif
+
+// For a rarely taken or separately tuned path kept out of its caller, whose own code it would crowd.
+#if defined(__GNUC__)
+ #define VORRELS_OUT_OF_LINE __attribute__ ((noinline))
+#else
+ #define VORRELS_OUT_OF_LINE
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Adsr.h"
+#include "engine/HotInline.h"
 #include "engine/Waveforms.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -103,7 +104,7 @@ class SubOscillator
 {
 public:
     /** The next value (sine, or the shaped waveform times its gain), then the phase advances. */
-    float renderSample() noexcept
+    VORRELS_HOT_INLINE float renderSample() noexcept
     {
         float value;
 

@@ -74,6 +74,9 @@ public:
         fadeRemaining = 0;
     }
 
+    /** The "soft" curve at a drive k above bypassDrive. */
+    VORRELS_HOT_INLINE static float softShape (float k, float x) noexcept { return fastMath::tanh (k * x) / k; }
+
     /** The transfer curve of one mode at the present drive, reading (not writing) lastInput. */
     float shape (int shapeMode, float x) const noexcept
     {
@@ -85,7 +88,7 @@ public:
         switch (shapeMode)
         {
             case soft:
-                return fastMath::tanh (k * x) / k;
+                return softShape (k, x);
 
             case diode:
             {
@@ -136,7 +139,8 @@ public:
 
         if (fadeRemaining <= 0)
         {
-            y = shape (mode, x);
+            // The common case without the call and the switch.
+            y = mode == soft && drive > bypassDrive ? softShape (drive, x) : shape (mode, x);
         }
         else if (fadeLength <= 0)
         {

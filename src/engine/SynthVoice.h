@@ -221,6 +221,9 @@ private:
     /** One oversampled sample of both channels through mix, drive and filter. */
     void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;
 
+    /** renderOversampledPair while both channels render and nothing fades. */
+    void renderChannelsSideBySide (const ControlValues& control, float* left, float* right) noexcept;
+
     /** One channel's blocks, for the per-channel part of an oversampled sample. */
     struct Channel
     {
@@ -245,6 +248,14 @@ private:
     /** Mix, drive and filter of one channel for one oversampled sample. */
     float renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
                                const ChainFade& fade) noexcept;
+
+    /** Oscillators, noise and the mix's DC blocker of one channel: the chain's input. sub receives
+        the sub oscillator's sample at its level. */
+    float renderChannelSource (const Channel& ch, const ControlValues& control, float pre, float& sub) noexcept;
+
+    /** Drive and filter of one channel in the present order, or in both orders while the drive
+        position fades. */
+    float renderChannelChain (const Channel& ch, const ControlValues& control, float x, const ChainFade& fade) noexcept;
 
     /** True when the right channel's blocks hold exactly the left channel's state. */
     bool channelsMatch() const noexcept;

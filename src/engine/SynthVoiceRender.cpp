@@ -25,22 +25,40 @@ namespace
         post = routing == 1 ? 1.0f : 0.0f;
     }
 
+    /** The drive stage with its mix: a = the saturated x; the result is x faded towards a·makeup. */
+    forcedinline float driveStage (Saturator& saturator, float x, float makeup, float driveMix) noexcept
+    {
+        const float a = saturator.process (x);
+        return x + (a * makeup - x) * driveMix;
+    }
+
+    /** The filter stage with its mix. */
+    forcedinline float filterStage (VoiceFilter& filter, float x, float filterMix) noexcept
+    {
+        const float b = filter.process (x);
+        return x + (b - x) * filterMix;
+    }
+
+    /** The first of the two stages in the given order (0: drive, then filter). */
+    forcedinline float firstStage (int order, Saturator& saturator, VoiceFilter& filter, float x, float makeup,
+                                   float driveMix, float filterMix) noexcept
+    {
+        return order == 0 ? driveStage (saturator, x, makeup, driveMix) : filterStage (filter, x, filterMix);
+    }
+
+    /** The second of the two stages in the given order. */
+    forcedinline float secondStage (int order, Saturator& saturator, VoiceFilter& filter, float u, float makeup,
+                                    float driveMix, float filterMix) noexcept
+    {
+        return order == 0 ? filterStage (filter, u, filterMix) : driveStage (saturator, u, makeup, driveMix);
+    }
+
     /** One channel through drive and filter in the given order. */
     forcedinline float runChain (int order, Saturator& saturator, VoiceFilter& filter, float x, float makeup, float driveMix,
-                    float filterMix) noexcept
+                                 float filterMix) noexcept
     {
-        if (order == 0)
-        {
-            const float a = saturator.process (x);
-            const float u = x + (a * makeup - x) * driveMix;
-            const float b = filter.process (u);
-            return u + (b - u) * filterMix;
-        }
-
-        const float b = filter.process (x);
-        const float u = x + (b - x) * filterMix;
-        const float a = saturator.process (u);
-        return u + (a * makeup - u) * driveMix;
+        const float u = firstStage (order, saturator, filter, x, makeup, driveMix, filterMix);
+        return secondStage (order, saturator, filter, u, makeup, driveMix, filterMix);
     }
 } // namespace
 
@@ -340,6 +358,12 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
 
 void SynthVoice::renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept
 {
+    if (! rightFollowsLeft && subRoutingFadeRemaining <= 0 && drivePositionFadeRemaining < 1)
+    {
+        renderChannelsSideBySide (control, left, right);
+        return;
+    }
+
     const Channel leftChannel { osc1L, osc2L, subL, noiseL, mixDcL, saturatorL, filterL, spareSaturatorL, spareFilterL };
     const Channel rightChannel { osc1R, osc2R, subR, noiseR, mixDcR, saturatorR, filterR, spareSaturatorR, spareFilterR };
 
@@ -384,12 +408,59 @@ void SynthVoice::renderOversampledPair (const ControlValues& control, float* lef
     }
 }
 
+// Both channels and no fade: the same calls on each block in the same order, but the channels side
+// by side, so that one channel's long waits (cos, tanh, divisions) overlap the other's work. Kept
+// out of renderOversampledPair, whose shared-channel path it would otherwise crowd.
+VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValues& control, float* left,
+                                                              float* right) noexcept
+{
+    const Channel leftChannel { osc1L, osc2L, subL, noiseL, mixDcL, saturatorL, filterL, spareSaturatorL, spareFilterL };
+    const Channel rightChannel { osc1R, osc2R, subR, noiseR, mixDcR, saturatorR, filterR, spareSaturatorR, spareFilterR };
+
+    float pre, post;
+    subWeights (subRouting, pre, post);
+    float subLeft[2], subRight[2], inLeft[2], inRight[2];
+
+    for (int step = 0; step < 2; ++step)
+    {
+        inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
+        inRight[step] = renderChannelSource (rightChannel, control, pre, subRight[step]);
+    }
+
+    // Each channel's first stage for both steps, then the second: the first stage of one step
+    // never waits for the second stage of the one before.
+    const int order = drivePosition;
+    const float makeup = control.makeup, driveMix = control.driveMix, filterMix = control.filterMix;
+
+    for (int step = 0; step < 2; ++step)
+    {
+        inLeft[step] = firstStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix);
+        inRight[step] = firstStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix);
+    }
+
+    for (int step = 0; step < 2; ++step)
+    {
+        left[step] = secondStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix)
+                     + post * subLeft[step];
+        right[step] = secondStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix)
+                      + post * subRight[step];
+    }
+}
+
 forcedinline float SynthVoice::renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
-                                       const ChainFade& fade) noexcept
+                                                    const ChainFade& fade) noexcept
+{
+    float sub;
+    const float x = renderChannelSource (ch, control, pre, sub);
+    return renderChannelChain (ch, control, x, fade) + post * sub;
+}
+
+forcedinline float SynthVoice::renderChannelSource (const Channel& ch, const ControlValues& control, float pre,
+                                                    float& sub) noexcept
 {
     const float o1 = ch.osc1.renderSample();
     const float o2 = ch.osc2.renderSample();
-    const float sub = ch.sub.renderSample() * control.gs;
+    sub = ch.sub.renderSample() * control.gs;
     const float noise = ch.noise.next();
 
     float m;
@@ -398,23 +469,20 @@ forcedinline float SynthVoice::renderChannelSample (const Channel& ch, const Con
     else
         m = noise * control.preGain + o1 * control.g1 + o2 * control.g2;
 
-    const float x = ch.mixDc.process (m) + pre * sub;
+    return ch.mixDc.process (m) + pre * sub;
+}
 
-    float y;
+forcedinline float SynthVoice::renderChannelChain (const Channel& ch, const ControlValues& control, float x,
+                                                   const ChainFade& fade) noexcept
+{
     if (! fade.active)
-    {
-        y = runChain (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix, control.filterMix);
-    }
-    else
-    {
-        const float p = runChain (previousDrivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
-                                  control.filterMix);
-        const float q = runChain (drivePosition, ch.spareSaturator, ch.spareFilter, x, control.makeup, control.driveMix,
-                                  control.filterMix);
-        y = fade.oldWeight * p + fade.newWeight * q;
-    }
+        return runChain (drivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix, control.filterMix);
 
-    return y + post * sub;
+    const float p = runChain (previousDrivePosition, ch.saturator, ch.filter, x, control.makeup, control.driveMix,
+                              control.filterMix);
+    const float q = runChain (drivePosition, ch.spareSaturator, ch.spareFilter, x, control.makeup, control.driveMix,
+                              control.filterMix);
+    return fade.oldWeight * p + fade.newWeight * q;
 }
 
 float SynthVoice::cachedAutoMakeup (int mode, float clampedDriveDb) noexcept
