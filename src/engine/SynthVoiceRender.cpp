@@ -345,7 +345,12 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
     // The next sample may reuse all of this when it would compute every value again bit for bit:
     // no slot hears the moving LFO, no smoother ramps, every envelope holds, the glide has settled
     // and the LFO settings and the modulation fed back to it stay as they are.
-    heldControl.valid = ! piece.lfoHeard && sameBits (sums.lfoRateHz, rateModulation)
+    // While a slot hears the LFO nothing holds: the check is not even begun.
+    heldControl.valid = false;
+    if (piece.lfoHeard)
+        return;
+
+    heldControl.valid = sameBits (sums.lfoRateHz, rateModulation)
                         && sameBits (sums.lfoDepth, depthModulation)
                         && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
                         && lastLfoSettings.phaseDegrees == phaseDegrees
