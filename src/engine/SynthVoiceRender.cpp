@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace vorrels
@@ -14,7 +15,14 @@ namespace
 {
     constexpr float halfPi = 1.5707964f;
 
-    bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+    std::uint32_t bitsOf (float value) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    }
+
+    bool sameBits (float a, float b) noexcept { return bitsOf (a) == bitsOf (b); }
 
     float dbFactor (float db) noexcept { return db > -90.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 
@@ -168,12 +176,6 @@ bool SynthVoice::readPieceInputs() noexcept
 {
     // Read before the set-up reads them: a value stored in between shows as a change next time.
     // Most pieces find nothing new, so the first pass only compares; a change is stored in a second.
-    const auto bitsOf = [] (float value) {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    };
-
     size_t first = 0;
     while (first < numWatchedInputs && bitsOf (watchedInputs[first]->load (std::memory_order_relaxed)) == watchedBits[first])
         ++first;
@@ -181,8 +183,8 @@ bool SynthVoice::readPieceInputs() noexcept
     for (size_t i = first; i < numWatchedInputs; ++i)
         watchedBits[i] = bitsOf (watchedInputs[i]->load (std::memory_order_relaxed));
 
-    const bool plainChanged = bitsOf (pitchBendSemitones) != bitsOf (seenPlainInputs[0])
-                              || bitsOf (tempoBpm) != bitsOf (seenPlainInputs[1]);
+    const bool plainChanged = ! sameBits (pitchBendSemitones, seenPlainInputs[0])
+                              || ! sameBits (tempoBpm, seenPlainInputs[1]);
     seenPlainInputs = { pitchBendSemitones, tempoBpm };
     return first < numWatchedInputs || plainChanged;
 }
