@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vorrels
 {
@@ -23,7 +24,7 @@ public:
     double sampleRate = 44100.0;
     uint32_t state = 0xC0FFEE13u;
     int colour = whiteColour;       // item index of "noiseColour"; any other value gives silence
-    std::array<float, 7> pink {}; // filter states b0..b6 of the pink filter
+    std::array<float, 8> pink {}; // filter states b0..b6 of the pink filter, and a spare lane
     float brown = 0.0f;
     float brownCoefficient = 0.0f;
 
@@ -55,17 +56,20 @@ public:
 
             case pinkColour:
             {
-                // Seven one-poles spread over the audio band sum to a -3 dB/octave slope.
-                auto& b = pink;
-                b[0] = 0.99886f * b[0] + 0.0555179f * w;
-                b[1] = 0.99332f * b[1] + 0.0750759f * w;
-                b[2] = 0.969f * b[2] + 0.153852f * w;
-                b[3] = 0.8665f * b[3] + 0.3104856f * w;
-                b[4] = 0.55f * b[4] + 0.5329522f * w;
-                b[5] = -0.7616f * b[5] - 0.016898f * w;
-                const float result = (b[1] + b[0] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w) * 0.11f;
-                b[6] = 0.115926f * w;
-                return result;
+                // Seven one-poles spread over the audio band sum to a -3 dB/octave slope:
+                // b_i = a_i·b_i + c_i·w, four lanes at a time. Each lane rounds as its own scalar
+                // line would; b6 holds the last input's term (a = 0), so the sum takes it first.
+                using Lanes = float __attribute__ ((vector_size (16)));
+                const float b6 = pink[6];
+                Lanes low, high;
+                std::memcpy (&low, pink.data(), sizeof (low));
+                std::memcpy (&high, pink.data() + 4, sizeof (high));
+                low = Lanes { 0.99886f, 0.99332f, 0.969f, 0.8665f } * low
+                      + Lanes { 0.0555179f, 0.0750759f, 0.153852f, 0.3104856f } * w;
+                high = Lanes { 0.55f, -0.7616f, 0.0f, 0.0f } * high + Lanes { 0.5329522f, -0.016898f, 0.115926f, 0.0f } * w;
+                std::memcpy (pink.data(), &low, sizeof (low));
+                std::memcpy (pink.data() + 4, &high, sizeof (high));
+                return (low[1] + low[0] + low[2] + low[3] + high[0] + high[1] + b6 + 0.5362f * w) * 0.11f;
             }
 
             case brownColour:

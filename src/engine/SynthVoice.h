@@ -176,21 +176,55 @@ private:
         bool ring = false;
     };
 
+    /** The parts of a device sample's control values, by what a modulation destination reaches. */
+    enum ControlGroup : unsigned
+    {
+        pitchGroup = 1,   // oscillator and sub frequencies
+        shapeGroup = 2,   // DCW depths, drift, pulse widths
+        levelGroup = 4,   // oscillator and sub levels
+        driveGroup = 8,
+        filterGroup = 16, // cutoff
+        resonanceGroup = 32,
+        outputGroup = 64, // output gain after the amplitude envelope
+        noiseGroup = 128,
+        allControlGroups = 255
+    };
+    static unsigned controlGroupOf (ModDestination destination) noexcept;
+
     /** Settings read once per piece. */
     struct PieceSettings
     {
         bool ring = false, hzDetune = false, monoDetune = false, autoMakeup = false;
-        bool lfoHeard = false; // a slot reads the LFO
+        bool lfoHeard = false;        // a slot reads the LFO
+        bool lfoSteersItself = false; // ... and feeds it back into the LFO's rate or depth
+        unsigned lfoGroups = 0;       // the groups those slots reach
     };
     PieceSettings pieceSettings;
 
+    /** A device sample's inputs to its control values besides the modulation: what its envelopes,
+        smoothers and glide gave. */
+    struct ControlInputs
+    {
+        float filterEnvelope = 0.0f, wheel = 0.0f, pressure = 0.0f, e1 = 0.0f, e2 = 0.0f;
+        float lfoScale = 0.0f; // the LFO's depth with its modulation, 0..1
+        float bend = 0.0f, detuneCents = 0.0f, detuneHz = 0.0f;
+        float osc1Dcw = 0.0f, osc2Dcw = 0.0f, drift = 0.0f, subDcw = 0.0f, osc1PulseWidth = 0.0f, osc2PulseWidth = 0.0f;
+        float g1 = 0.0f, g2 = 0.0f, gs = 0.0f;
+        float driveDb = 0.0f, makeup = 0.0f, driveEnabled = 0.0f, filterEnabled = 0.0f;
+        float cutoff = 0.0f, filterEnvAmount = 0.0f, resonance = 0.0f;
+        float amp = 0.0f, output = 0.0f, noiseRouting = 0.0f, noiseLevel = 0.0f;
+    };
+
     /** The last device sample's control values. While valid, the next sample would work out the same
-        values bit for bit and the blocks already hold them, so only what moves on is moved. */
+        inputs bit for bit and the blocks already hold the values, so only what moves on is moved:
+        the LFO, and what the slots reading it reach. */
     struct HeldControl
     {
         ControlValues values;
-        float gain = 0.0f;     // output gain after the amplitude envelope
-        float postGain = 0.0f; // noise after the filter
+        ControlInputs inputs;
+        float lfoSource = 0.0f; // the LFO as the slots read it
+        float gain = 0.0f;      // output gain after the amplitude envelope
+        float postGain = 0.0f;  // noise after the filter
         bool valid = false;
     };
     HeldControl heldControl;
@@ -216,7 +250,14 @@ private:
     /** Device sample j's control: smoothers, envelopes, modulation, and every value the blocks read. */
     void updateControl (int j, PieceSettings piece) noexcept;
     /** Device sample j while the control holds. */
-    void advanceHeldControl (int j) noexcept;
+    void advanceHeldControl (int j, PieceSettings piece) noexcept;
+    /** A held control where the LFO the slots read has moved to source: reworks what they reach. */
+    void followLfo (float source, PieceSettings piece) noexcept;
+    ModSourceValues sourcesFor (const ControlInputs& in, float lfoSource) const noexcept;
+    /** Works out the control values of the given groups from inputs and modulation sums. */
+    void applyControl (const ControlInputs& in, const ModulationSums& sums, PieceSettings piece, unsigned groups) noexcept;
+    /** Notes whether both channels now get the same input; the right channel catches up if not. */
+    void noteWhetherInputsAlike() noexcept;
 
     /** One oversampled sample of both channels through mix, drive and filter. */
     void renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept;

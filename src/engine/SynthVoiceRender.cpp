@@ -97,7 +97,7 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     for (int j = 0; j < n; ++j)
     {
         if (heldControl.valid)
-            advanceHeldControl (j);
+            advanceHeldControl (j, piece);
         else
             updateControl (j, piece);
 
@@ -146,6 +146,39 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         smoothers[(size_t) index].skip (n);
 }
 
+unsigned SynthVoice::controlGroupOf (ModDestination destination) noexcept
+{
+    switch (destination)
+    {
+        case ModDestination::pitch:
+        case ModDestination::osc2Detune:
+        case ModDestination::osc2DetuneHz: return pitchGroup;
+        case ModDestination::osc1Dcw:
+        case ModDestination::osc2Dcw:
+        case ModDestination::subDcw:
+        case ModDestination::drift:
+        case ModDestination::osc1Pw:
+        case ModDestination::osc2Pw:       return shapeGroup;
+        case ModDestination::osc1Level:
+        case ModDestination::osc2Level:
+        case ModDestination::subLevel:     return levelGroup;
+        case ModDestination::drive:        return driveGroup;
+        case ModDestination::cutoff:
+        case ModDestination::filterEnv:    return filterGroup;
+        case ModDestination::resonance:    return resonanceGroup;
+        case ModDestination::amp:
+        case ModDestination::output:       return outputGroup;
+        case ModDestination::noiseLevel:   return noiseGroup;
+        // Read at a note's first sample only, or fed back into the LFO (which no hold follows).
+        case ModDestination::osc2Phase:
+        case ModDestination::lfo1Rate:
+        case ModDestination::lfo1Depth:
+        case ModDestination::none:
+        case ModDestination::count:
+        default:                           return 0;
+    }
+}
+
 void SynthVoice::setUpPiece() noexcept
 {
     updateSmootherTargets();
@@ -163,9 +196,19 @@ void SynthVoice::setUpPiece() noexcept
     pieceSettings.hzDetune = read (bound.detuneMode) != 0.0f;
     pieceSettings.monoDetune = readInt (bound.stereoMode) == 1;
     pieceSettings.autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
-    pieceSettings.lfoHeard = std::any_of (modSlots.begin(), modSlots.end(), [] (const ModSlot& slot) {
-        return slot.source == 5 && slot.destination != 0 && slot.amount != 0.0f;
-    });
+    // What the slots that read the LFO reach: a held control follows its moves there alone.
+    pieceSettings.lfoHeard = pieceSettings.lfoSteersItself = false;
+    pieceSettings.lfoGroups = 0;
+    for (const auto& slot : modSlots)
+    {
+        if (slot.source != (int) ModSource::lfo1 || slot.destination == 0 || slot.amount == 0.0f)
+            continue;
+
+        const auto destination = static_cast<ModDestination> (slot.destination);
+        pieceSettings.lfoHeard = true;
+        pieceSettings.lfoGroups |= controlGroupOf (destination);
+        pieceSettings.lfoSteersItself |= destination == ModDestination::lfo1Rate || destination == ModDestination::lfo1Depth;
+    }
 
     // The filter envelope takes its times from smoothers: while they ramp, every piece sets up.
     setUpDue = std::any_of (smoothers.begin() + filterAttack, smoothers.begin() + filterRelease + 1,
@@ -189,13 +232,37 @@ bool SynthVoice::readPieceInputs() noexcept
     return first < numWatchedInputs || plainChanged;
 }
 
-forcedinline void SynthVoice::advanceHeldControl (int j) noexcept
+forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings piece) noexcept
 {
-    // What the full update would do with values that hold: the LFO and the noise still move on.
-    lfo.advance();
+    // What the full update would do with inputs that hold: the LFO and the noise still move on, and
+    // a move the slots hear reworks only what those slots reach.
+    if (piece.lfoHeard)
+    {
+        const float source = lfo.next() * heldControl.inputs.lfoScale;
+        if (! sameBits (source, heldControl.lfoSource))
+            followLfo (source, piece);
+    }
+    else
+    {
+        lfo.advance();
+    }
+
     gainBuffer[(size_t) j] = heldControl.gain;
     postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
     postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
+}
+
+void SynthVoice::followLfo (float source, const PieceSettings piece) noexcept
+{
+    heldControl.lfoSource = source;
+    const auto sums = evaluateModulation (modSlots, sourcesFor (heldControl.inputs, source));
+    applyControl (heldControl.inputs, sums, piece, piece.lfoGroups);
+    noteWhetherInputsAlike();
+}
+
+forcedinline ModSourceValues SynthVoice::sourcesFor (const ControlInputs& in, float lfoSource) const noexcept
+{
+    return { 0.0f, velocity, keyTrack, in.wheel, in.pressure, lfoSource, in.e1, in.e2 };
 }
 
 forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) noexcept
@@ -205,11 +272,13 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
 
     currentPitch += (targetPitch - currentPitch) * glideCoefficient;
 
-    const float fenv = filterEnvelope.getNextSample();
-    const float wheelValue = next (wheel);
-    const float pressureValue = next (pressure);
-    const float e1 = dcwEnvelope1.getNextSample();
-    const float e2 = dcwEnvelope2.getNextSample();
+    // 1. This sample's inputs: envelopes, smoothers and the LFO.
+    auto& in = heldControl.inputs;
+    in.filterEnvelope = filterEnvelope.getNextSample();
+    in.wheel = next (wheel);
+    in.pressure = next (pressure);
+    in.e1 = dcwEnvelope1.getNextSample();
+    in.e2 = dcwEnvelope2.getNextSample();
 
     const float rate = next (lfoRate);
     const float phaseDegrees = next (lfoPhase);
@@ -219,7 +288,7 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
     if (! (lfoSettingsKnown && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
            && lastLfoSettings.phaseDegrees == phaseDegrees))
         updateLfo (lfoRateNow, rate, phaseDegrees);
-    const float depth = next (lfoDepth);
+    in.lfoScale = juce::jlimit (0.0f, 1.0f, next (lfoDepth) + depthModulation);
 
     // Only a slot that reads the LFO needs its value; it moves on either way.
     float lfoOut = 0.0f;
@@ -228,128 +297,55 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
     else
         lfo.advance();
 
-    const ModSourceValues sources { 0.0f, velocity, keyTrack, wheelValue, pressureValue,
-                                    lfoOut * juce::jlimit (0.0f, 1.0f, depth + depthModulation), e1, e2 };
-    const auto sums = evaluateModulation (modSlots, sources);
+    in.bend = next (pitchBend);
+    in.detuneCents = next (detuneCents);
+    in.detuneHz = next (detuneHz);
+    in.osc1Dcw = next (osc1DcwDepth);
+    in.osc2Dcw = next (osc2DcwDepth);
+    in.drift = next (drift);
+    in.subDcw = next (subDcw);
+    in.osc1PulseWidth = next (osc1PulseWidth);
+    in.osc2PulseWidth = next (osc2PulseWidth);
+    in.g1 = next (osc1Gain);
+    in.g2 = next (osc2Gain);
+    in.gs = next (subGain);
+    in.driveDb = next (driveDb);
+    in.makeup = next (driveMakeup);
+    in.driveEnabled = next (driveEnabled);
+    in.filterEnabled = next (filterEnabled);
+    in.cutoff = cutoffSmoother.getNextValue();
+    in.filterEnvAmount = next (filterEnvAmount);
+    in.resonance = next (resonance);
+    in.amp = ampEnvelope.getNextSample();
+    in.output = next (outputGain);
+    in.noiseRouting = next (noiseRouting);
+    in.noiseLevel = next (noiseLevel);
+
+    // 2. The modulation, and every value the blocks read.
+    heldControl.lfoSource = lfoOut * in.lfoScale;
+    const auto sums = evaluateModulation (modSlots, sourcesFor (in, heldControl.lfoSource));
     if (osc2PhasePending)
     {
         setOsc2StartPhase (sums.osc2PhaseDegrees);
         osc2PhasePending = false;
     }
 
-    const float bend = next (pitchBend);
-    const float p = sums.pitchSemitones + bend;
-    const float factor = bendFactor.of (p, [] (float x) { return x != 0.0f ? std::exp2 (x * 0.083333336f) : 1.0f; });
-    const float f1 = pitchFrequency.of (currentPitch, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f) * 440.0f; })
-                     * factor;
-
-    const float cents = next (detuneCents);
-    const float hz = next (detuneHz);
-    float f2L, f2R;
-    if (piece.hzDetune)
-    {
-        const float h = hz + sums.detuneHz;
-        f2L = f1 + h;
-        f2R = piece.monoDetune ? f2L : f1 - h;
-    }
-    else
-    {
-        const float r = detuneRatio.of (cents + sums.detuneCents,
-                                        [] (float x) { return std::exp2 (x * 0.00083333335f); });
-        f2L = f1 * r;
-        f2R = piece.monoDetune ? f2L : f1 / r;
-    }
-
-    osc1L.frequency = osc1R.frequency = f1;
-    osc2L.frequency = f2L;
-    osc2R.frequency = f2R;
-    subL.phaseIncrement = f1 * 0.5f * subL.inverseSampleRate;
-    subR.phaseIncrement = f1 * 0.5f * subR.inverseSampleRate;
-
-    osc1L.dcwDepth = osc1R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc1DcwDepth) + sums.osc1Dcw);
-    osc2L.dcwDepth = osc2R.dcwDepth = juce::jlimit (0.0f, 1.0f, next (osc2DcwDepth) + sums.osc2Dcw);
-
-    const float driftAmount = juce::jlimit (0.0f, 1.0f, next (drift) + sums.drift);
-    osc1L.driftAmount = osc1R.driftAmount = osc2L.driftAmount = osc2R.driftAmount = driftAmount;
-
-    subL.dcw = subR.dcw = juce::jlimit (0.0f, 1.0f, next (subDcw) + sums.subDcw);
-
-    osc1L.pulseWidth = osc1R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc1PulseWidth) + sums.osc1PulseWidth);
-    osc2L.pulseWidth = osc2R.pulseWidth = juce::jlimit (0.05f, 0.95f, next (osc2PulseWidth) + sums.osc2PulseWidth);
-
-    auto& control = heldControl.values;
-    control.ring = piece.ring;
-    control.g1 = next (osc1Gain);
-    control.g2 = next (osc2Gain);
-    control.gs = next (subGain);
-    // A modulated level goes no higher than its knob can set.
-    if (sums.osc1LevelDb != 0.0f) control.g1 = std::min (control.g1 * dbFactor (sums.osc1LevelDb), levelCeilings.osc1);
-    if (sums.osc2LevelDb != 0.0f) control.g2 = std::min (control.g2 * dbFactor (sums.osc2LevelDb), levelCeilings.osc2);
-    if (sums.subLevelDb != 0.0f) control.gs = std::min (control.gs * dbFactor (sums.subLevelDb), levelCeilings.sub);
-
-    // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
-    const float d = next (driveDb) * driveVelocityFactor + sums.driveDb;
-    const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
-    const float autoGain = piece.autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
-    control.makeup = next (driveMakeup) * autoGain;
-    control.driveMix = juce::jlimit (0.0f, 1.0f, next (driveEnabled));
-    control.filterMix = juce::jlimit (0.0f, 1.0f, next (filterEnabled));
-
-    const float driveGain = driveGainOf.of (clampedDrive / 20.0f, [] (float x) { return std::pow (10.0f, x); });
-    saturatorL.drive = saturatorR.drive = spareSaturatorL.drive = spareSaturatorR.drive = driveGain;
-
-    const float base = cutoffSmoother.getNextValue();
-    const float amount = next (filterEnvAmount);
-    const float octaves = ((amount * filterEnvVelocityFactor + sums.filterEnvSemitones) * fenv
-                           + sums.cutoffSemitones) / 12.0f;
-    const float fc = juce::jlimit (20.0f, 20000.0f,
-                                   cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * base);
-    const float r = juce::jlimit (0.0f, 1.0f, next (resonance) + sums.resonance);
-    VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
-    for (auto* f : { &filterL, &filterR, &spareFilterL, &spareFilterR })
-    {
-        f->ladder.feedback = 3.95f * r;
-        f->diode.feedback = 4.2f * r;
-        f->state.feedback = 0.95f * r;
-        f->phase.feedback = 0.95f * r;
-    }
-
-    const float amp = ampEnvelope.getNextSample();
-
-    float out = next (outputGain);
-    if (sums.outputDb != 0.0f)
-        out = std::min (out * dbFactor (sums.outputDb), levelCeilings.output);
-    heldControl.gain = out * amp * sums.ampFactor;
+    heldControl.values.ring = piece.ring;
+    applyControl (in, sums, piece, allControlGroups);
     gainBuffer[(size_t) j] = heldControl.gain;
-
-    lfoRateModulation = sums.lfoRateHz;
-    lfoDepthModulation = sums.lfoDepth;
-
-    const float routing = juce::jlimit (0.0f, 1.0f, next (noiseRouting));
-    float level = next (noiseLevel);
-    if (sums.noiseLevelDb != 0.0f)
-        level = std::min (level * dbFactor (sums.noiseLevelDb), levelCeilings.noise);
-    control.preGain = (1.0f - routing) * level;
-    heldControl.postGain = routing * level;
     postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
     postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
 
-    // Both channels get the same input when oscillator 2 has one frequency, drift is off and no
-    // noise goes in before the filter.
-    const bool alike = f2L == f2R && driftAmount <= 0.0f && control.preGain == 0.0f;
-    if (! alike && rightFollowsLeft)
-    {
-        catchUpRightChannel();
-        osc2R.frequency = f2R; // the only input the copy from the left took wrongly
-    }
-    lastSampleAlike = alike;
+    lfoRateModulation = sums.lfoRateHz;
+    lfoDepthModulation = sums.lfoDepth;
+    noteWhetherInputsAlike();
 
-    // The next sample may reuse all of this when it would compute every value again bit for bit:
-    // no slot hears the moving LFO, no smoother ramps, every envelope holds, the glide has settled
-    // and the LFO settings and the modulation fed back to it stay as they are.
-    // While a slot hears the LFO nothing holds: the check is not even begun.
+    // 3. The next sample may reuse all of this when its inputs would come out the same bit for bit:
+    // no smoother ramps, every envelope holds, the glide has settled and the LFO settings and the
+    // modulation fed back to it stay as they are. Only the LFO may still move, and then only when
+    // no slot feeds its movement back into the LFO itself.
     heldControl.valid = false;
-    if (piece.lfoHeard)
+    if (piece.lfoHeard && piece.lfoSteersItself)
         return;
 
     heldControl.valid = sameBits (sums.lfoRateHz, rateModulation)
@@ -361,6 +357,144 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
                         && ampEnvelope.isHolding() && ! cutoffSmoother.isSmoothing()
                         && std::none_of (smoothers.begin(), smoothers.end(),
                                          [] (const auto& s) { return s.isSmoothing(); });
+}
+
+forcedinline void SynthVoice::applyControl (const ControlInputs& in, const ModulationSums& sums,
+                                            const PieceSettings piece, unsigned groups) noexcept
+{
+    auto& control = heldControl.values;
+
+    if ((groups & pitchGroup) != 0)
+    {
+        const float p = sums.pitchSemitones + in.bend;
+        const float factor = bendFactor.of (p, [] (float x) { return x != 0.0f ? std::exp2 (x * 0.083333336f) : 1.0f; });
+        const float f1 = pitchFrequency.of (currentPitch, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f) * 440.0f; })
+                         * factor;
+
+        float f2L, f2R;
+        if (piece.hzDetune)
+        {
+            const float h = in.detuneHz + sums.detuneHz;
+            f2L = f1 + h;
+            f2R = piece.monoDetune ? f2L : f1 - h;
+        }
+        else
+        {
+            const float r = detuneRatio.of (in.detuneCents + sums.detuneCents,
+                                            [] (float x) { return std::exp2 (x * 0.00083333335f); });
+            f2L = f1 * r;
+            f2R = piece.monoDetune ? f2L : f1 / r;
+        }
+
+        osc1L.frequency = osc1R.frequency = f1;
+        osc2L.frequency = f2L;
+        osc2R.frequency = f2R;
+        subL.phaseIncrement = f1 * 0.5f * subL.inverseSampleRate;
+        subR.phaseIncrement = f1 * 0.5f * subR.inverseSampleRate;
+    }
+
+    if ((groups & shapeGroup) != 0)
+    {
+        osc1L.dcwDepth = osc1R.dcwDepth = juce::jlimit (0.0f, 1.0f, in.osc1Dcw + sums.osc1Dcw);
+        osc2L.dcwDepth = osc2R.dcwDepth = juce::jlimit (0.0f, 1.0f, in.osc2Dcw + sums.osc2Dcw);
+
+        const float driftAmount = juce::jlimit (0.0f, 1.0f, in.drift + sums.drift);
+        osc1L.driftAmount = osc1R.driftAmount = osc2L.driftAmount = osc2R.driftAmount = driftAmount;
+
+        subL.dcw = subR.dcw = juce::jlimit (0.0f, 1.0f, in.subDcw + sums.subDcw);
+
+        osc1L.pulseWidth = osc1R.pulseWidth = juce::jlimit (0.05f, 0.95f, in.osc1PulseWidth + sums.osc1PulseWidth);
+        osc2L.pulseWidth = osc2R.pulseWidth = juce::jlimit (0.05f, 0.95f, in.osc2PulseWidth + sums.osc2PulseWidth);
+    }
+
+    if ((groups & levelGroup) != 0)
+    {
+        control.g1 = in.g1;
+        control.g2 = in.g2;
+        control.gs = in.gs;
+        // A modulated level goes no higher than its knob can set.
+        if (sums.osc1LevelDb != 0.0f) control.g1 = std::min (control.g1 * dbFactor (sums.osc1LevelDb), levelCeilings.osc1);
+        if (sums.osc2LevelDb != 0.0f) control.g2 = std::min (control.g2 * dbFactor (sums.osc2LevelDb), levelCeilings.osc2);
+        if (sums.subLevelDb != 0.0f) control.gs = std::min (control.gs * dbFactor (sums.subLevelDb), levelCeilings.sub);
+    }
+
+    if ((groups & driveGroup) != 0)
+    {
+        // Drive in dB; auto makeup follows the drive the saturator really gets, through its mode's curve.
+        const float d = in.driveDb * driveVelocityFactor + sums.driveDb;
+        const float clampedDrive = juce::jlimit (0.0f, 24.0f, d);
+        const float autoGain = piece.autoMakeup && clampedDrive > 0.01f ? cachedAutoMakeup (saturatorL.mode, clampedDrive) : 1.0f;
+        control.makeup = in.makeup * autoGain;
+        control.driveMix = juce::jlimit (0.0f, 1.0f, in.driveEnabled);
+        control.filterMix = juce::jlimit (0.0f, 1.0f, in.filterEnabled);
+
+        const float driveGain = driveGainOf.of (clampedDrive / 20.0f, [] (float x) { return std::pow (10.0f, x); });
+        saturatorL.drive = saturatorR.drive = spareSaturatorL.drive = spareSaturatorR.drive = driveGain;
+    }
+
+    if ((groups & filterGroup) != 0)
+    {
+        const float octaves = ((in.filterEnvAmount * filterEnvVelocityFactor + sums.filterEnvSemitones) * in.filterEnvelope
+                               + sums.cutoffSemitones) / 12.0f;
+        const float fc = juce::jlimit (20.0f, 20000.0f,
+                                       cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * in.cutoff);
+        // The spare chain sounds only while the drive position fades; a fade starts with a full
+        // update, which brings its coefficients up to date before its first sample.
+        if (drivePositionFadeRemaining > 0)
+            VoiceFilter::setCutoffShared (fc, filterL, filterR, spareFilterL, spareFilterR);
+        else
+            VoiceFilter::setCutoffShared (fc, filterL, filterR);
+    }
+
+    if ((groups & resonanceGroup) != 0)
+    {
+        const float r = juce::jlimit (0.0f, 1.0f, in.resonance + sums.resonance);
+        const auto setFeedback = [r] (VoiceFilter& f) {
+            f.ladder.feedback = 3.95f * r;
+            f.diode.feedback = 4.2f * r;
+            f.state.feedback = 0.95f * r;
+            f.phase.feedback = 0.95f * r;
+        };
+        setFeedback (filterL);
+        setFeedback (filterR);
+        if (drivePositionFadeRemaining > 0)
+        {
+            setFeedback (spareFilterL);
+            setFeedback (spareFilterR);
+        }
+    }
+
+    if ((groups & outputGroup) != 0)
+    {
+        float out = in.output;
+        if (sums.outputDb != 0.0f)
+            out = std::min (out * dbFactor (sums.outputDb), levelCeilings.output);
+        heldControl.gain = out * in.amp * sums.ampFactor;
+    }
+
+    if ((groups & noiseGroup) != 0)
+    {
+        const float routing = juce::jlimit (0.0f, 1.0f, in.noiseRouting);
+        float level = in.noiseLevel;
+        if (sums.noiseLevelDb != 0.0f)
+            level = std::min (level * dbFactor (sums.noiseLevelDb), levelCeilings.noise);
+        control.preGain = (1.0f - routing) * level;
+        heldControl.postGain = routing * level;
+    }
+}
+
+void SynthVoice::noteWhetherInputsAlike() noexcept
+{
+    // Both channels get the same input when oscillator 2 has one frequency, drift is off and no
+    // noise goes in before the filter.
+    const float f2R = osc2R.frequency;
+    const bool alike = osc2L.frequency == f2R && osc1L.driftAmount <= 0.0f && heldControl.values.preGain == 0.0f;
+    if (! alike && rightFollowsLeft)
+    {
+        catchUpRightChannel();
+        osc2R.frequency = f2R; // the only input the copy from the left took wrongly
+    }
+    lastSampleAlike = alike;
 }
 
 void SynthVoice::renderOversampledPair (const ControlValues& control, float* left, float* right) noexcept

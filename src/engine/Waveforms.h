@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace vorrels
 {
@@ -31,7 +32,16 @@ namespace waveformMaths
     inline float maxOf (float a, float b) noexcept { return a > b ? a : b; }
     inline float clampTo (float x, float low, float high) noexcept { return x < low ? low : (x > high ? high : x); }
     inline float clampUnit (float x) noexcept { return clampTo (x, 0.0f, 1.0f); }
-    inline float fraction (float x) noexcept { return x - std::floor (x); }
+
+    /** x - floor(x). For x in (0, 2^31) the floor is the truncation, which processors without a
+        rounding instruction work out in a fraction of the time: the same value either way. */
+    inline float fraction (float x) noexcept
+    {
+        if (x > 0.0f && x < 2147483648.0f)
+            return x - static_cast<float> (static_cast<std::int32_t> (x));
+
+        return x - std::floor (x);
+    }
 
     /** A phase in cycles brought into [0, 1), whichever way it left. */
     inline float wrapPhase (float p) noexcept
@@ -39,7 +49,7 @@ namespace waveformMaths
         if (p >= 0.0f && p < 1.0f)
             return p;
 
-        p -= std::floor (p);
+        p = fraction (p);
         return p < 1.0f ? p : 0.0f; // a tiny negative phase rounds up to 1
     }
 } // namespace waveformMaths
@@ -121,12 +131,12 @@ struct WaveformShape
             case squareWave:
             {
                 // Each half period holds for k of its length, then sweeps half a cosine cycle.
-                float s = (2.0f * p + 1.0f) - std::floor (2.0f * p + 1.0f);
+                float s = fraction (2.0f * p + 1.0f);
 
                 // Just below 0.5 and 1, 2p + 1 rounds up to a whole number and s would jump from
                 // the end of its half (1) to its start (0): a full-scale spike.
                 if (s == 0.0f)
-                    s = 2.0f * p - std::floor (2.0f * p);
+                    s = fraction (2.0f * p);
 
                 const float phi = s - minOf (afterRatio * (1.0f - s), s) + (p >= 0.5f ? 1.0f : 0.0f);
                 return std::cos (pi * phi);

@@ -426,6 +426,19 @@ TEST (SynthVoice, ControlValuesKeptBetweenChangesSoundAsIfWorkedOutEverySample)
                         { "filterEnvAmount", 24.0f }, { "osc1DcwDecay", 0.0f }, { "osc1DcwSustain", 0.5f },
                         { "osc2DcwDecay", 0.0f }, { "osc2DcwSustain", 0.8f } } },
         { "glide", { { "glideTime", 0.08f }, { "filterEnvAmount", -24.0f } } },
+        // While the control holds, a moving LFO reworks only what its slots reach.
+        { "lfo to cutoff and resonance", { { "lfo1Rate", 3.0f }, { "lfo1Depth", 1.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.4f },
+                                           { "mod2Source", 5.0f }, { "mod2Dest", 14.0f }, { "mod2Amount", 0.5f },
+                                           { "mod3Source", 1.0f }, { "mod3Dest", 1.0f }, { "mod3Amount", 0.2f } } },
+        { "lfo to pitch, levels and noise", { { "lfo1Rate", 0.5f }, { "lfo1Depth", 0.8f }, { "detuneMode", 1.0f }, { "oscDrift", 0.3f }, { "noiseLevel", -20.0f },
+                                              { "mod1Source", 5.0f }, { "mod1Dest", 11.0f }, { "mod1Amount", -0.3f },
+                                              { "mod2Source", 5.0f }, { "mod2Dest", 8.0f }, { "mod2Amount", 0.5f }, { "matrix2Curve", 1.0f },
+                                              { "mod3Source", 5.0f }, { "mod3Dest", 20.0f }, { "mod3Amount", 0.6f },
+                                              { "mod4Source", 5.0f }, { "mod4Dest", 3.0f }, { "mod4Amount", -0.7f } } },
+        // At depth 0 the slots hear a zero that only changes sign; fed back into its own rate, it never holds.
+        { "lfo at depth 0", { { "lfo1Depth", 0.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 7.0f }, { "mod1Amount", 0.5f } } },
+        { "lfo steering itself", { { "lfo1Rate", 0.2f }, { "lfo1Depth", 1.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 17.0f }, { "mod1Amount", 0.01f },
+                                   { "mod2Source", 5.0f }, { "mod2Dest", 4.0f }, { "mod2Amount", 0.8f } } },
     };
 
     const auto envelopeSetting = [] (const juce::String& id) {
