@@ -93,44 +93,73 @@ void HalfBandDecimator::reset() noexcept
     delayed.fill (0.0f);
 }
 
-void HalfBandDecimator::process (int channel, const float* oversampled, float* output, int n) noexcept
+inline float HalfBandDecimator::step (float* memory, float& delay, float even, float odd) const noexcept
 {
     const float* alpha = coefficients.data();
     const int numStages = static_cast<int> (coefficients.size());
+    float input = even;
+
+    for (int s = 0; s < directStages; ++s)
+    {
+        const float out = alpha[s] * input + memory[s];
+        memory[s] = input - alpha[s] * out;
+        input = out;
+    }
+
+    const float direct = input;
+    input = odd;
+
+    for (int s = directStages; s < numStages; ++s)
+    {
+        const float out = alpha[s] * input + memory[s];
+        memory[s] = input - alpha[s] * out;
+        input = out;
+    }
+
+    const float output = (delay + direct) * 0.5f;
+    delay = input;
+    return output;
+}
+
+void HalfBandDecimator::snapMemories (int channel) noexcept
+{
+    // Memories that decay on silence are snapped to zero once per call (NaN too).
+    for (auto& m : memories[(size_t) channel])
+        if (! (m < -1.0e-8f || m > 1.0e-8f))
+            m = 0.0f;
+}
+
+void HalfBandDecimator::process (int channel, const float* oversampled, float* output, int n) noexcept
+{
     float* memory = memories[(size_t) channel].data();
     float delay = delayed[(size_t) channel];
 
     for (int i = 0; i < n; ++i)
-    {
-        float input = oversampled[2 * i];
-
-        for (int s = 0; s < directStages; ++s)
-        {
-            const float out = alpha[s] * input + memory[s];
-            memory[s] = input - alpha[s] * out;
-            input = out;
-        }
-
-        const float direct = input;
-        input = oversampled[2 * i + 1];
-
-        for (int s = directStages; s < numStages; ++s)
-        {
-            const float out = alpha[s] * input + memory[s];
-            memory[s] = input - alpha[s] * out;
-            input = out;
-        }
-
-        output[i] = (delay + direct) * 0.5f;
-        delay = input;
-    }
+        output[i] = step (memory, delay, oversampled[2 * i], oversampled[2 * i + 1]);
 
     delayed[(size_t) channel] = delay;
+    snapMemories (channel);
+}
 
-    // Memories that decay on silence are snapped to zero once per call (NaN too).
-    for (int s = 0; s < numStages; ++s)
-        if (! (memory[s] < -1.0e-8f || memory[s] > 1.0e-8f))
-            memory[s] = 0.0f;
+void HalfBandDecimator::processBoth (const float* left, const float* right, float* leftOutput, float* rightOutput,
+                                     int n) noexcept
+{
+    // Each channel's filters form one long chain from sample to sample: side by side, one
+    // channel's steps fill the other's waits.
+    float* leftMemory = memories[0].data();
+    float* rightMemory = memories[1].data();
+    float leftDelay = delayed[0], rightDelay = delayed[1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        leftOutput[i] = step (leftMemory, leftDelay, left[2 * i], left[2 * i + 1]);
+        rightOutput[i] = step (rightMemory, rightDelay, right[2 * i], right[2 * i + 1]);
+    }
+
+    delayed[0] = leftDelay;
+    delayed[1] = rightDelay;
+    snapMemories (0);
+    snapMemories (1);
 }
 
 void HalfBandDecimator::copyLeftToRight() noexcept

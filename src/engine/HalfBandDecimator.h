@@ -31,6 +31,9 @@ public:
     /** Filters 2·n oversampled samples of one channel into n device-rate samples. */
     void process (int channel, const float* oversampled, float* output, int n) noexcept;
 
+    /** process for both channels at once: the same output as one call per channel. */
+    void processBoth (const float* left, const float* right, float* leftOutput, float* rightOutput, int n) noexcept;
+
     /** Gives the right channel the left channel's memories (when both have had the same input). */
     void copyLeftToRight() noexcept;
 
@@ -38,6 +41,10 @@ public:
     bool channelsMatch() const noexcept { return memories[0] == memories[1] && delayed[0] == delayed[1]; }
 
 private:
+    // One device sample of one channel from its two oversampled samples.
+    float step (float* memory, float& delay, float even, float odd) const noexcept;
+    void snapMemories (int channel) noexcept;
+
     std::vector<float> coefficients; // the direct chain's, then the delayed chain's
     int directStages = 0;
     std::array<std::vector<float>, numChannels> memories;

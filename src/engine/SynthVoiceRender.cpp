@@ -105,11 +105,15 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
     }
 
     // D. Back to the device rate and the output stage.
-    decimator.process (0, overLeft, workBuffer.getWritePointer (0), n);
     if (rightFollowsLeft)
+    {
+        decimator.process (0, overLeft, workBuffer.getWritePointer (0), n);
         workBuffer.copyFrom (1, 0, workBuffer, 0, 0, n);
+    }
     else
-        decimator.process (1, overRight, workBuffer.getWritePointer (1), n);
+    {
+        decimator.processBoth (overLeft, overRight, workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
+    }
     const float* left = workBuffer.getReadPointer (0);
     const float* right = workBuffer.getReadPointer (1);
     // A host may hand over a buffer without channels: the voice still runs, so what follows sounds

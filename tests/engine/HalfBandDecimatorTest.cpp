@@ -32,7 +32,7 @@ TEST (HalfBandDecimator, MatchesTheFrameworkStageBitForBitAcrossBlocksOfEverySiz
 
     juce::AudioBuffer<float> device (2, maximumBlock);
     std::vector<float> oversampled[2] { std::vector<float> (2 * maximumBlock), std::vector<float> (2 * maximumBlock) };
-    std::vector<float> ours (maximumBlock);
+    std::vector<float> ours[2] { std::vector<float> (maximumBlock), std::vector<float> (maximumBlock) };
     long compared = 0;
 
     // Loud noise, then a fade to silence (the memories are snapped to zero between blocks).
@@ -52,12 +52,16 @@ TEST (HalfBandDecimator, MatchesTheFrameworkStageBitForBitAcrossBlocksOfEverySiz
 
             reference.processSamplesDown (part);
 
+            // Every other block goes through both channels at once.
+            if (block % 2 == 1)
+                decimator.processBoth (oversampled[0].data(), oversampled[1].data(), ours[0].data(), ours[1].data(), n);
+            else
+                for (int ch = 0; ch < 2; ++ch)
+                    decimator.process (ch, oversampled[(size_t) ch].data(), ours[(size_t) ch].data(), n);
+
             for (int ch = 0; ch < 2; ++ch)
-            {
-                decimator.process (ch, oversampled[(size_t) ch].data(), ours.data(), n);
-                ASSERT_EQ (std::memcmp (ours.data(), device.getReadPointer (ch), sizeof (float) * (size_t) n), 0)
-                    << "block of " << n << ", channel " << ch;
-            }
+                ASSERT_EQ (std::memcmp (ours[(size_t) ch].data(), device.getReadPointer (ch), sizeof (float) * (size_t) n), 0)
+                    << "block of " << n << ", channel " << ch << (block % 2 == 1 ? ", both at once" : "");
 
             compared += n;
         }
