@@ -195,9 +195,11 @@ private:
     struct PieceSettings
     {
         bool ring = false, hzDetune = false, monoDetune = false, autoMakeup = false;
-        bool lfoHeard = false;        // a slot reads the LFO
-        bool lfoSteersItself = false; // ... and feeds it back into the LFO's rate or depth
-        unsigned lfoGroups = 0;       // the groups those slots reach
+        bool lfoHeard = false; // a slot reads the LFO
+        // For each source that moves on its own (the LFO, DCW envelopes 1 and 2): the groups the
+        // slots reading it reach, and whether one of them feeds the LFO's own rate or depth.
+        unsigned lfoGroups = 0, env1Groups = 0, env2Groups = 0;
+        bool lfoSteersLfo = false, env1SteersLfo = false, env2SteersLfo = false;
     };
     PieceSettings pieceSettings;
 
@@ -215,14 +217,16 @@ private:
         float amp = 0.0f, output = 0.0f, noiseRouting = 0.0f, noiseLevel = 0.0f;
     };
 
-    /** The last device sample's control values. While valid, the next sample would work out the same
-        inputs bit for bit and the blocks already hold the values, so only what moves on is moved:
-        the LFO, and what the slots reading it reach. */
+    /** The last device sample's control values. While valid, every smoother has settled, the blocks
+        already hold the values, and only what moves on its own is moved: the LFO, a glide, envelopes
+        on their way, and the values those reach. */
     struct HeldControl
     {
         ControlValues values;
         ControlInputs inputs;
+        ModulationSums sums;
         float lfoSource = 0.0f; // the LFO as the slots read it
+        bool gliding = false, envelopesMove = false;
         float gain = 0.0f;      // output gain after the amplitude envelope
         float postGain = 0.0f;  // noise after the filter
         bool valid = false;
@@ -251,8 +255,6 @@ private:
     void updateControl (int j, PieceSettings piece) noexcept;
     /** Device sample j while the control holds. */
     void advanceHeldControl (int j, PieceSettings piece) noexcept;
-    /** A held control where the LFO the slots read has moved to source: reworks what they reach. */
-    void followLfo (float source, PieceSettings piece) noexcept;
     ModSourceValues sourcesFor (const ControlInputs& in, float lfoSource) const noexcept;
     /** Works out the control values of the given groups from inputs and modulation sums. */
     void applyControl (const ControlInputs& in, const ModulationSums& sums, PieceSettings piece, unsigned groups) noexcept;

@@ -200,18 +200,43 @@ void SynthVoice::setUpPiece() noexcept
     pieceSettings.hzDetune = read (bound.detuneMode) != 0.0f;
     pieceSettings.monoDetune = readInt (bound.stereoMode) == 1;
     pieceSettings.autoMakeup = read (bound.driveAutoMakeup) > 0.5f;
-    // What the slots that read the LFO reach: a held control follows its moves there alone.
-    pieceSettings.lfoHeard = pieceSettings.lfoSteersItself = false;
-    pieceSettings.lfoGroups = 0;
+    // What the slots reading a source that moves on its own (the LFO, the two DCW envelopes) reach:
+    // a held control follows its moves there alone.
+    pieceSettings.lfoHeard = false;
+    pieceSettings.lfoGroups = pieceSettings.env1Groups = pieceSettings.env2Groups = 0;
+    pieceSettings.lfoSteersLfo = pieceSettings.env1SteersLfo = pieceSettings.env2SteersLfo = false;
     for (const auto& slot : modSlots)
     {
-        if (slot.source != (int) ModSource::lfo1 || slot.destination == 0 || slot.amount == 0.0f)
+        if (slot.destination == 0 || slot.amount == 0.0f)
             continue;
 
         const auto destination = static_cast<ModDestination> (slot.destination);
-        pieceSettings.lfoHeard = true;
-        pieceSettings.lfoGroups |= controlGroupOf (destination);
-        pieceSettings.lfoSteersItself |= destination == ModDestination::lfo1Rate || destination == ModDestination::lfo1Depth;
+        const unsigned groups = controlGroupOf (destination);
+        const bool steers = destination == ModDestination::lfo1Rate || destination == ModDestination::lfo1Depth;
+        switch (static_cast<ModSource> (slot.source))
+        {
+            case ModSource::lfo1:
+                pieceSettings.lfoHeard = true;
+                pieceSettings.lfoGroups |= groups;
+                pieceSettings.lfoSteersLfo |= steers;
+                break;
+            case ModSource::dcwEnv1:
+                pieceSettings.env1Groups |= groups;
+                pieceSettings.env1SteersLfo |= steers;
+                break;
+            case ModSource::dcwEnv2:
+                pieceSettings.env2Groups |= groups;
+                pieceSettings.env2SteersLfo |= steers;
+                break;
+            case ModSource::none:
+            case ModSource::velocity:
+            case ModSource::key:
+            case ModSource::modWheel:
+            case ModSource::aftertouch:
+            case ModSource::count:
+            default:
+                break;
+        }
     }
 
     // The filter envelope takes its times from smoothers: while they ramp, every piece sets up.
@@ -238,30 +263,64 @@ bool SynthVoice::readPieceInputs() noexcept
 
 forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings piece) noexcept
 {
-    // What the full update would do with inputs that hold: the LFO and the noise still move on, and
-    // a move the slots hear reworks only what those slots reach.
+    // What the full update would do with inputs that hold: the LFO and the noise move on, and so do
+    // a glide and envelopes still on their way. Whatever of them moved reworks only what it reaches.
+    auto& in = heldControl.inputs;
+    unsigned groups = 0;
+    bool sourcesMoved = false;
+
+    if (heldControl.gliding)
+    {
+        currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+        heldControl.gliding = ! sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch);
+        groups |= pitchGroup;
+    }
+
+    if (heldControl.envelopesMove)
+    {
+        const auto follow = [&groups] (Adsr& envelope, float& value, unsigned reached) {
+            const float next = envelope.getNextSample();
+            if (sameBits (next, value))
+                return false;
+
+            value = next;
+            groups |= reached;
+            return reached != 0;
+        };
+        follow (filterEnvelope, in.filterEnvelope, filterGroup);
+        sourcesMoved |= follow (dcwEnvelope1, in.e1, piece.env1Groups);
+        sourcesMoved |= follow (dcwEnvelope2, in.e2, piece.env2Groups);
+        follow (ampEnvelope, in.amp, outputGroup);
+        heldControl.envelopesMove = ! (filterEnvelope.isHolding() && dcwEnvelope1.isHolding()
+                                       && dcwEnvelope2.isHolding() && ampEnvelope.isHolding());
+    }
+
     if (piece.lfoHeard)
     {
-        const float source = lfo.next() * heldControl.inputs.lfoScale;
+        const float source = lfo.next() * in.lfoScale;
         if (! sameBits (source, heldControl.lfoSource))
-            followLfo (source, piece);
+        {
+            heldControl.lfoSource = source;
+            groups |= piece.lfoGroups;
+            sourcesMoved = true;
+        }
     }
     else
     {
         lfo.advance();
     }
 
+    if (groups != 0)
+    {
+        if (sourcesMoved)
+            heldControl.sums = evaluateModulation (modSlots, sourcesFor (in, heldControl.lfoSource));
+        applyControl (in, heldControl.sums, piece, groups);
+        noteWhetherInputsAlike();
+    }
+
     gainBuffer[(size_t) j] = heldControl.gain;
     postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
     postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
-}
-
-void SynthVoice::followLfo (float source, const PieceSettings piece) noexcept
-{
-    heldControl.lfoSource = source;
-    const auto sums = evaluateModulation (modSlots, sourcesFor (heldControl.inputs, source));
-    applyControl (heldControl.inputs, sums, piece, piece.lfoGroups);
-    noteWhetherInputsAlike();
 }
 
 forcedinline ModSourceValues SynthVoice::sourcesFor (const ControlInputs& in, float lfoSource) const noexcept
@@ -344,21 +403,23 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
     lfoDepthModulation = sums.lfoDepth;
     noteWhetherInputsAlike();
 
-    // 3. The next sample may reuse all of this when its inputs would come out the same bit for bit:
-    // no smoother ramps, every envelope holds, the glide has settled and the LFO settings and the
-    // modulation fed back to it stay as they are. Only the LFO may still move, and then only when
-    // no slot feeds its movement back into the LFO itself.
+    // 3. The next sample may reuse all of this when its settled inputs would come out the same bit
+    // for bit: no smoother ramps, and the LFO settings and the modulation fed back to it stay as
+    // they are. What still moves on its own (the LFO, a glide, envelopes) is followed, unless it
+    // feeds the LFO's own rate or depth.
     heldControl.valid = false;
-    if (piece.lfoHeard && piece.lfoSteersItself)
+    if ((piece.lfoHeard && piece.lfoSteersLfo) || (piece.env1SteersLfo && ! dcwEnvelope1.isHolding())
+        || (piece.env2SteersLfo && ! dcwEnvelope2.isHolding()))
         return;
 
+    heldControl.sums = sums;
+    heldControl.gliding = ! sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch);
+    heldControl.envelopesMove = ! (filterEnvelope.isHolding() && dcwEnvelope1.isHolding() && dcwEnvelope2.isHolding()
+                                   && ampEnvelope.isHolding());
     heldControl.valid = sameBits (sums.lfoRateHz, rateModulation)
                         && sameBits (sums.lfoDepth, depthModulation)
                         && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
-                        && lastLfoSettings.phaseDegrees == phaseDegrees
-                        && sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch)
-                        && filterEnvelope.isHolding() && dcwEnvelope1.isHolding() && dcwEnvelope2.isHolding()
-                        && ampEnvelope.isHolding() && ! cutoffSmoother.isSmoothing()
+                        && lastLfoSettings.phaseDegrees == phaseDegrees && ! cutoffSmoother.isSmoothing()
                         && std::none_of (smoothers.begin(), smoothers.end(),
                                          [] (const auto& s) { return s.isSmoothing(); });
 }

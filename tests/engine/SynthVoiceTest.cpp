@@ -435,6 +435,15 @@ TEST (SynthVoice, ControlValuesKeptBetweenChangesSoundAsIfWorkedOutEverySample)
                                               { "mod2Source", 5.0f }, { "mod2Dest", 8.0f }, { "mod2Amount", 0.5f }, { "matrix2Curve", 1.0f },
                                               { "mod3Source", 5.0f }, { "mod3Dest", 20.0f }, { "mod3Amount", 0.6f },
                                               { "mod4Source", 5.0f }, { "mod4Dest", 3.0f }, { "mod4Amount", -0.7f } } },
+        // Envelopes on their way and a glide are followed too, the DCW envelopes through the slots
+        // reading them; one feeding the LFO's rate holds only once it has settled.
+        { "envelopes as sources", { { "glideTime", 0.3f }, { "legato", 1.0f }, { "osc1DcwAttack", 0.3f }, { "osc1DcwDecay", 0.6f },
+                                    { "osc2DcwAttack", 0.5f }, { "filterAttack", 0.4f }, { "filterDecay", 0.9f },
+                                    { "filterEnvAmount", 30.0f }, { "ampAttack", 0.2f }, { "ampDecay", 0.7f }, { "ampSustain", 0.5f },
+                                    { "mod1Source", 6.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.5f },
+                                    { "mod2Source", 7.0f }, { "mod2Dest", 9.0f }, { "mod2Amount", -0.4f },
+                                    { "mod3Source", 6.0f }, { "mod3Dest", 17.0f }, { "mod3Amount", 0.05f }, { "lfo1Depth", 1.0f },
+                                    { "mod4Source", 5.0f }, { "mod4Dest", 4.0f }, { "mod4Amount", 0.5f } } },
         // At depth 0 the slots hear a zero that only changes sign; fed back into its own rate, it never holds.
         { "lfo at depth 0", { { "lfo1Depth", 0.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 7.0f }, { "mod1Amount", 0.5f } } },
         { "lfo steering itself", { { "lfo1Rate", 0.2f }, { "lfo1Depth", 1.0f }, { "mod1Source", 5.0f }, { "mod1Dest", 17.0f }, { "mod1Amount", 0.01f },
