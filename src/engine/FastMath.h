@@ -82,9 +82,18 @@ namespace fastMath
         const double d = static_cast<double> (x);
         const double a = std::abs (d);
 
-        // Near 0, (e − 1)/(e + 1) would lose digits to the subtraction; two terms of the series are exact.
-        if (a < 0x1p-12)
-            return static_cast<float> (d * (1.0 - d * d * (1.0 / 3.0)));
+        // Up to 1, where filter feedback mostly lies: the continued fraction x/(1 + x²/(3 + x²/(5 + ...)))
+        // taken to 17, as one quotient, within a few parts in 10^16. All its terms are positive, so
+        // nothing cancels near 0.
+        if (a <= 1.0)
+        {
+            const double t = d * d;
+            const double p = 1.0 + t * (0.13725490196078433 + t * (0.00392156862745098 + t * (2.8729440494146376e-05
+                                                                                                + t * 2.901963686277412e-08)));
+            const double q = 1.0 + t * (0.47058823529411764 + t * (0.027450980392156862 + t * (0.00040221216691804925
+                                                                                                  + t * 1.3058836588248353e-06)));
+            return static_cast<float> (d * p / q);
+        }
 
         // From about 9.01 on, tanh rounds to ±1 in float.
         if (! (a < 9.5))

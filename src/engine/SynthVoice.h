@@ -292,9 +292,9 @@ private:
     float renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
                                const ChainFade& fade) noexcept;
 
-    /** Oscillators, noise and the mix's DC blocker of one channel: the chain's input. sub receives
-        the sub oscillator's sample at its level. */
-    float renderChannelSource (const Channel& ch, const ControlValues& control, float pre, float& sub) noexcept;
+    /** Oscillators, noise and the mix's DC blocker of one channel with its sub sample (at its
+        level): the chain's input. */
+    float renderChannelSource (const Channel& ch, const ControlValues& control, float pre, float sub) noexcept;
 
     /** Drive and filter of one channel in the present order, or in both orders while the drive
         position fades. */

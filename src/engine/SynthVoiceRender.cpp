@@ -627,6 +627,16 @@ VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValu
     subWeights (subRouting, pre, post);
     float subLeft[2], subRight[2], inLeft[2], inRight[2];
 
+    // The subs have no drift: in one state they give one sample, worked out once for both.
+    const bool subsAlike = subL.hasSameStateAs (subR);
+    for (int step = 0; step < 2; ++step)
+    {
+        subLeft[step] = subL.renderSample() * control.gs;
+        subRight[step] = subsAlike ? subLeft[step] : subR.renderSample() * control.gs;
+    }
+    if (subsAlike)
+        subR.phase = subL.phase;
+
     for (int step = 0; step < 2; ++step)
     {
         inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
@@ -656,17 +666,16 @@ VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValu
 forcedinline float SynthVoice::renderChannelSample (const Channel& ch, const ControlValues& control, float pre, float post,
                                                     const ChainFade& fade) noexcept
 {
-    float sub;
+    const float sub = ch.sub.renderSample() * control.gs;
     const float x = renderChannelSource (ch, control, pre, sub);
     return renderChannelChain (ch, control, x, fade) + post * sub;
 }
 
 forcedinline float SynthVoice::renderChannelSource (const Channel& ch, const ControlValues& control, float pre,
-                                                    float& sub) noexcept
+                                                    float sub) noexcept
 {
     const float o1 = ch.osc1.renderSample();
     const float o2 = ch.osc2.renderSample();
-    sub = ch.sub.renderSample() * control.gs;
     const float noise = ch.noise.next();
 
     float m;

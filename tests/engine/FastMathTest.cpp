@@ -20,6 +20,7 @@ struct Range
 
 const Range ranges[] = {
     { "tanh", fastMath::tanh, [] (double x) { return std::tanh (x); }, -10.0f, 10.0f },
+    { "tanh", fastMath::tanh, [] (double x) { return std::tanh (x); }, -1.2f, 1.2f }, // both ways of working it out
     { "tanh", fastMath::tanh, [] (double x) { return std::tanh (x); }, -0.01f, 0.01f },
     { "tanh", fastMath::tanh, [] (double x) { return std::tanh (x); }, -1.0e-4f, 1.0e-4f },
 };
