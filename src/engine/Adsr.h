@@ -106,6 +106,10 @@ public:
 
     float getNextSample() noexcept
     {
+        // Most samples of a held note are here.
+        if (state == State::sustain)
+            return envelopeVal = parameters.sustain;
+
         switch (state)
         {
             case State::idle:

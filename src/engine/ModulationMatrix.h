@@ -47,15 +47,16 @@ struct ModulationSums
 constexpr int numModSources = 8;
 using ModSourceValues = std::array<float, numModSources>;
 
-/** Sums the active slots: sources indexed by ModSource (index 0 is "off" and reads 0). Inline: the
-    voice calls it every device sample. */
-VORRELS_HOT_INLINE ModulationSums evaluateModulation (const std::array<ModSlot, 4>& slots,
+/** Sums the active slots among count slots: sources indexed by ModSource (index 0 is "off" and
+    reads 0). Inline: the voice calls it every device sample. */
+VORRELS_HOT_INLINE ModulationSums evaluateModulation (const ModSlot* slots, size_t count,
                                                    const ModSourceValues& sources) noexcept
 {
     ModulationSums sums;
 
-    for (const auto& slot : slots)
+    for (size_t i = 0; i < count; ++i)
     {
+        const auto& slot = slots[i];
         if (slot.source == 0 || slot.destination == 0 || slot.amount == 0.0f)
             continue;
 
@@ -100,5 +101,12 @@ VORRELS_HOT_INLINE ModulationSums evaluateModulation (const std::array<ModSlot, 
     }
 
     return sums;
+}
+
+/** The same for all four slots. */
+VORRELS_HOT_INLINE ModulationSums evaluateModulation (const std::array<ModSlot, 4>& slots,
+                                                   const ModSourceValues& sources) noexcept
+{
+    return evaluateModulation (slots.data(), slots.size(), sources);
 }
 } // namespace vorrels

@@ -345,6 +345,8 @@ private:
     bool rightFollowsLeft = false;
     bool lastSampleAlike = false; // the previous device sample gave both channels the same input
     std::array<ModSlot, 4> modSlots {};
+    std::array<ModSlot, 4> activeSlots {}; // the slots that sum anything, in order
+    size_t numActiveSlots = 0;
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
     float lfoRateModulation = 0.0f, lfoDepthModulation = 0.0f;
 

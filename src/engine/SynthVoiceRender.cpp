@@ -205,10 +205,15 @@ void SynthVoice::setUpPiece() noexcept
     pieceSettings.lfoHeard = false;
     pieceSettings.lfoGroups = pieceSettings.env1Groups = pieceSettings.env2Groups = 0;
     pieceSettings.lfoSteersLfo = pieceSettings.env1SteersLfo = pieceSettings.env2SteersLfo = false;
+    numActiveSlots = 0;
     for (const auto& slot : modSlots)
     {
         if (slot.destination == 0 || slot.amount == 0.0f)
             continue;
+
+        // Only these are summed each sample, in the same order.
+        if (slot.source != 0)
+            activeSlots[numActiveSlots++] = slot;
 
         const auto destination = static_cast<ModDestination> (slot.destination);
         const unsigned groups = controlGroupOf (destination);
@@ -313,7 +318,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
     if (groups != 0)
     {
         if (sourcesMoved)
-            heldControl.sums = evaluateModulation (modSlots, sourcesFor (in, heldControl.lfoSource));
+            heldControl.sums = evaluateModulation (activeSlots.data(), numActiveSlots, sourcesFor (in, heldControl.lfoSource));
         applyControl (in, heldControl.sums, piece, groups);
         noteWhetherInputsAlike();
     }
@@ -386,7 +391,7 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
 
     // 2. The modulation, and every value the blocks read.
     heldControl.lfoSource = lfoOut * in.lfoScale;
-    const auto sums = evaluateModulation (modSlots, sourcesFor (in, heldControl.lfoSource));
+    const auto sums = evaluateModulation (activeSlots.data(), numActiveSlots, sourcesFor (in, heldControl.lfoSource));
     if (osc2PhasePending)
     {
         setOsc2StartPhase (sums.osc2PhaseDegrees);

@@ -116,12 +116,14 @@ VoiceFilter::Coefficients VoiceFilter::computeCoefficients (float hz, bool inclu
     c.diodeG = diode.sampleRate == ladder.sampleRate ? c.ladderG : prewarpedGain (hz, diode.sampleRate);
     c.stateG = state.sampleRate == ladder.sampleRate ? c.ladderG : prewarpedGain (hz, state.sampleRate);
 
-    // The stage gains follow g exactly as each sample would work them out, once per change.
+    // The stage gains follow g exactly as each sample would work them out, once per change; models
+    // with one g share them.
     c.ladderStageGain = c.ladderG / (1.0f + c.ladderG);
     c.ladderOutputScale = 1.0f / (1.0f + c.ladderG);
-    c.diodeStageGain = c.diodeG / (1.0f + c.diodeG);
-    c.diodeOutputScale = 1.0f / (1.0f + c.diodeG);
-    c.stateStageGain = c.stateG / (1.0f + c.stateG);
+    const bool diodeShares = diode.sampleRate == ladder.sampleRate;
+    c.diodeStageGain = diodeShares ? c.ladderStageGain : c.diodeG / (1.0f + c.diodeG);
+    c.diodeOutputScale = diodeShares ? c.ladderOutputScale : 1.0f / (1.0f + c.diodeG);
+    c.stateStageGain = state.sampleRate == ladder.sampleRate ? c.ladderStageGain : c.stateG / (1.0f + c.stateG);
 
     // A 30 Hz one-pole (2π·30).
     c.lowpassCoefficient = diode.sampleRate > 0.0
