@@ -255,6 +255,8 @@ private:
     void updateControl (int j, PieceSettings piece) noexcept;
     /** Device sample j while the control holds. */
     void advanceHeldControl (int j, PieceSettings piece) noexcept;
+    /** The LFO's value for this sample, taken ahead by the last held sample or worked out now. */
+    float nextLfoValue() noexcept;
     ModSourceValues sourcesFor (const ControlInputs& in, float lfoSource) const noexcept;
     /** Works out the control values of the given groups from inputs and modulation sums. */
     void applyControl (const ControlInputs& in, const ModulationSums& sums, PieceSettings piece, unsigned groups) noexcept;
@@ -319,6 +321,9 @@ private:
     VoiceFilter spareFilterL, spareFilterR;
     Adsr ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     Lfo lfo;
+    Lfo lfoBeforeLookahead;          // the LFO before the lookahead moved it on
+    float lfoLookahead = 0.0f;       // the value for the next sample, while valid
+    bool lfoLookaheadValid = false;  // only ever within a block
     HalfBandDecimator decimator;
 
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numSmoothers> smoothers;

@@ -104,6 +104,13 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         renderOversampledPair (heldControl.values, overLeft + 2 * j, overRight + 2 * j);
     }
 
+    // Whatever comes before the next block (settings, notes) sees the LFO where this block left it.
+    if (lfoLookaheadValid)
+    {
+        lfo = lfoBeforeLookahead;
+        lfoLookaheadValid = false;
+    }
+
     // D. Back to the device rate and the output stage.
     if (rightFollowsLeft)
     {
@@ -302,7 +309,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
 
     if (piece.lfoHeard)
     {
-        const float source = lfo.next() * in.lfoScale;
+        const float source = nextLfoValue() * in.lfoScale;
         if (! sameBits (source, heldControl.lfoSource))
         {
             heldControl.lfoSource = source;
@@ -326,6 +333,24 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
     gainBuffer[(size_t) j] = heldControl.gain;
     postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
     postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
+
+    // The next sample's LFO value, worked out now: its wait overlaps this sample's audio instead of
+    // holding up the next sample's control. The block's end takes it back if no sample used it.
+    if (piece.lfoHeard)
+    {
+        lfoBeforeLookahead = lfo;
+        lfoLookahead = lfo.next();
+        lfoLookaheadValid = true;
+    }
+}
+
+forcedinline float SynthVoice::nextLfoValue() noexcept
+{
+    if (! lfoLookaheadValid)
+        return lfo.next();
+
+    lfoLookaheadValid = false;
+    return lfoLookahead;
 }
 
 forcedinline ModSourceValues SynthVoice::sourcesFor (const ControlInputs& in, float lfoSource) const noexcept

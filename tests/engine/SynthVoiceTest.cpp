@@ -542,3 +542,56 @@ TEST (SynthVoice, ControlValuesKeptBetweenChangesSoundAsIfWorkedOutEverySample)
         EXPECT_GT (testsupport::peak (kept, 0, kept.size()), 0.01f);
     }
 }
+
+TEST (SynthVoice, TheLfoTakenAheadInLongBlocksSoundsAsIfTakenInTime)
+{
+    // While the control holds, a held sample takes the next sample's LFO value ahead of time and the
+    // block's end takes it back: settings and notes between blocks find the LFO as it was. The
+    // reference works everything out afresh every sample (blocks of one, a tempo that flickers).
+    const auto render = [] (int blockSize, bool flickerTempo) {
+        Synth synth (48000.0, blockSize);
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "lfo1Rate", 5.0f }, { "lfo1Depth", 1.0f }, { "filterReso", 0.4f }, { "detuneMode", 1.0f },
+                 { "mod1Source", 5.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.3f },
+                 { "mod2Source", 5.0f }, { "mod2Dest", 11.0f }, { "mod2Amount", 0.4f } })
+            synth.processor.apvts.getRawParameterValue (id)->store (value);
+
+        auto* tempo = synth.processor.apvts.getRawParameterValue ("lfoSyncBpm");
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int t = 0; t < 48000; t += blockSize)
+        {
+            midi.clear();
+            if (t == 0)
+                midi.addEvent (on (45), 0);
+            else if (t == 64 * 300)
+                synth.processor.apvts.getRawParameterValue ("lfo1Rate")->store (2.5f);
+            else if (t == 64 * 500)
+                midi.addEvent (on (52), 0);
+            else if (t == 64 * 600)
+                synth.processor.apvts.getRawParameterValue ("lfo1Phase")->store (90.0f);
+            if (flickerTempo)
+                tempo->store (t % 2 == 0 ? 120.0f : 121.0f);
+
+            buffer.clear();
+            synth.processor.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+        return out;
+    };
+
+    const auto fresh = render (1, true);
+    EXPECT_GT (testsupport::peak (fresh, 0, fresh.size()), 0.01f);
+    for (const int blockSize : { 64, 32 })
+    {
+        const auto kept = render (blockSize, false);
+        ASSERT_EQ (kept.size(), fresh.size());
+        const auto firstDifference = std::mismatch (kept.begin(), kept.end(), fresh.begin(), [] (float a, float b) {
+            return std::memcmp (&a, &b, sizeof (float)) == 0;
+        });
+        EXPECT_TRUE (firstDifference.first == kept.end())
+            << "blocks of " << blockSize << " first differ at sample " << (firstDifference.first - kept.begin());
+    }
+}
