@@ -257,6 +257,8 @@ private:
     void advanceHeldControl (int j, PieceSettings piece) noexcept;
     /** The LFO's value for this sample, taken ahead by the last held sample or worked out now. */
     float nextLfoValue() noexcept;
+    /** The cutoff in Hz for these inputs and sums. */
+    float cutoffFor (const ControlInputs& in, const ModulationSums& sums) noexcept;
     ModSourceValues sourcesFor (const ControlInputs& in, float lfoSource) const noexcept;
     /** Works out the control values of the given groups from inputs and modulation sums. */
     void applyControl (const ControlInputs& in, const ModulationSums& sums, PieceSettings piece, unsigned groups) noexcept;
@@ -324,6 +326,9 @@ private:
     Lfo lfoBeforeLookahead;          // the LFO before the lookahead moved it on
     float lfoLookahead = 0.0f;       // the value for the next sample, while valid
     bool lfoLookaheadValid = false;  // only ever within a block
+    ModulationSums sumsAhead;        // the sums for that value where it moves the cutoff, while valid
+    float sumsAheadSource = 0.0f;
+    bool sumsAheadValid = false;     // only ever within a block
     HalfBandDecimator decimator;
 
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numSmoothers> smoothers;

@@ -110,6 +110,7 @@ void SynthVoice::renderBlock (juce::AudioBuffer<float>& buffer, int startSample,
         lfo = lfoBeforeLookahead;
         lfoLookaheadValid = false;
     }
+    sumsAheadValid = false;
 
     // D. Back to the device rate and the output stage.
     if (rightFollowsLeft)
@@ -279,7 +280,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
     // a glide and envelopes still on their way. Whatever of them moved reworks only what it reaches.
     auto& in = heldControl.inputs;
     unsigned groups = 0;
-    bool sourcesMoved = false;
+    bool envelopeSourcesMoved = false, lfoMoved = false;
 
     if (heldControl.gliding)
     {
@@ -300,8 +301,8 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
             return reached != 0;
         };
         follow (filterEnvelope, in.filterEnvelope, filterGroup);
-        sourcesMoved |= follow (dcwEnvelope1, in.e1, piece.env1Groups);
-        sourcesMoved |= follow (dcwEnvelope2, in.e2, piece.env2Groups);
+        envelopeSourcesMoved |= follow (dcwEnvelope1, in.e1, piece.env1Groups);
+        envelopeSourcesMoved |= follow (dcwEnvelope2, in.e2, piece.env2Groups);
         follow (ampEnvelope, in.amp, outputGroup);
         heldControl.envelopesMove = ! (filterEnvelope.isHolding() && dcwEnvelope1.isHolding()
                                        && dcwEnvelope2.isHolding() && ampEnvelope.isHolding());
@@ -314,7 +315,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
         {
             heldControl.lfoSource = source;
             groups |= piece.lfoGroups;
-            sourcesMoved = true;
+            lfoMoved = true;
         }
     }
     else
@@ -324,8 +325,11 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
 
     if (groups != 0)
     {
-        if (sourcesMoved)
+        if (lfoMoved && ! envelopeSourcesMoved && sumsAheadValid && sameBits (heldControl.lfoSource, sumsAheadSource))
+            heldControl.sums = sumsAhead;
+        else if (lfoMoved || envelopeSourcesMoved)
             heldControl.sums = evaluateModulation (activeSlots.data(), numActiveSlots, sourcesFor (in, heldControl.lfoSource));
+        sumsAheadValid = false;
         applyControl (in, heldControl.sums, piece, groups);
         noteWhetherInputsAlike();
     }
@@ -341,7 +345,24 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
         lfoBeforeLookahead = lfo;
         lfoLookahead = lfo.next();
         lfoLookaheadValid = true;
+
+        // Where it moves the cutoff, so are its sums and the cutoff's conversion: the next sample's
+        // long chain from LFO to filter coefficients then starts halfway.
+        if ((piece.lfoGroups & filterGroup) != 0)
+        {
+            sumsAheadSource = lfoLookahead * in.lfoScale;
+            sumsAhead = evaluateModulation (activeSlots.data(), numActiveSlots, sourcesFor (in, sumsAheadSource));
+            sumsAheadValid = true;
+            cutoffFor (in, sumsAhead);
+        }
     }
+}
+
+forcedinline float SynthVoice::cutoffFor (const ControlInputs& in, const ModulationSums& sums) noexcept
+{
+    const float octaves = ((in.filterEnvAmount * filterEnvVelocityFactor + sums.filterEnvSemitones) * in.filterEnvelope
+                           + sums.cutoffSemitones) / 12.0f;
+    return juce::jlimit (20.0f, 20000.0f, cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * in.cutoff);
 }
 
 forcedinline float SynthVoice::nextLfoValue() noexcept
@@ -529,10 +550,7 @@ forcedinline void SynthVoice::applyControl (const ControlInputs& in, const Modul
 
     if ((groups & filterGroup) != 0)
     {
-        const float octaves = ((in.filterEnvAmount * filterEnvVelocityFactor + sums.filterEnvSemitones) * in.filterEnvelope
-                               + sums.cutoffSemitones) / 12.0f;
-        const float fc = juce::jlimit (20.0f, 20000.0f,
-                                       cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * in.cutoff);
+        const float fc = cutoffFor (in, sums);
         // The spare chain sounds only while the drive position fades; a fade starts with a full
         // update, which brings its coefficients up to date before its first sample.
         if (drivePositionFadeRemaining > 0)
@@ -667,29 +685,20 @@ VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValu
     if (subsAlike)
         subR.phase = subL.phase;
 
-    for (int step = 0; step < 2; ++step)
-    {
-        inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
-        inRight[step] = renderChannelSource (rightChannel, control, pre, subRight[step]);
-    }
-
-    // Each channel's first stage for both steps, then the second: the first stage of one step
-    // never waits for the second stage of the one before.
+    // Each step's sources, then its chains: a chain's long wait (tanh, the stages one after
+    // another) then overlaps the next step's sources, which do not depend on it.
     const int order = drivePosition;
     const float makeup = control.makeup, driveMix = control.driveMix, filterMix = control.filterMix;
 
     for (int step = 0; step < 2; ++step)
     {
-        inLeft[step] = firstStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix);
-        inRight[step] = firstStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix);
-    }
+        inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
+        inRight[step] = renderChannelSource (rightChannel, control, pre, subRight[step]);
 
-    for (int step = 0; step < 2; ++step)
-    {
-        left[step] = secondStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix)
-                     + post * subLeft[step];
-        right[step] = secondStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix)
-                      + post * subRight[step];
+        const float u = firstStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix);
+        const float v = firstStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix);
+        left[step] = secondStage (order, saturatorL, filterL, u, makeup, driveMix, filterMix) + post * subLeft[step];
+        right[step] = secondStage (order, saturatorR, filterR, v, makeup, driveMix, filterMix) + post * subRight[step];
     }
 }
 

@@ -553,7 +553,10 @@ TEST (SynthVoice, TheLfoTakenAheadInLongBlocksSoundsAsIfTakenInTime)
         for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
                  { "lfo1Rate", 5.0f }, { "lfo1Depth", 1.0f }, { "filterReso", 0.4f }, { "detuneMode", 1.0f },
                  { "mod1Source", 5.0f }, { "mod1Dest", 1.0f }, { "mod1Amount", 0.3f },
-                 { "mod2Source", 5.0f }, { "mod2Dest", 11.0f }, { "mod2Amount", 0.4f } })
+                 { "mod2Source", 5.0f }, { "mod2Dest", 11.0f }, { "mod2Amount", 0.4f },
+                 // An envelope on its way moves the sums too.
+                 { "osc1DcwAttack", 0.2f }, { "osc1DcwDecay", 0.4f }, { "mod3Source", 6.0f }, { "mod3Dest", 1.0f },
+                 { "mod3Amount", 0.2f } })
             synth.processor.apvts.getRawParameterValue (id)->store (value);
 
         auto* tempo = synth.processor.apvts.getRawParameterValue ("lfoSyncBpm");
