@@ -214,10 +214,19 @@ forcedinline float Oscillator::renderSample() noexcept
     }
 
     // 3. DCW, without distortion for high notes (plain cosine from 1/60 cycle per sample up).
+    //    Drift moves the increment by 15 cents at most, under 1 %: where even 1 % more leaves the
+    //    limit at or above the target, the target stands without waiting for the drifted increment.
     const float envelope = dcwEnvelope.getNextSample();
     const float target = clampUnit (envelope * dcwDepth);
-    const float limit = clampUnit (1.0f - 60.0f * phaseIncrement);
-    currentDcw = minOf (limit, target);
+    if (driftAmount <= 1.0f && 1.0f - 60.0f * (baseIncrement * 1.01f) >= target)
+    {
+        currentDcw = target;
+    }
+    else
+    {
+        const float limit = clampUnit (1.0f - 60.0f * phaseIncrement);
+        currentDcw = minOf (limit, target);
+    }
 
     // 4. Raw value. The pulse corrects each of its two edges once (polyBlep is sized for a step
     //    of 2, the height of both edges).

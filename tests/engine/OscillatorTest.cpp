@@ -201,6 +201,36 @@ TEST (Oscillator, DcwLimitGivesHighNotesAPlainCosine)
     }
 }
 
+TEST (Oscillator, DcwLimitFollowsTheDriftedIncrement)
+{
+    // Around the note where the limit meets the target, drift moves the increment to either side
+    // of it from sample to sample: the DCW is the lower of the two for the increment each sample
+    // really got, however far the drift goes.
+    const float target = 0.7f;
+    const float meetingIncrement = (1.0f - target) / 60.0f;
+    for (const float drift : { 1.0f, 3.0f })
+    {
+        for (const float ratio : { 0.98f, 0.995f, 1.0f, 1.004f, 1.02f })
+        {
+            auto osc = makeOscillator (sawWave, meetingIncrement * ratio * (float) oversampledRate);
+            osc.dcwDepth = target;
+            osc.driftAmount = drift;
+            int limited = 0;
+            for (int i = 0; i < 400000; ++i) // seconds: the drift wanders slowly
+            {
+                osc.renderSample();
+                const float limit = waveformMaths::clampUnit (1.0f - 60.0f * osc.phaseIncrement);
+                ASSERT_EQ (osc.currentDcw, waveformMaths::minOf (limit, target)) << drift << " " << ratio << " " << i;
+                limited += osc.currentDcw < target;
+            }
+            if (ratio == 1.0f)
+            {
+                EXPECT_GT (limited, 0) << drift; // the drifted increment did cross the meeting point
+            }
+        }
+    }
+}
+
 //==============================================================================
 TEST (OscillatorDrift, GeneratorStandsStillWithoutDrift)
 {
