@@ -133,8 +133,7 @@ public:
                 }
                 break;
 
-            case State::sustain:
-                envelopeVal = parameters.sustain;
+            case State::sustain: // taken above
                 break;
 
             case State::release:

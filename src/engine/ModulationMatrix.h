@@ -15,6 +15,9 @@ struct ModSlot
     int destination = 0; // ModDestination
     float amount = 0.0f; // -1..1
     int curve = 0;       // 0 "lin", 1 "exp"
+
+    /** False for a slot that adds nothing anywhere: no source, no destination or no amount. */
+    bool isActive() const noexcept { return source != 0 && destination != 0 && amount != 0.0f; }
 };
 
 /** What the four slots add to each destination for one device sample, in the destination's unit. */
@@ -57,7 +60,7 @@ VORRELS_HOT_INLINE ModulationSums evaluateModulation (const ModSlot* slots, size
     for (size_t i = 0; i < count; ++i)
     {
         const auto& slot = slots[i];
-        if (slot.source == 0 || slot.destination == 0 || slot.amount == 0.0f)
+        if (! slot.isActive())
             continue;
 
         float v = (slot.source > 0 && slot.source < numModSources) ? sources[(size_t) slot.source] : 0.0f;

@@ -257,6 +257,12 @@ private:
     void advanceHeldControl (int j, PieceSettings piece) noexcept;
     /** The LFO's value for this sample, taken ahead by the last held sample or worked out now. */
     float nextLfoValue() noexcept;
+    /** True while the next glide step would still change the pitch. */
+    bool glideMoves() const noexcept;
+    /** True when all four envelopes hold their value. */
+    bool envelopesHold() const noexcept;
+    /** Device sample j's output gain and its noise after the filter, from the held values. */
+    void writeSampleGains (int j) noexcept;
     /** The cutoff in Hz for these inputs and sums. */
     float cutoffFor (const ControlInputs& in, const ModulationSums& sums) noexcept;
     ModSourceValues sourcesFor (const ControlInputs& in, float lfoSource) const noexcept;

@@ -220,7 +220,7 @@ void SynthVoice::setUpPiece() noexcept
             continue;
 
         // Only these are summed each sample, in the same order.
-        if (slot.source != 0)
+        if (slot.isActive())
             activeSlots[numActiveSlots++] = slot;
 
         const auto destination = static_cast<ModDestination> (slot.destination);
@@ -285,7 +285,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
     if (heldControl.gliding)
     {
         currentPitch += (targetPitch - currentPitch) * glideCoefficient;
-        heldControl.gliding = ! sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch);
+        heldControl.gliding = glideMoves();
         groups |= pitchGroup;
     }
 
@@ -304,8 +304,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
         envelopeSourcesMoved |= follow (dcwEnvelope1, in.e1, piece.env1Groups);
         envelopeSourcesMoved |= follow (dcwEnvelope2, in.e2, piece.env2Groups);
         follow (ampEnvelope, in.amp, outputGroup);
-        heldControl.envelopesMove = ! (filterEnvelope.isHolding() && dcwEnvelope1.isHolding()
-                                       && dcwEnvelope2.isHolding() && ampEnvelope.isHolding());
+        heldControl.envelopesMove = ! envelopesHold();
     }
 
     if (piece.lfoHeard)
@@ -334,9 +333,7 @@ forcedinline void SynthVoice::advanceHeldControl (int j, const PieceSettings pie
         noteWhetherInputsAlike();
     }
 
-    gainBuffer[(size_t) j] = heldControl.gain;
-    postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
-    postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
+    writeSampleGains (j);
 
     // The next sample's LFO value, worked out now: its wait overlaps this sample's audio instead of
     // holding up the next sample's control. The block's end takes it back if no sample used it.
@@ -363,6 +360,23 @@ forcedinline float SynthVoice::cutoffFor (const ControlInputs& in, const Modulat
     const float octaves = ((in.filterEnvAmount * filterEnvVelocityFactor + sums.filterEnvSemitones) * in.filterEnvelope
                            + sums.cutoffSemitones) / 12.0f;
     return juce::jlimit (20.0f, 20000.0f, cutoffRatio.of (octaves, [] (float x) { return std::exp2 (x); }) * in.cutoff);
+}
+
+forcedinline bool SynthVoice::glideMoves() const noexcept
+{
+    return ! sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch);
+}
+
+forcedinline bool SynthVoice::envelopesHold() const noexcept
+{
+    return filterEnvelope.isHolding() && dcwEnvelope1.isHolding() && dcwEnvelope2.isHolding() && ampEnvelope.isHolding();
+}
+
+forcedinline void SynthVoice::writeSampleGains (int j) noexcept
+{
+    gainBuffer[(size_t) j] = heldControl.gain;
+    postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
+    postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
 }
 
 forcedinline float SynthVoice::nextLfoValue() noexcept
@@ -446,9 +460,7 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
 
     heldControl.values.ring = piece.ring;
     applyControl (in, sums, piece, allControlGroups);
-    gainBuffer[(size_t) j] = heldControl.gain;
-    postNoiseL[(size_t) j] = noiseL.next() * heldControl.postGain;
-    postNoiseR[(size_t) j] = noiseR.next() * heldControl.postGain;
+    writeSampleGains (j);
 
     lfoRateModulation = sums.lfoRateHz;
     lfoDepthModulation = sums.lfoDepth;
@@ -464,9 +476,8 @@ forcedinline void SynthVoice::updateControl (int j, const PieceSettings piece) n
         return;
 
     heldControl.sums = sums;
-    heldControl.gliding = ! sameBits (currentPitch + (targetPitch - currentPitch) * glideCoefficient, currentPitch);
-    heldControl.envelopesMove = ! (filterEnvelope.isHolding() && dcwEnvelope1.isHolding() && dcwEnvelope2.isHolding()
-                                   && ampEnvelope.isHolding());
+    heldControl.gliding = glideMoves();
+    heldControl.envelopesMove = ! envelopesHold();
     heldControl.valid = sameBits (sums.lfoRateHz, rateModulation)
                         && sameBits (sums.lfoDepth, depthModulation)
                         && lastLfoSettings.rateHz == lfoRateNow && lastLfoSettings.divisionSource == rate
@@ -673,7 +684,7 @@ VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValu
 
     float pre, post;
     subWeights (subRouting, pre, post);
-    float subLeft[2], subRight[2], inLeft[2], inRight[2];
+    float subLeft[2], subRight[2];
 
     // The subs have no drift: in one state they give one sample, worked out once for both.
     const bool subsAlike = subL.hasSameStateAs (subR);
@@ -692,11 +703,11 @@ VORRELS_OUT_OF_LINE void SynthVoice::renderChannelsSideBySide (const ControlValu
 
     for (int step = 0; step < 2; ++step)
     {
-        inLeft[step] = renderChannelSource (leftChannel, control, pre, subLeft[step]);
-        inRight[step] = renderChannelSource (rightChannel, control, pre, subRight[step]);
+        const float inLeft = renderChannelSource (leftChannel, control, pre, subLeft[step]);
+        const float inRight = renderChannelSource (rightChannel, control, pre, subRight[step]);
 
-        const float u = firstStage (order, saturatorL, filterL, inLeft[step], makeup, driveMix, filterMix);
-        const float v = firstStage (order, saturatorR, filterR, inRight[step], makeup, driveMix, filterMix);
+        const float u = firstStage (order, saturatorL, filterL, inLeft, makeup, driveMix, filterMix);
+        const float v = firstStage (order, saturatorR, filterR, inRight, makeup, driveMix, filterMix);
         left[step] = secondStage (order, saturatorL, filterL, u, makeup, driveMix, filterMix) + post * subLeft[step];
         right[step] = secondStage (order, saturatorR, filterR, v, makeup, driveMix, filterMix) + post * subRight[step];
     }
