@@ -26,6 +26,21 @@ juce::String describe (XmlRefusal refusal)
     return "it cannot be read";
 }
 
+/** JUCE's parser copies an attribute's whole text again for every entity reference in it, so its time
+    grows with the number of references times the text's length: a few megabytes of "&lt;" hold it for
+    minutes. Our own files hold a handful of references; refuse text where that product is large. */
+bool parsesInLittleTime (const char* data, size_t numBytes)
+{
+    constexpr size_t maxCopiedBytes = 64 * 1024 * 1024; // tens of milliseconds of copying at worst
+    size_t references = 0;
+    for (size_t i = 0; i < numBytes; ++i)
+        if (data[i] == '&')
+            ++references;
+    return references == 0 || references <= maxCopiedBytes / numBytes;
+}
+
+const char* const tooManyReferences = "it holds far more escaped characters than a settings file does";
+
 /** The value a PropertiesFile makes of a VALUE element: its first child element as one line of XML,
     else its "val" attribute. */
 juce::String storedValue (const juce::XmlElement& value)
@@ -84,7 +99,8 @@ juce::String findStateBlockProblem (const juce::String& encoded)
         if (text[i] == 0)
             textBytes = i;
 
-    if (textBytes > 0 && checkXmlText (text, textBytes, presetFileLimits()) != XmlRefusal::none)
+    if (textBytes > 0 && (checkXmlText (text, textBytes, presetFileLimits()) != XmlRefusal::none
+                          || ! parsesInLittleTime (text, textBytes)))
         return "its stored sound is damaged or hostile";
 
     return {};
@@ -98,6 +114,9 @@ juce::String findAudioSetupProblem (const juce::String& text)
         return {};
 
     const auto utf8 = text.toStdString();
+    if (! parsesInLittleTime (utf8.data(), utf8.size()))
+        return "its stored audio set-up is damaged or hostile";
+
     XmlRefusal refusal = XmlRefusal::none;
     parseXmlSafely (utf8.data(), utf8.size(), settingsFileLimits(), &refusal);
 
@@ -151,6 +170,9 @@ void keepAsBackup (const juce::File& settingsFile, const juce::MemoryBlock& byte
 
 juce::String findSettingsProblem (const void* data, size_t numBytes)
 {
+    if (! parsesInLittleTime (static_cast<const char*> (data), numBytes))
+        return tooManyReferences;
+
     XmlRefusal refusal = XmlRefusal::none;
     auto doc = parseXmlSafely (static_cast<const char*> (data), numBytes, settingsFileLimits(), &refusal);
 

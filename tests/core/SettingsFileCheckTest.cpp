@@ -142,6 +142,9 @@ std::vector<BadSettings> badSettingsFiles()
         { "hostile state: truncated UTF-8", properties (value ("filterState", stateBlock ("<PARAMS name=\"\xE2\x82"))) },
         { "hostile audio set-up: entity", properties (value ("audioSetup", escaped ("<!DOCTYPE D [<!ENTITY a \"X&a;\">]><DEVICESETUP v=\"&a;\"/>"))) },
         { "hostile audio set-up: deep nesting", properties (value ("audioSetup", escaped (deepElements (40000)))) },
+        { "hostile audio set-up: slow to parse", properties ("<VALUE name=\"audioSetup\"><DEVICESETUP n=\"" + repeated (">", 200000) + "\"/></VALUE>") },
+        { "escapes that take minutes to parse", properties (value ("lastStateFile", repeated ("&lt;", 500000))) },
+        { "hostile state: slow to parse", properties (value ("filterState", stateBlock ("<PARAMS n=\"" + repeated ("&lt;", 200000) + "\"/>"))) },
     };
 }
 
