@@ -6,6 +6,7 @@
 #include "ui/editor/DisplayScale.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
+#include "ui/editor/Notice.h"
 #include "ui/editor/SettingsPanel.h"
 #include "ui/editor/StatusFooter.h"
 #include "ui/theme/LookAndFeel.h"
@@ -61,9 +62,14 @@ public:
     juce::String presetDisplayNameForId (const juce::String& xmlFileName) const;
     void onBrowserPresetLoaded (const juce::String& xmlFileName);
     void renamePreset (const juce::String& newName);
+    /** Save writes the sound to the file its name maps to, asking first when that file is another
+        preset's (see isResaveOf); Save As asks for a name. */
     void saveCurrentPreset (bool saveAs);
     /** Save As with the name typed in its dialog: writes it, or asks first when the file exists. */
     void saveAsNamed (const juce::String& typedName, const juce::File& folder);
+    /** True when target is the file the sound was loaded from or last saved to, still holding the
+        name being saved: then a plain Save replaces it without asking. */
+    bool isResaveOf (const juce::File& target, const juce::String& name) const;
     /** Asks whether a file may be replaced and calls replace if so; by default an OK / Cancel box. */
     std::function<void (const juce::String& fileName, std::function<void()> replace)> confirmReplace;
     /** Writes the current sound as a user preset; the identity follows only a write that succeeded. */
@@ -72,6 +78,10 @@ public:
     /** Loads a chosen preset file; a file that is not a preset of ours changes nothing. */
     bool loadPresetFile (const juce::File& file);
     void revealUserPresetFolder();
+
+    /** Shows one short message to the user (a failed save, a file not loaded) in the editor's notice,
+        replacing any shown. Message thread. */
+    void showNotice (const juce::String& message);
 
     static juce::Image makeGrainTexture();
 
@@ -93,6 +103,7 @@ public:
     views::SingleCanvasView& getCanvasView() noexcept { return *canvasView; }
     views::BrowseView& getBrowseView() noexcept { return *browseView; }
     juce::Component& getContent() noexcept { return content; }
+    Notice& getNotice() noexcept { return notice; }
 
 private:
     void timerCallback() override;
@@ -117,6 +128,7 @@ private:
     widgets::MatrixSlideOut matrixSlideOut;
     std::unique_ptr<views::SingleCanvasView> canvasView;
     std::unique_ptr<views::BrowseView> browseView;
+    Notice notice;
 
     int viewMode = canvas;
     int currentPresetIndex = 1;

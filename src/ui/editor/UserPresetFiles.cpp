@@ -1,5 +1,9 @@
 #include "ui/editor/UserPresetFiles.h"
 
+#include "core/PluginProcessor.h"
+#include "core/SafeFileWrite.h"
+#include "core/SafeXml.h"
+
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -10,6 +14,11 @@ namespace
 {
 // Long enough for any sensible name, short enough that folder + name stays within path limits.
 constexpr int maximumStemLength = 100;
+
+// A Linux file name holds 255 bytes, and the hidden temporary file a save writes beside the target
+// adds 18 to the stem ("." + "_temp" + up to 8 hex digits + ".xml"): the stem keeps to the rest, so a
+// long name in a multi-byte script still saves.
+constexpr size_t maximumStemBytes = 255 - 18;
 
 /** Letter or digit of any script, whatever the process locale is (JUCE 7's test asks the C library
     under the current locale, which in the default "C" locale knows only ASCII). */
@@ -42,12 +51,20 @@ juce::String sanitisePresetFileName (const juce::String& name)
 
     juce::String stem;
     int length = 0;
+    size_t bytes = 0;
     for (auto p = trimmed.getCharPointer(); ! p.isEmpty() && length < maximumStemLength; ++length)
     {
         const auto c = p.getAndAdvance();
         const bool keep = isLetterOrDigitOfAnyScript (c) || c == ' ' || c == '-' || c == '.'
                           || c == '_';
-        stem += keep ? c : (juce::juce_wchar) '_';
+        const auto kept = keep ? c : (juce::juce_wchar) '_';
+
+        // Whole characters only: the stem ends before the first one that would pass the budget.
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (kept);
+        if (bytes > maximumStemBytes)
+            break;
+
+        stem += kept;
     }
 
     // A leading dot would hide the file (or name "." and ".."); trailing dots and spaces are dropped
@@ -59,47 +76,48 @@ juce::String sanitisePresetFileName (const juce::String& name)
     return stem.isEmpty() ? juce::String ("preset") : stem;
 }
 
-bool writePresetFile (const juce::XmlElement& xml, const juce::File& target)
+juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& target)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-        return false;
-
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
     const auto text = xml.toString (format).replace ("\r\n", "\n").replace ("\n", "\r\n");
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (! stream.openedOk())
-            return false;
-
-        stream.writeText (text, false, false, nullptr);
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return core::replaceFileSafely (target, text);
 }
 
-std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem)
 {
-    if (! file.existsAsFile())
-        return {};
+    auto reason = core::XmlRefusal::none;
+    auto xml = core::parseXmlFileSafely (file, core::presetFileLimits(), &reason);
 
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
-        return {};
+    juce::String words;
+    switch (reason)
+    {
+        case core::XmlRefusal::none:
+            if (! xml->hasTagName ("PARAMS"))
+                words = "is not a preset";
+            break;
+        case core::XmlRefusal::tooLarge:   words = "is too large for a preset"; break;
+        case core::XmlRefusal::unreadable: words = "could not be read"; break;
+        case core::XmlRefusal::badEncoding:
+        case core::XmlRefusal::declaration:
+        case core::XmlRefusal::tooDeep:
+        case core::XmlRefusal::malformed:  words = "is damaged"; break;
+    }
 
-    return xml;
+    if (words.isEmpty())
+        return xml;
+
+    if (problem != nullptr)
+        *problem = "Not loaded: \"" + file.getFileName() + "\" " + words + ".";
+    return {};
 }
 
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file)
 {
     if (xml.hasAttribute ("displayName"))
-        return xml.getStringAttribute ("displayName");
+        return xml.getStringAttribute ("displayName").substring (0, VorrelsAudioProcessor::maximumNameLength);
 
     return file.getFileNameWithoutExtension();
 }
