@@ -447,6 +447,21 @@ void Editor::saveCurrentPreset (bool saveAs)
 
     if (! saveAs)
     {
+        // Two names may map to one file ("Big/Bass: 2" and "Big:Bass/ 2"): never replace another
+        // preset silently.
+        const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+
+        if (target.existsAsFile() && ! isResaveOf (target, name))
+        {
+            confirmReplace (target.getFileName(),
+                            [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writeUserPreset (folder, name);
+                            });
+            return;
+        }
+
         writeUserPreset (folder, name);
         return;
     }
@@ -465,6 +480,15 @@ void Editor::saveCurrentPreset (bool saveAs)
                                                safeThis->onSavePresetDialogResult (result, dialog, folder);
                                        }),
                              false);
+}
+
+bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
+{
+    if (processor.getPresetSource() != userPrefix + target.getFullPathName())
+        return false;
+
+    const auto stored = readPresetFile (target);
+    return stored != nullptr && presetNameForFile (*stored, target) == name;
 }
 
 void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder)
