@@ -3,7 +3,8 @@
 
 Opens at 1100 x 680, Ctrl + scales it to 1375 x 850 and stores "displayScale" 1.25, the header's next
 arrow loads the next factory preset, the close button quits, and a second start opens at the stored
-scale with the wrapper's keys and the display scale both in the settings file.
+scale with the wrapper's keys and the display scale both in the settings file; there a drag up from
+the filter's stacked release and cutoff handles moves release and a drag sideways moves cutoff.
 Exit 77 (skipped) without a display or xdotool.
 """
 import os
@@ -48,14 +49,24 @@ def read_settings(home):
     return {v.get("name"): v.get("val") for v in root.iter("VALUE")}
 
 
-def saved_preset_name(settings):
+def saved_state(settings):
     block = juce_base64_decode(settings["filterState"])
     if block[:4] != b"VC2!":
         fail("the saved state is not a state block")
     length = int.from_bytes(block[4:8], "little")
-    root = ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
-    ui = root.find("UISTATE")
+    return ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
+
+
+def saved_preset_name(settings):
+    ui = saved_state(settings).find("UISTATE")
     return ui.get("presetName", "") if ui is not None else ""
+
+
+def saved_value(settings, parameter_id):
+    for param in saved_state(settings).iter("PARAM"):
+        if param.get("id") == parameter_id:
+            return float(param.get("value"))
+    fail("the saved state has no %s" % parameter_id)
 
 
 class App:
@@ -96,6 +107,19 @@ class App:
         time.sleep(0.2)
         xdotool("click", "1")
         time.sleep(0.5)
+
+    def drag(self, x, y, steps):
+        """Press at logical-canvas pixel (x, y) (already scaled), move by each (dx, dy), release."""
+        wx, wy, _, _ = self.geometry()
+        xdotool("mousemove", "--sync", str(wx + x), str(wy + y))
+        time.sleep(0.2)
+        xdotool("mousedown", "1")
+        for dx, dy in steps:
+            time.sleep(0.05)
+            xdotool("mousemove", "--sync", str(wx + x + dx), str(wy + y + dy))
+        time.sleep(0.1)
+        xdotool("mouseup", "1")
+        time.sleep(0.3)
 
     def shot(self, name):
         if SHOTS:
@@ -170,7 +194,22 @@ def main():
         if (width, height) != (1375 + 2 * border, 850 + title_bar + 2 * border):
             fail("restarted at %d x %d, expected %d x %d"
                  % (width, height, 1375 + 2 * border, 850 + title_bar + 2 * border))
-        print("end to end: scale, next preset, quit and restart as expected")
+
+        # In "init shape" the filter envelope's release handle lies under the cutoff handle (20 kHz, no
+        # resonance), at logical (847.5, 483.5): a drag up moves release, a drag sideways moves cutoff.
+        corner = (border + round(847.5 * 1.25), border + title_bar + round(483.5 * 1.25))
+        app.drag(*corner, [(0, -2), (0, -6), (0, -20), (0, -40), (0, -60)])
+        app.drag(*corner, [(-2, 0), (-6, 0), (-40, 0), (-120, 0), (-200, 0)])
+        app.shot("4-stacked-handles")
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+        settings = read_settings(home)
+        if saved_value(settings, "filterRelease") <= 0.4:
+            fail("a drag up from the stacked handles left release at %s" % saved_value(settings, "filterRelease"))
+        if saved_value(settings, "filterCutoff") >= 15000.0:
+            fail("a drag sideways from the stacked handles left cutoff at %s" % saved_value(settings, "filterCutoff"))
+        print("end to end: scale, next preset, quit and restart, stacked filter handles as expected")
     finally:
         if app is not None:
             app.kill()
