@@ -4,6 +4,10 @@
 Opens at 1100 x 680, Ctrl + scales it to 1375 x 850 and stores "displayScale" 1.25, the header's next
 arrow loads the next factory preset, the close button quits, and a second start opens at the stored
 scale with the wrapper's keys and the display scale both in the settings file.
+
+Where the keyboard focus really is: in the browser a click on a row leaves Up, Down, Return and Escape
+to the browser; the list scrolls with the wheel; a click on the scope hands no keys to a dropdown; the
+wheel moves the detune bar by a visible step. Results are read from the state saved on quitting.
 Exit 77 (skipped) without a display or xdotool.
 """
 import os
@@ -48,14 +52,31 @@ def read_settings(home):
     return {v.get("name"): v.get("val") for v in root.iter("VALUE")}
 
 
-def saved_preset_name(settings):
+def saved_state(settings):
     block = juce_base64_decode(settings["filterState"])
     if block[:4] != b"VC2!":
         fail("the saved state is not a state block")
     length = int.from_bytes(block[4:8], "little")
-    root = ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
-    ui = root.find("UISTATE")
+    return ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
+
+
+def saved_preset_name(settings):
+    ui = saved_state(settings).find("UISTATE")
     return ui.get("presetName", "") if ui is not None else ""
+
+
+def saved_parameter(settings, parameter_id):
+    for param in saved_state(settings).iter("PARAM"):
+        if param.get("id") == parameter_id:
+            return float(param.get("value"))
+    fail("the saved state has no %s" % parameter_id)
+
+
+def preset_parameter(presets_folder, xml_name, parameter_id):
+    for param in ET.parse(os.path.join(presets_folder, xml_name)).getroot().iter("PARAM"):
+        if param.get("id") == parameter_id:
+            return float(param.get("value"))
+    fail("preset %s has no %s" % (xml_name, parameter_id))
 
 
 class App:
@@ -90,12 +111,18 @@ class App:
             time.sleep(0.1)
         fail("window width %d, expected %d" % (self.geometry()[2], width))
 
-    def click(self, x, y):
+    def click(self, x, y, button="1", repeat=1):
         wx, wy, _, _ = self.geometry()
         xdotool("mousemove", "--sync", str(wx + x), str(wy + y))
         time.sleep(0.2)
-        xdotool("click", "1")
-        time.sleep(0.5)
+        for _ in range(repeat):
+            xdotool("click", button)
+            time.sleep(0.1)
+        time.sleep(0.4)
+
+    def key(self, name):
+        xdotool("key", "--clearmodifiers", name)
+        time.sleep(0.4)
 
     def shot(self, name):
         if SHOTS:
@@ -121,7 +148,10 @@ def main():
         print("no display or no xdotool: skipped")
         sys.exit(77)
 
-    names = [p.get("displayName") for p in ET.parse(MANIFEST).getroot().iter("preset")]
+    presets = [(p.get("displayName"), p.get("xml")) for p in ET.parse(MANIFEST).getroot().iter("preset")]
+    names = [name for name, _ in presets]
+    by_name = sorted(presets, key=lambda p: p[0].lower())  # the browser's list: ALL, A to Z
+    presets_folder = os.path.join(os.path.dirname(MANIFEST), "presets")
     home = tempfile.mkdtemp(prefix="vorrels-e2e-")
     app = None
     try:
@@ -145,9 +175,33 @@ def main():
         if read_settings(home).get("displayScale") != "1.25":
             fail("settings file has displayScale %r" % read_settings(home).get("displayScale"))
 
+        def at(x, y, scale=1.25):
+            """A point of the logical canvas in window coordinates."""
+            return border + round(x * scale), border + title_bar + round(y * scale)
+
+        def row_centre(index):
+            """The middle of a browser row with the list unscrolled, beside its AUDITION button."""
+            return at(420, 84 + 66 * index + 33)
+
         # The header's next arrow: logical (382, 32) on the canvas, at scale 1.25.
-        app.click(border + round(382 * 1.25), border + title_bar + round(32 * 1.25))
+        app.click(*at(382, 32))
         app.shot("2-next")
+
+        # The browser keeps its keys after a click on a row: the third row, Down, Return loads the fourth.
+        app.click(*at(452, 32))  # BROWSE
+        app.click(*row_centre(2))
+        app.key("Down")
+        app.key("Return")
+        app.shot("2b-fourth-row-loaded")
+
+        # A click on a row, then Escape closes the browser: the next arrow is there again and steps on
+        # from the preset just loaded.
+        app.click(*at(452, 32))
+        app.click(*row_centre(5))
+        app.key("Escape")
+        app.click(*at(382, 32))
+        app.shot("2c-escaped-and-next")
+        expected_after_next = names[min(names.index(by_name[3][0]) + 1, len(names) - 1)]
 
         # Closed as a user closes it: the title bar's close button at its right end.
         _, _, width, _ = app.geometry()
@@ -161,8 +215,9 @@ def main():
         if settings["displayScale"] != "1.25":
             fail("the wrapper's save lost displayScale: %r" % settings["displayScale"])
         name = saved_preset_name(settings)
-        if name != names[1]:
-            fail("after the next arrow the preset is %r, expected %r" % (name, names[1]))
+        if name != expected_after_next:
+            fail("after row 3, Down, Return, then Escape and the next arrow the preset is %r, expected %r"
+                 % (name, expected_after_next))
 
         app = App(home)
         _, _, width, height = app.geometry()
@@ -170,7 +225,40 @@ def main():
         if (width, height) != (1375 + 2 * border, 850 + title_bar + 2 * border):
             fail("restarted at %d x %d, expected %d x %d"
                  % (width, height, 1375 + 2 * border, 850 + title_bar + 2 * border))
-        print("end to end: scale, next preset, quit and restart as expected")
+
+        # The wheel scrolls the list a whole row per notch: twelve notches bring row 13 to the top,
+        # out of reach before; a click selects it and Return loads it.
+        app.click(*at(452, 32))
+        app.click(*row_centre(0), button="5", repeat=12)
+        app.shot("4-list-scrolled")
+        app.click(*row_centre(0))
+        app.key("Return")
+        far_name, far_xml = by_name[12]
+
+        # A click on the scope, then Down: no dropdown took the keys, the filter model stays.
+        app.click(*at(446, 222))
+        app.key("Down")
+        app.key("Down")
+
+        # Three notches up on the detune bar's track: about 3 % of its 200 cents each.
+        app.click(*at(116, 296), button="4", repeat=3)
+        app.shot("5-scope-and-detune")
+
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+
+        settings = read_settings(home)
+        name = saved_preset_name(settings)
+        if name != far_name:
+            fail("after scrolling the list and loading its top row the preset is %r, expected %r" % (name, far_name))
+        model = saved_parameter(settings, "filterModel")
+        if model != preset_parameter(presets_folder, far_xml, "filterModel"):
+            fail("a click on the scope and Down changed the filter model to %r" % model)
+        detune = saved_parameter(settings, "osc2Detune") - preset_parameter(presets_folder, far_xml, "osc2Detune")
+        if not 15.0 <= detune <= 20.0:
+            fail("three wheel notches moved the detune %.3f cents, expected about 17.6" % detune)
+        print("end to end: scale, presets, browser keys and wheel, scope focus, detune wheel, quit and restart as expected")
     finally:
         if app is not None:
             app.kill()

@@ -459,6 +459,7 @@ void Editor::saveCurrentPreset (bool saveAs)
                                                safeThis->onSavePresetDialogResult (result, dialog, folder);
                                        }),
                              false);
+    FocusKeeper::focusTextField (*dialog, "name");
 }
 
 void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder)

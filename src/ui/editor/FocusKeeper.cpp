@@ -1,0 +1,101 @@
+#include "ui/editor/FocusKeeper.h"
+
+namespace vorrels::ui
+{
+namespace
+{
+constexpr int modalCheckMs = 50;
+
+bool takesKeys (const juce::Component& c)
+{
+    return c.getWantsKeyboardFocus() && c.isEnabled();
+}
+} // namespace
+
+FocusKeeper::FocusKeeper (juce::Component& watched) : root (watched)
+{
+    root.addMouseListener (this, true);
+    startTimer (modalCheckMs);
+}
+
+FocusKeeper::~FocusKeeper()
+{
+    stopTimer();
+    root.removeMouseListener (this);
+}
+
+juce::Component& FocusKeeper::focusTargetFor (juce::Component& pressed) const
+{
+    for (auto* c = &pressed; c != nullptr && c != &root; c = c->getParentComponent())
+        if (takesKeys (*c))
+            return *c;
+
+    return root;
+}
+
+void FocusKeeper::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == nullptr || ! root.isShowing())
+        return;
+
+    auto& target = focusTargetFor (*e.eventComponent);
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    // The press itself may have moved the focus on purpose (into an editor it opened, onto a popup).
+    if (focused == &target || (focused != nullptr && focused != &root && ! root.isParentOf (focused)))
+        return;
+
+    if (target.isShowing() && takesKeys (target))
+        target.grabKeyboardFocus();
+}
+
+void FocusKeeper::timerCallback()
+{
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        modalWasOpen = true;
+        return;
+    }
+
+    if (! std::exchange (modalWasOpen, false) || ! root.isShowing())
+        return;
+
+    auto* peer = root.getPeer();
+    if (peer == nullptr)
+        return;
+
+    // The framework's own return of the focus assumes a window manager; ask X directly. The window's
+    // focus-in then gives the keys back to the component that had them.
+    if (! peer->isFocused())
+    {
+        peer->grabFocus();
+        return;
+    }
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if ((focused == nullptr || (focused != &root && ! root.isParentOf (focused))) && takesKeys (root))
+        root.grabKeyboardFocus();
+}
+
+void FocusKeeper::focusTextField (juce::AlertWindow& dialog, const juce::String& fieldName)
+{
+    const auto focusNow = [safeDialog = juce::Component::SafePointer<juce::AlertWindow> (&dialog), fieldName]
+    {
+        if (safeDialog == nullptr)
+            return;
+
+        if (auto* field = safeDialog->getTextEditor (fieldName); field != nullptr && field->isShowing())
+        {
+            // A dialog X has not yet focused gets it from here: with no window manager, nobody else gives it.
+            if (auto* peer = safeDialog->getPeer(); peer != nullptr && ! peer->isFocused())
+                peer->grabFocus();
+
+            field->grabKeyboardFocus();
+            field->selectAll();
+        }
+    };
+
+    focusNow();
+    juce::MessageManager::callAsync (focusNow);
+}
+} // namespace vorrels::ui
