@@ -38,12 +38,21 @@ void FocusKeeper::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent == nullptr || ! root.isShowing())
         return;
 
-    auto& target = focusTargetFor (*e.eventComponent);
+    auto& pressed = *e.eventComponent;
+    auto& target = focusTargetFor (pressed);
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-    // The press itself may have moved the focus on purpose (into an editor it opened, onto a popup).
     if (focused == &target || (focused != nullptr && focused != &root && ! root.isParentOf (focused)))
-        return;
+        return; // already right, or on a popup or dialog of its own
+
+    // A control the press focused on purpose inside the pressed component (a rename field it opened)
+    // keeps it; the framework's hand-off lands on the pressed component's default control instead.
+    if (focused != nullptr && pressed.isParentOf (focused))
+    {
+        const auto traverser = pressed.createKeyboardFocusTraverser();
+        if (traverser == nullptr || traverser->getDefaultComponent (&pressed) != focused)
+            return;
+    }
 
     if (target.isShowing() && takesKeys (target))
         target.grabKeyboardFocus();
