@@ -67,8 +67,18 @@ public:
     /** The parameter state as XML, without the learn map and identity: what a user preset holds. */
     std::unique_ptr<juce::XmlElement> copyStateAsXml();
 
-    /** Makes a preset the parameter state without marking it modified. Anything not a "PARAMS" tree is ignored. */
+    /** Makes a preset the parameter state without marking it modified. Anything not a "PARAMS" tree is
+        ignored; of one, only what presetContentOf keeps is taken. */
     void replaceStateFromXml (const juce::XmlElement& xml);
+
+    /** What a preset holds and nothing else: a "PARAMS" root with its "displayName" (at most
+        maximumNameLength characters) and one "PARAM" ("id", "value") per parameter of ours, in the
+        file's order, the first of duplicates winning. A value that is not a decimal number is left
+        out, so it loads the default as "nan" does. Null when the root is not "PARAMS". */
+    std::unique_ptr<juce::XmlElement> presetContentOf (const juce::XmlElement& xml) const;
+
+    /** Longest preset name or display name taken from a file or a saved state, in characters. */
+    static constexpr int maximumNameLength = 256;
 
     /** Sets name and source ("factory:<file>", "user:<path>" or empty) and clears the modified mark. */
     void setPresetIdentity (const juce::String& name, const juce::String& source);

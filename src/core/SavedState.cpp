@@ -1,6 +1,8 @@
 // Saved state, preset trees and preset identity of the processor.
 #include "core/PluginProcessor.h"
 
+#include "core/SafeXml.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -24,23 +26,69 @@ void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
             tree.removeChild (i, nullptr);
 }
 
-/** A value tree has nothing to hold XML text in: drop text before converting (JUCE asserts on it). */
-void removeTextElements (juce::XmlElement& xml)
+/** A decimal number as our files write them ("-90.0", "0.005", "1e-3"); anything else loads the default. */
+bool isDecimalNumber (const juce::String& text)
 {
-    xml.deleteAllTextElements();
-    for (auto* child : xml.getChildIterator())
-        removeTextElements (*child);
+    constexpr int longestNumber = 64;
+    const auto t = text.trim();
+    if (t.isEmpty() || t.length() > longestNumber)
+        return false;
+
+    auto p = t.getCharPointer();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0;
+    while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
+    if (*p == '.')
+        for (++p; juce::CharacterFunctions::isDigit (*p); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (! juce::CharacterFunctions::isDigit (*p))
+            return false;
+        while (juce::CharacterFunctions::isDigit (*p))
+            ++p;
+    }
+
+    return p.isEmpty();
 }
 
-/** The tree of a parameter document, invalid unless its root is "PARAMS". */
-juce::ValueTree treeFromXml (const juce::XmlElement& xml)
+juce::String boundedText (const juce::String& text, int maximumLength)
 {
-    if (! xml.hasTagName (stateType.toString()))
-        return {};
+    return text.length() <= maximumLength ? text : text.substring (0, maximumLength);
+}
 
-    juce::XmlElement copy (xml);
-    removeTextElements (copy);
-    return juce::ValueTree::fromXml (copy);
+/** Copies the named attributes that source has, in this order. */
+void copyAttributes (const juce::XmlElement& source, juce::XmlElement& target,
+                     std::initializer_list<const char*> names, int maximumLength)
+{
+    for (const auto* name : names)
+        if (source.hasAttribute (name))
+            target.setAttribute (name, boundedText (source.getStringAttribute (name), maximumLength));
+}
+
+/** The learn map of a saved state: "MAP" entries with "cc" and "param" only, as many as there are
+    controller numbers at most. */
+std::unique_ptr<juce::XmlElement> learnMapOf (const juce::XmlElement& learn)
+{
+    constexpr int maximumEntries = 128;
+    constexpr int longestId = 64;
+    auto copy = std::make_unique<juce::XmlElement> (midiLearnType);
+    for (const auto* entry : learn.getChildWithTagNameIterator (mapType.toString()))
+    {
+        if (copy->getNumChildElements() >= maximumEntries)
+            break;
+        copyAttributes (*entry, *copy->createNewChildElement (mapType), { "cc", "param" }, longestId);
+    }
+    return copy;
 }
 
 float defaultRealValue (const juce::RangedAudioParameter& parameter)
@@ -48,7 +96,8 @@ float defaultRealValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
 
-/** The XML of a saved-state block, or null when the block is not one. */
+/** The XML of a saved-state block, or null when the block is not one. The text goes through the XML
+    gate: a huge, deep, self-referencing or badly encoded text never reaches the parser. */
 std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -62,15 +111,13 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeIn
     if (length <= 0)
         return {};
 
-    const auto textBytes = (int) juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+    // Never more than the block holds, whatever its length word says.
+    auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
     const auto* text = reinterpret_cast<const char*> (bytes + 8);
+    while (textBytes > 0 && text[textBytes - 1] == 0)
+        --textBytes;
 
-    // JUCE's parser steps over multi-byte characters without looking, so a broken sequence at the
-    // end would make it read past the text: such a block is not a state of ours anyway.
-    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, textBytes));
+    return vorrels::core::parseXmlSafely (text, textBytes, vorrels::core::presetFileLimits());
 }
 } // namespace
 
@@ -218,13 +265,55 @@ void VorrelsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::presetContentOf (const juce::XmlElement& xml) const
+{
+    if (! xml.hasTagName (stateType.toString()))
+        return {};
+
+    auto content = std::make_unique<juce::XmlElement> (stateType);
+    copyAttributes (xml, *content, { "displayName" }, maximumNameLength);
+
+    juce::StringArray taken;
+    for (const auto* param : xml.getChildWithTagNameIterator (paramType.toString()))
+    {
+        const auto id = param->getStringAttribute (idProperty);
+        if (findParameterIndex (id) < 0 || taken.contains (id))
+            continue;
+
+        taken.add (id);
+        auto* copy = content->createNewChildElement (paramType);
+        copy->setAttribute (idProperty, id);
+        if (param->hasAttribute (valueProperty) && isDecimalNumber (param->getStringAttribute (valueProperty)))
+            copy->setAttribute (valueProperty, param->getStringAttribute (valueProperty));
+    }
+
+    return content;
+}
+
 void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = parseBinaryBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
-    auto tree = treeFromXml (*xml);
+    // Only what a saved state holds is taken: the parameters, one learn map, one identity.
+    auto content = presetContentOf (*xml);
+    if (content == nullptr)
+        return;
+
+    if (const auto* learnXml = xml->getChildByName (midiLearnType))
+        content->addChildElement (learnMapOf (*learnXml).release());
+
+    if (const auto* uiXml = xml->getChildByName (uiStateType))
+    {
+        constexpr int longestSource = 4096 + 16; // "user:" and a full path
+        auto* copy = content->createNewChildElement (uiStateType);
+        copyAttributes (*uiXml, *copy, { "presetName" }, maximumNameLength);
+        copyAttributes (*uiXml, *copy, { "presetSource" }, longestSource);
+        copyAttributes (*uiXml, *copy, { "presetDirty", "activeView" }, 16);
+    }
+
+    auto tree = juce::ValueTree::fromXml (*content);
     if (! tree.isValid())
         return;
 
@@ -281,7 +370,11 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::copyStateAsXml()
 
 void VorrelsAudioProcessor::replaceStateFromXml (const juce::XmlElement& xml)
 {
-    auto tree = treeFromXml (xml);
+    const auto content = presetContentOf (xml);
+    if (content == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*content);
     if (! tree.isValid())
         return;
 

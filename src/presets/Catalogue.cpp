@@ -1,5 +1,7 @@
 #include "presets/Catalogue.h"
 
+#include "core/SafeXml.h"
+
 #include <BinaryData.h>
 
 namespace vorrels::presets
@@ -47,7 +49,8 @@ Catalogue Catalogue::fromManifestData (const char* data, int size)
         return catalogue;
     }
 
-    const auto root = juce::parseXML (juce::String::fromUTF8 (data, size));
+    // Embedded, so trusted; the same gate all the same, since tests hand in other manifests.
+    const auto root = vorrels::core::parseXmlSafely (data, (size_t) size, vorrels::core::presetFileLimits());
 
     if (root == nullptr)
     {
@@ -159,10 +162,10 @@ std::unique_ptr<juce::XmlElement> Catalogue::loadPresetXml (const juce::String& 
     int size = 0;
     const auto resourceName = xmlFileName.replaceCharacter ('.', '_');
     const char* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), size);
-    if (data == nullptr || size <= 0 || ! juce::CharPointer_UTF8::isValidString (data, size))
+    if (data == nullptr || size <= 0)
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+    auto xml = vorrels::core::parseXmlSafely (data, (size_t) size, vorrels::core::presetFileLimits());
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         return {};
 

@@ -16,6 +16,8 @@ constexpr int grainSize = 96;
 const juce::String factoryPrefix ("factory:");
 const juce::String userPrefix ("user:");
 const juce::Identifier displayScaleKey ("displayScale");
+// Centred above the footer, over whatever view is shown.
+const juce::Rectangle<int> noticeArea (250, 588, 600, 48);
 } // namespace
 
 Editor::Editor (VorrelsAudioProcessor& p)
@@ -48,6 +50,7 @@ Editor::Editor (VorrelsAudioProcessor& p)
         settingsPanel.updateScaleButtons (displayScale);
     };
     settingsPanel.onRevealUserPresets = [this] { revealUserPresetFolder(); };
+    content.addChildComponent (notice);
 
     settingsFile = &sharedSettingsFile();
     displayScale = snapDisplayScale ((float) settingsFile->getDoubleValue (displayScaleKey.toString(), 1.0));
@@ -155,6 +158,7 @@ void Editor::resized()
         browseView->setBounds (0, 0, canvasWidth, canvasHeight);
     settingsPanel.setBounds (740, 72, 360, 568);
     matrixSlideOut.setBounds (16, 320, 1068, 320);
+    notice.setBounds (noticeArea);
 }
 
 void Editor::releaseDialogLater (std::unique_ptr<juce::AlertWindow>& slot, juce::AlertWindow* dialog)
@@ -251,6 +255,8 @@ void Editor::setView (int mode)
 
     viewMode = mode;
     settingsPanel.setBounds (740, 72, 360, 568);
+    if (notice.isVisible())
+        notice.toFront (false);
     repaint();
 }
 
@@ -527,11 +533,17 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
 
     auto xml = processor.copyStateAsXml();
     if (xml == nullptr)
+    {
+        showNotice ("Could not save \"" + target.getFileName() + "\": the sound could not be copied.");
         return false;
+    }
 
     xml->setAttribute ("displayName", name);
-    if (! writePresetFile (*xml, target))
+    if (const auto written = writePresetFile (*xml, target); written.failed())
+    {
+        showNotice (written.getErrorMessage());
         return false; // the sound stays marked unsaved
+    }
 
     processor.setPresetIdentity (name, userPrefix + target.getFullPathName());
     refreshPresetHeader();
@@ -558,9 +570,13 @@ void Editor::loadPresetFromFile()
 
 bool Editor::loadPresetFile (const juce::File& file)
 {
-    auto xml = readPresetFile (file);
+    juce::String problem;
+    auto xml = readPresetFile (file, &problem);
     if (xml == nullptr)
+    {
+        showNotice (problem);
         return false;
+    }
 
     processor.replaceStateFromXml (*xml);
     processor.setPresetIdentity (presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
@@ -571,5 +587,11 @@ bool Editor::loadPresetFile (const juce::File& file)
 void Editor::revealUserPresetFolder()
 {
     revealFolder (userPresetFolder());
+}
+
+void Editor::showNotice (const juce::String& message)
+{
+    notice.setBounds (noticeArea);
+    notice.show (message);
 }
 } // namespace vorrels::ui

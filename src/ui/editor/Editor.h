@@ -6,6 +6,7 @@
 #include "ui/editor/FocusKeeper.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
+#include "ui/editor/Notice.h"
 #include "ui/editor/SettingsPanel.h"
 #include "ui/editor/StatusFooter.h"
 #include "ui/theme/LookAndFeel.h"
@@ -73,6 +74,10 @@ public:
     bool loadPresetFile (const juce::File& file);
     void revealUserPresetFolder();
 
+    /** Shows one short message to the user (a failed save, a file not loaded) in the editor's notice,
+        replacing any shown. Message thread. */
+    void showNotice (const juce::String& message);
+
     static juce::Image makeGrainTexture();
 
     /** Keeps a window drag on the four display sizes. */
@@ -93,6 +98,7 @@ public:
     views::SingleCanvasView& getCanvasView() noexcept { return *canvasView; }
     views::BrowseView& getBrowseView() noexcept { return *browseView; }
     juce::Component& getContent() noexcept { return content; }
+    Notice& getNotice() noexcept { return notice; }
 
 private:
     void timerCallback() override;
@@ -117,6 +123,7 @@ private:
     widgets::MatrixSlideOut matrixSlideOut;
     std::unique_ptr<views::SingleCanvasView> canvasView;
     std::unique_ptr<views::BrowseView> browseView;
+    Notice notice;
 
     int viewMode = canvas;
     int currentPresetIndex = 1;

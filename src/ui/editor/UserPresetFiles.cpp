@@ -1,5 +1,9 @@
 #include "ui/editor/UserPresetFiles.h"
 
+#include "core/PluginProcessor.h"
+#include "core/SafeFileWrite.h"
+#include "core/SafeXml.h"
+
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -59,47 +63,48 @@ juce::String sanitisePresetFileName (const juce::String& name)
     return stem.isEmpty() ? juce::String ("preset") : stem;
 }
 
-bool writePresetFile (const juce::XmlElement& xml, const juce::File& target)
+juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& target)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-        return false;
-
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
     const auto text = xml.toString (format).replace ("\r\n", "\n").replace ("\n", "\r\n");
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (! stream.openedOk())
-            return false;
-
-        stream.writeText (text, false, false, nullptr);
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return core::replaceFileSafely (target, text);
 }
 
-std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem)
 {
-    if (! file.existsAsFile())
-        return {};
+    auto reason = core::XmlRefusal::none;
+    auto xml = core::parseXmlFileSafely (file, core::presetFileLimits(), &reason);
 
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
-        return {};
+    juce::String words;
+    switch (reason)
+    {
+        case core::XmlRefusal::none:
+            if (! xml->hasTagName ("PARAMS"))
+                words = "is not a preset";
+            break;
+        case core::XmlRefusal::tooLarge:   words = "is too large for a preset"; break;
+        case core::XmlRefusal::unreadable: words = "could not be read"; break;
+        case core::XmlRefusal::badEncoding:
+        case core::XmlRefusal::declaration:
+        case core::XmlRefusal::tooDeep:
+        case core::XmlRefusal::malformed:  words = "is damaged"; break;
+    }
 
-    return xml;
+    if (words.isEmpty())
+        return xml;
+
+    if (problem != nullptr)
+        *problem = "Not loaded: \"" + file.getFileName() + "\" " + words + ".";
+    return {};
 }
 
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file)
 {
     if (xml.hasAttribute ("displayName"))
-        return xml.getStringAttribute ("displayName");
+        return xml.getStringAttribute ("displayName").substring (0, VorrelsAudioProcessor::maximumNameLength);
 
     return file.getFileNameWithoutExtension();
 }

@@ -13,14 +13,16 @@ juce::File userPresetFolder();
     "_" are kept, everything else becomes "_"; empty, dot-led and over-long names get a safe form. */
 juce::String sanitisePresetFileName (const juce::String& name);
 
-/** Writes preset XML to target through a hidden temporary file beside it, with CRLF line breaks.
-    Returns false, leaving any existing target untouched, when a step fails. */
-bool writePresetFile (const juce::XmlElement& xml, const juce::File& target);
+/** Writes preset XML to target through a hidden temporary file beside it, with CRLF line breaks, and
+    replaces target only once the whole text is on the disk. On failure target is untouched and the
+    result's message says why, in words for the user. */
+juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& target);
 
-/** The preset document in file, or null when it is unreadable, not XML or not a parameter tree. */
-std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
+/** The preset document in file, or null when it is unreadable, not a parameter tree, or refused by the
+    XML gate (too large, damaged, hostile); problem then gets the reason in words for the user. */
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem = nullptr);
 
-/** The name a loaded preset file shows: its "displayName" when present (even empty), else the file
-    name without its extension. */
+/** The name a loaded preset file shows: its "displayName" when present (even empty; at most the
+    processor's maximumNameLength characters), else the file name without its extension. */
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file);
 } // namespace vorrels::ui

@@ -1,0 +1,130 @@
+#include "core/SafeFileWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace
+{
+juce::String bigText (int bytes)
+{
+    return juce::String::repeatedString ("0123456789abcdef", bytes / 16);
+}
+
+/** Everything in the folder but the target: a failed or finished save leaves no temporary file. */
+juce::StringArray strayFiles (const juce::File& target)
+{
+    juce::StringArray names;
+    for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (f != target)
+            names.add (f.getFileName());
+    return names;
+}
+
+struct ScopedFolder
+{
+    juce::File folder = juce::File::createTempFile ("save");
+    ScopedFolder() { folder.createDirectory(); }
+    ~ScopedFolder() { folder.deleteRecursively(); }
+};
+
+TEST (SafeFileWrite, ReplacesTheTargetWithExactlyTheBytesGiven)
+{
+    ScopedFolder scope;
+    const auto target = scope.folder.getChildFile ("preset.xml");
+
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (target, juce::String ("first")).wasOk());
+    const auto text = bigText (100000) + juce::String::fromUTF8 ("\xE2\x80\xA2");
+    const auto result = vorrels::core::replaceFileSafely (target, text);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_EQ (target.loadFileAsString(), text);
+    EXPECT_EQ (target.getSize(), (juce::int64) text.getNumBytesAsUTF8());
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+}
+
+TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
+{
+    ScopedFolder scope;
+    const struct { const char* what; juce::File target; const char* message; } cases[] = {
+        { "missing folder", scope.folder.getChildFile ("none/preset.xml"), "Could not save \"preset.xml\": the folder does not exist." },
+        { "a folder", scope.folder, "Could not save" },
+        { "no name", juce::File(), "Could not save" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = vorrels::core::replaceFileSafely (c.target, juce::String ("text"));
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().startsWith (c.message)) << c.what << ": " << result.getErrorMessage();
+    }
+    EXPECT_TRUE (scope.folder.isDirectory());
+}
+
+// A write that the system cuts off part-way (a file size limit, as a full disk would): the old file
+// stays whole and the failure is reported.
+TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
+{
+    ScopedFolder scope;
+    const auto target = scope.folder.getChildFile ("preset.xml");
+    const auto good = bigText (3000);
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (target, good).wasOk());
+
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto result = vorrels::core::replaceFileSafely (target, bigText (65536));
+
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
+    EXPECT_EQ (target.loadFileAsString(), good);
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+}
+
+// A real nearly full file system, where this machine lets the test mount one.
+TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
+{
+    ScopedFolder scope;
+    const auto mountPoint = scope.folder.getFullPathName();
+    const auto mount = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint + "' 2>/dev/null";
+    if (std::system (mount.toRawUTF8()) != 0)
+        GTEST_SKIP() << "no tmpfs mount here";
+
+    const auto target = scope.folder.getChildFile ("preset.xml");
+    const auto good = bigText (8192);
+    const auto saved = vorrels::core::replaceFileSafely (target, good);
+
+    // Fill what is left but a few KiB.
+    {
+        juce::FileOutputStream filler (scope.folder.getChildFile ("filler"));
+        const auto block = bigText (4096);
+        for (int i = 0; i < 64 && juce::File (mountPoint).getBytesFreeOnVolume() > 12 * 1024; ++i)
+        {
+            filler.writeText (block, false, false, nullptr);
+            filler.flush();
+        }
+    }
+
+    const auto result = vorrels::core::replaceFileSafely (target, bigText (32768));
+    const auto kept = target.loadFileAsString();
+    auto stray = strayFiles (target);
+    stray.removeString ("filler");
+
+    std::system (("umount '" + mountPoint + "'").toRawUTF8());
+
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
+    EXPECT_EQ (kept, good);
+    EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString (", ");
+}
+} // namespace

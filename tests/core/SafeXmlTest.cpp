@@ -1,0 +1,177 @@
+#include "core/SafeXml.h"
+
+#include <BinaryData.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+using vorrels::core::XmlRefusal;
+
+namespace
+{
+std::string nested (int depth, const std::string& tag = "a")
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<" + tag + ">";
+    for (int i = 0; i < depth; ++i)
+        text += "</" + tag + ">";
+    return text;
+}
+
+std::string presetWithPadding (size_t totalBytes)
+{
+    std::string text = "<PARAMS><PARAM id=\"drive\" value=\"3\"/></PARAMS>";
+    text.append (totalBytes - text.size(), ' ');
+    return text;
+}
+
+const char* name (XmlRefusal r)
+{
+    switch (r)
+    {
+        case XmlRefusal::none:        return "none";
+        case XmlRefusal::tooLarge:    return "tooLarge";
+        case XmlRefusal::badEncoding: return "badEncoding";
+        case XmlRefusal::declaration: return "declaration";
+        case XmlRefusal::tooDeep:     return "tooDeep";
+        case XmlRefusal::malformed:   return "malformed";
+        case XmlRefusal::unreadable:  return "unreadable";
+    }
+    return "?";
+}
+
+struct Case
+{
+    const char* what;
+    std::string text;
+    XmlRefusal expected;
+};
+
+std::vector<Case> cases()
+{
+    const auto limits = vorrels::core::presetFileLimits();
+    return {
+        // Good texts of the shapes our files have.
+        { "factory preset", std::string (BinaryData::acid_runner_xml, (size_t) BinaryData::acid_runner_xmlSize), XmlRefusal::none },
+        { "saved state", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMS><PARAM id=\"drive\" value=\"1\"/>"
+                         "<MIDILEARN><MAP cc=\"7\" param=\"drive\"/></MIDILEARN>"
+                         "<UISTATE presetName=\"a &lt;b&gt; &amp; &quot;c&quot; &apos;\" presetDirty=\"0\"/></PARAMS>", XmlRefusal::none },
+        { "byte-order mark", "\xEF\xBB\xBF<PARAMS/>", XmlRefusal::none },
+        { "letters beyond ASCII", "<PARAMS displayName=\"\xD0\x91\xD0\xB0\xD1\x81 \xE2\x80\xA2 \xF0\x9F\x8E\xB9\"/>", XmlRefusal::none },
+        { "numeric references", "<PARAMS displayName=\"&#65;&#x263A;&#X41;\"/>", XmlRefusal::none },
+        { "comment, CDATA and instruction", "<?xml version=\"1.0\"?><?pi <b> ?><!-- <a><a> --><PARAMS><![CDATA[<c><c>]]></PARAMS>", XmlRefusal::none },
+        { "markup characters inside quotes", "<PARAMS a=\"x>y\" b='/'><PARAM/></PARAMS>", XmlRefusal::none },
+        { "depth at the limit", nested (limits.maxDepth), XmlRefusal::none },
+        { "size at the limit", presetWithPadding (limits.maxBytes), XmlRefusal::none },
+        { "many siblings", "<PARAMS>" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<PARAM/>"; return s; }() + "</PARAMS>", XmlRefusal::none },
+
+        // Hostile and broken texts.
+        { "nesting 40,000 deep", nested (40000), XmlRefusal::tooDeep },
+        { "depth one past the limit", nested (limits.maxDepth + 1), XmlRefusal::tooDeep },
+        { "recursive entity", "<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>", XmlRefusal::declaration },
+        { "external entity", "<!DOCTYPE PARAMS [<!ENTITY % f SYSTEM \"/etc/hostname\"> %f;]><PARAMS displayName=\"&f;\"/>", XmlRefusal::declaration },
+        { "plain document type", "<!DOCTYPE PARAMS><PARAMS/>", XmlRefusal::declaration },
+        { "document type after a comment", "<!-- x --><!DOCTYPE PARAMS><PARAMS/>", XmlRefusal::declaration },
+        { "undeclared entity", "<PARAMS displayName=\"&hostname;\"/>", XmlRefusal::declaration },
+        { "undeclared entity in text", "<PARAMS>&x;</PARAMS>", XmlRefusal::declaration },
+        { "ends inside a two-byte character", "<PARAMS displayName=\"\xC3", XmlRefusal::badEncoding },
+        { "ends inside a four-byte character", "<PARAMS/>\xF0\x9F\x8E", XmlRefusal::badEncoding },
+        { "invalid byte", "<PARAMS displayName=\"\xFF\"/>", XmlRefusal::badEncoding },
+        { "overlong slash", "<PARAMS displayName=\"\xC0\xAF\"/>", XmlRefusal::badEncoding },
+        { "encoded surrogate", "<PARAMS displayName=\"\xED\xA0\x80\"/>", XmlRefusal::badEncoding },
+        { "zero byte", std::string ("<PARAMS/>\0<a>", 13), XmlRefusal::badEncoding },
+        { "UTF-16", std::string ("\xFF\xFE<\0P\0/\0>\0", 10), XmlRefusal::badEncoding },
+        { "one byte past the size limit", presetWithPadding (limits.maxBytes + 1), XmlRefusal::tooLarge },
+        { "empty", "", XmlRefusal::malformed },
+        { "not XML", "hello", XmlRefusal::malformed },
+        { "cut inside a tag", "<PARAMS><PARAM id=\"drive\" value=", XmlRefusal::malformed },
+        { "unterminated comment", "<PARAMS><!-- ", XmlRefusal::malformed },
+        { "unterminated CDATA", "<PARAMS><![CDATA[ ", XmlRefusal::malformed },
+        { "more closing than opening tags", "<a></a></a><a><a>", XmlRefusal::malformed },
+        { "reference to character zero", "<PARAMS displayName=\"&#0;\"/>", XmlRefusal::malformed },
+        { "reference past Unicode", "<PARAMS displayName=\"&#x110000;\"/>", XmlRefusal::malformed },
+        { "bare ampersand", "<PARAMS displayName=\"a & b\"/>", XmlRefusal::malformed },
+    };
+}
+
+class SafeXmlTable : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P (SafeXmlTable, RefusesWhatOurFilesNeverHoldAndParsesTheRest)
+{
+    const auto& c = GetParam();
+    const auto limits = vorrels::core::presetFileLimits();
+
+    EXPECT_STREQ (name (vorrels::core::checkXmlText (c.text.data(), c.text.size(), limits)),
+                  name (c.expected)) << c.what;
+
+    auto reason = XmlRefusal::none;
+    const auto xml = vorrels::core::parseXmlSafely (c.text.data(), c.text.size(), limits, &reason);
+    EXPECT_STREQ (name (reason), name (c.expected)) << c.what;
+    EXPECT_EQ (xml != nullptr, c.expected == XmlRefusal::none) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, SafeXmlTable, ::testing::ValuesIn (cases()),
+                          [] (const ::testing::TestParamInfo<Case>& param)
+                          {
+                              return juce::String (param.param.what).retainCharacters (
+                                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+                          });
+
+TEST (SafeXml, ParsedTextIsWhatJuceReads)
+{
+    const std::string text = "\xEF\xBB\xBF<PARAMS displayName=\"Bass &amp; \xE2\x80\xA2\"><PARAM id=\"drive\" value=\"2.5\"/></PARAMS>";
+    const auto xml = vorrels::core::parseXmlSafely (text.data(), text.size(), vorrels::core::presetFileLimits());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("displayName"), juce::String::fromUTF8 ("Bass & \xE2\x80\xA2"));
+    ASSERT_NE (xml->getChildByName ("PARAM"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("PARAM")->getStringAttribute ("value"), "2.5");
+}
+
+TEST (SafeXml, SettingsLimitsTakeTheAudioSetupAsStoredByPropertiesFiles)
+{
+    // A properties file keeps a value that is XML as a child element: four levels deep.
+    juce::PropertiesFile::Options options;
+    const auto file = juce::File::createTempFile ("settings");
+    juce::PropertiesFile properties (file, options);
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "a \"quoted\" <name>");
+    properties.setValue ("audioSetup", &setup);
+    properties.setValue ("filterState", juce::String::repeatedString ("QUJD", 3000));
+    ASSERT_TRUE (properties.saveIfNeeded());
+
+    auto reason = XmlRefusal::tooDeep;
+    const auto xml = vorrels::core::parseXmlFileSafely (file, vorrels::core::settingsFileLimits(), &reason);
+    EXPECT_NE (xml, nullptr);
+    EXPECT_EQ (reason, XmlRefusal::none);
+    file.deleteFile();
+}
+
+TEST (SafeXml, FilesAreReadNoFurtherThanTheLimit)
+{
+    const juce::TemporaryFile huge (".xml");
+    const auto limits = vorrels::core::presetFileLimits();
+    ASSERT_TRUE (huge.getFile().replaceWithText ("<PARAMS/>"));
+    // A sparse 50 MB file: refused without being read whole.
+    ASSERT_EQ (::truncate (huge.getFile().getFullPathName().toRawUTF8(), 50 * 1024 * 1024), 0);
+
+    auto reason = XmlRefusal::none;
+    EXPECT_EQ (vorrels::core::parseXmlFileSafely (huge.getFile(), limits, &reason), nullptr);
+    EXPECT_EQ (reason, XmlRefusal::tooLarge);
+
+    const juce::TemporaryFile good (".xml");
+    ASSERT_TRUE (good.getFile().replaceWithText ("<PARAMS><PARAM id=\"drive\" value=\"3\"/></PARAMS>"));
+    EXPECT_NE (vorrels::core::parseXmlFileSafely (good.getFile(), limits, &reason), nullptr);
+    EXPECT_EQ (reason, XmlRefusal::none);
+
+    EXPECT_EQ (vorrels::core::parseXmlFileSafely (good.getFile().getSiblingFile ("missing.xml"), limits, &reason), nullptr);
+    EXPECT_EQ (reason, XmlRefusal::unreadable);
+
+    EXPECT_EQ (vorrels::core::parseXmlFileSafely (good.getFile().getParentDirectory(), limits, &reason), nullptr);
+    EXPECT_EQ (reason, XmlRefusal::unreadable);
+}
+} // namespace

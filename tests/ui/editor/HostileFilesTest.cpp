@@ -1,0 +1,280 @@
+// Broken, hostile and huge files through the real load and save paths: the preset-file load of the
+// editor and the processor's setStateInformation. Nothing changes, nothing crashes, the user is told.
+#include "ui/editor/Editor.h"
+
+#include "support/ScopedSettingsHome.h"
+#include "ui/UiTestBench.h"
+#include "ui/editor/UserPresetFiles.h"
+#include "ui/theme/Palette.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using vorrels::test::ScopedSettingsHome;
+using vorrels::test::UiTestBench;
+using vorrels::ui::Editor;
+
+namespace
+{
+std::string nestedParams (int depth)
+{
+    std::string text = "<PARAMS>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "<PARAM id=\"drive\" value=\"3\"/></PARAMS>";
+}
+
+std::string padded (std::string text, size_t totalBytes)
+{
+    text.append (totalBytes - text.size(), ' ');
+    return text;
+}
+
+juce::MemoryBlock stateBlock (const std::string& text)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&length, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+juce::MemoryBlock save (VorrelsAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+struct HostileFiles : ::testing::Test
+{
+    ScopedSettingsHome home;
+    UiTestBench bench;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (bench.processor);
+    juce::File folder = home.folder().getChildFile ("files");
+
+    HostileFiles()
+    {
+        folder.createDirectory();
+        editor->stepToPreset (5);
+        bench.setValue ("drive", 1.0f);
+    }
+
+    juce::File write (const juce::String& name, const std::string& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    }
+};
+
+struct BadFile
+{
+    const char* what;
+    std::string text;
+    const char* words; // how the notice ends
+};
+
+const std::vector<BadFile>& badFiles()
+{
+    static const std::vector<BadFile> files {
+        { "nested 40,000 deep", nestedParams (40000), "is damaged." },
+        { "recursive entity", "<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>", "is damaged." },
+        { "external entity", "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY % f SYSTEM \"/etc/hostname\"> %f;]>"
+                             "<PARAMS displayName=\"&f;\"><PARAM id=\"drive\" value=\"3\"/></PARAMS>", "is damaged." },
+        { "ends inside a character", "<PARAMS displayName=\"Bass \xE2\x80", "is damaged." },
+        { "invalid UTF-8", "<PARAMS displayName=\"\xC0\xAF\"><PARAM id=\"drive\" value=\"3\"/></PARAMS>", "is damaged." },
+        { "cut off", "<PARAMS><PARAM id=\"drive\" value=", "is damaged." },
+        { "another document", "<OTHER><PARAM id=\"drive\" value=\"3\"/></OTHER>", "is not a preset." },
+        { "2 MB of unknown parameters", [] {
+              std::string text = "<PARAMS>";
+              for (int i = 0; text.size() < 2 * 1024 * 1024; ++i)
+                  text += "<PARAM id=\"unknown" + std::to_string (i) + "\" value=\"1\"/>";
+              return text + "</PARAMS>";
+          }(), "is too large for a preset." },
+        { "a 2 MB name", padded ("<PARAMS displayName=\"", 2 * 1024 * 1024) + "\"/>", "is too large for a preset." },
+    };
+    return files;
+}
+
+TEST_F (HostileFiles, BadPresetFilesChangeNothingAndSayWhy)
+{
+    for (const auto& bad : badFiles())
+    {
+        SCOPED_TRACE (bad.what);
+        const auto before = save (bench.processor);
+        const auto file = write ("bad.xml", bad.text);
+
+        EXPECT_FALSE (editor->loadPresetFile (file));
+        EXPECT_EQ (save (bench.processor), before);
+        EXPECT_EQ (bench.processor.getPresetSource(), "factory:murk_line.xml");
+        EXPECT_EQ (editor->getNotice().getMessage(), juce::String ("Not loaded: \"bad.xml\" ") + bad.words);
+        editor->getNotice().dismiss();
+    }
+
+    // A sparse 50 MB file is refused without being read.
+    const auto huge = write ("huge.xml", "<PARAMS/>");
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 50 * 1024 * 1024), 0);
+    EXPECT_FALSE (editor->loadPresetFile (huge));
+    EXPECT_EQ (editor->getNotice().getMessage(), "Not loaded: \"huge.xml\" is too large for a preset.");
+
+    EXPECT_FALSE (editor->loadPresetFile (folder.getChildFile ("absent.xml")));
+    EXPECT_EQ (editor->getNotice().getMessage(), "Not loaded: \"absent.xml\" could not be read.");
+}
+
+TEST_F (HostileFiles, BadStateBlocksChangeNothing)
+{
+    for (const auto& bad : badFiles())
+    {
+        SCOPED_TRACE (bad.what);
+        const auto before = save (bench.processor);
+        const auto block = stateBlock (bad.text);
+        bench.processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (save (bench.processor), before);
+    }
+
+    // A length word far beyond the block: only what the block holds is looked at.
+    auto good = save (bench.processor);
+    bench.setValue ("drive", 4.0f);
+    const auto before = save (bench.processor);
+    auto lying = stateBlock (padded (std::string (static_cast<const char*> (good.getData()) + 8, good.getSize() - 9),
+                                     2 * 1024 * 1024));
+    lying[4] = (char) 0xff, lying[5] = (char) 0xff, lying[6] = (char) 0xff, lying[7] = (char) 0x7f;
+    bench.processor.setStateInformation (lying.getData(), (int) lying.getSize());
+    EXPECT_EQ (save (bench.processor), before);
+}
+
+TEST_F (HostileFiles, APresetFileKeepsOnlyWhatAPresetHolds)
+{
+    const auto longName = std::string (5000, 'n');
+    const auto file = write ("mixed.xml",
+        "<PARAMS displayName=\"" + longName + "\" extra=\"x\">"
+        "<PARAM id=\"drive\" value=\"7\" colour=\"red\"><PARAM id=\"octave\" value=\"2\"/></PARAM>"
+        "<PARAM id=\"drive\" value=\"2\"/>"                 // a duplicate: the first wins
+        "<PARAM id=\"filterCutoff\" value=\"abc\"/>"          // not a number: the default
+        "<PARAM id=\"notOurs\" value=\"1\"/>"                 // unknown: dropped
+        "<OTHER><PARAM id=\"noiseLevel\" value=\"-3\"/></OTHER>"
+        "<MIDILEARN><MAP cc=\"1\" param=\"drive\"/></MIDILEARN>"
+        "text</PARAMS>");
+
+    bench.setValue ("filterCutoff", 1234.0f);
+    bench.setValue ("noiseLevel", -40.0f);
+    ASSERT_TRUE (editor->loadPresetFile (file));
+
+    EXPECT_FLOAT_EQ (bench.value ("drive"), 7.0f);
+    const auto& cutoff = bench.parameter ("filterCutoff");
+    EXPECT_FLOAT_EQ (bench.value ("filterCutoff"), cutoff.convertFrom0to1 (cutoff.getDefaultValue()));
+    EXPECT_FLOAT_EQ (bench.value ("noiseLevel"), -40.0f);
+    EXPECT_EQ (bench.processor.getPresetName().length(), VorrelsAudioProcessor::maximumNameLength);
+    EXPECT_EQ (bench.processor.learnedParameterFor (1), -1);
+
+    // What is kept and written on: one PARAM per parameter of ours, with id and value only.
+    const auto state = bench.processor.copyStateAsXml();
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getNumChildElements(), bench.processor.getParameters().size());
+    EXPECT_FALSE (state->hasAttribute ("extra"));
+    EXPECT_EQ (state->getStringAttribute ("displayName").length(), VorrelsAudioProcessor::maximumNameLength);
+    for (const auto* child : state->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_EQ (child->getNumAttributes(), 2) << child->toString();
+        EXPECT_EQ (child->getNumChildElements(), 0) << child->toString();
+    }
+
+    const auto block = save (bench.processor);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    EXPECT_FALSE (text.contains ("notOurs"));
+    EXPECT_FALSE (text.contains ("OTHER"));
+    EXPECT_FALSE (text.contains ("colour"));
+}
+
+TEST_F (HostileFiles, GoodFilesLoadAsBefore)
+{
+    // A factory preset from a file gives exactly the state the catalogue gives.
+    editor->stepToPreset (1);
+    const auto fromCatalogue = bench.processor.copyStateAsXml()->toString();
+    bench.setValue ("drive", 9.0f);
+
+    const auto factory = write ("init_clean.xml", std::string (BinaryData::init_clean_xml, (size_t) BinaryData::init_clean_xmlSize));
+    ASSERT_TRUE (editor->loadPresetFile (factory));
+    EXPECT_EQ (bench.processor.copyStateAsXml()->toString(), fromCatalogue);
+
+    // A saved user preset loads back and saves again byte for byte.
+    editor->stepToPreset (7);
+    bench.setValue ("drive", 3.25f);
+    ASSERT_TRUE (editor->writeUserPreset (folder, "Round trip"));
+    const auto saved = folder.getChildFile ("Round trip.xml");
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (saved.loadFileAsData (first));
+
+    editor->stepToPreset (2);
+    ASSERT_TRUE (editor->loadPresetFile (saved));
+    ASSERT_TRUE (editor->writeUserPreset (folder, "Round trip"));
+    ASSERT_TRUE (saved.loadFileAsData (second));
+    EXPECT_EQ (first, second);
+    EXPECT_TRUE (editor->getNotice().getMessage().isEmpty());
+}
+
+// A save the system cuts off part-way (a file size limit standing in for a full disk): the good file
+// stays, the sound stays marked unsaved and the user is told.
+TEST_F (HostileFiles, AFailedSaveKeepsTheOldFileAndSaysSo)
+{
+    const auto target = folder.getChildFile ("murk line.xml");
+    ASSERT_TRUE (editor->writeUserPreset (folder, "murk line"));
+    const auto good = target.loadFileAsString();
+    bench.setValue ("drive", 8.0f);
+
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const bool written = editor->writeUserPreset (folder, "murk line");
+
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (target.loadFileAsString(), good);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    EXPECT_TRUE (bench.processor.presetDirty.load());
+    EXPECT_EQ (editor->getNotice().getMessage(), "Could not save \"murk line.xml\": the disk is full.");
+}
+
+TEST_F (HostileFiles, TheNoticeShowsOverEveryViewUntilClicked)
+{
+    editor->setView (Editor::browse);
+    editor->showNotice ("Could not save \"x.xml\": the disk is full.");
+
+    auto& notice = editor->getNotice();
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_EQ (notice.getParentComponent(), &editor->getContent());
+    EXPECT_EQ (editor->getContent().getIndexOfChildComponent (&notice), editor->getContent().getNumChildComponents() - 1);
+    EXPECT_TRUE (notice.getBounds().getBottom() <= 648); // above the footer
+    EXPECT_FALSE (notice.getWantsKeyboardFocus());
+
+    // Painted in the theme: the stripe in the hot colour, the text bright.
+    const auto image = UiTestBench::paint (notice);
+    const auto stripe = image.getPixelAt (2, image.getHeight() / 2);
+    EXPECT_LE (UiTestBench::colourDistance (stripe, vorrels::ui::theme::hot), 8);
+    EXPECT_FALSE (UiTestBench::inkBounds (image, vorrels::ui::theme::raised, image.getBounds().reduced (12)).isEmpty());
+
+    // Switching views keeps it in front; a click closes it.
+    editor->setView (Editor::settings);
+    EXPECT_EQ (editor->getContent().getIndexOfChildComponent (&notice), editor->getContent().getNumChildComponents() - 1);
+    UiTestBench::click (notice, notice.getLocalBounds().getCentre().toFloat());
+    EXPECT_FALSE (notice.isVisible());
+    EXPECT_TRUE (notice.getMessage().isEmpty());
+}
+} // namespace
