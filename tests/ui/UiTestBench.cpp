@@ -103,6 +103,39 @@ int UiTestBench::differingPixels (const juce::Image& a, const juce::Image& b, in
     return count;
 }
 
+int UiTestBench::missingGlyphs (const juce::Font& font, const juce::String& text)
+{
+    // Glyph outlines measured from each glyph's own left edge, so equal shapes compare equal.
+    const auto shapeOf = [] (const juce::PositionedGlyph& glyph)
+    {
+        juce::Path shape;
+        glyph.createPath (shape);
+        shape.applyTransform (juce::AffineTransform::translation (-glyph.getLeft(), 0.0f));
+        return shape;
+    };
+
+    juce::GlyphArrangement missing;
+    missing.addLineOfText (font, juce::String::charToString (0x10ffff), 0.0f, 0.0f); // no font maps it
+    const auto box = shapeOf (missing.getGlyph (0));
+
+    juce::GlyphArrangement arrangement;
+    arrangement.addLineOfText (font, text, 0.0f, 0.0f);
+    int count = 0;
+
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+    {
+        const auto& glyph = arrangement.getGlyph (i);
+
+        if (! glyph.isWhitespace())
+        {
+            const auto shape = shapeOf (glyph);
+            count += shape.isEmpty() || shape == box;
+        }
+    }
+
+    return count;
+}
+
 void UiTestBench::savePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();

@@ -53,6 +53,10 @@ public:
     /** Largest per-channel difference between two colours (alpha included). */
     static int colourDistance (juce::Colour a, juce::Colour b);
 
+    /** Glyphs of the text, laid out as drawText lays them out in font, that come out as the font's
+        missing-glyph shape (or empty where a character should have ink). */
+    static int missingGlyphs (const juce::Font& font, const juce::String& text);
+
     /** Writes a PNG, to look at what a test painted. */
     static void savePng (const juce::Image& image, const juce::File& file);
 

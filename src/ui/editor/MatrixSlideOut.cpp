@@ -69,6 +69,7 @@ MatrixSlideOut::MatrixSlideOut (VorrelsAudioProcessor& p) : processor (p)
 
     const auto closeText = juce::String ("Close modulation matrix");
     closeButton.setButtonText (juce::String::fromUTF8 ("\xe2\x9c\x95"));
+    closeButton.setLookAndFeel (&symbolButtonLook);
     closeButton.setWantsKeyboardFocus (true);
     closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     closeButton.setTitle (closeText);
@@ -168,6 +169,10 @@ void MatrixSlideOut::wireSlot (int i)
     {
         destinationAttachments[(size_t) i] = std::make_unique<juce::ComboBoxParameterAttachment> (
             *destination, rows[(size_t) i]->destinationBox, &processor.undoManager);
+
+        // Picking the destination an empty slot already holds writes nothing, so no refresh follows:
+        // the box would keep the name instead of "--".
+        rows[(size_t) i]->destinationBox.onChange = [this, i] { refreshSlot (i); };
         destinationListeners[(size_t) i] = std::make_unique<ParamListener> (*destination, slotRefresher (i));
     }
 

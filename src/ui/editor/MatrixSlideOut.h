@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/SymbolButtonLook.h"
+
 #include "ui/widgets/RoutingRow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -79,6 +81,7 @@ private:
 
     VorrelsAudioProcessor& processor;
     juce::Label titleLabel;
+    SymbolButtonLook symbolButtonLook; // outlives the close button
     juce::TextButton closeButton;
 
     using Listeners = std::array<std::unique_ptr<ParamListener>, 4>;

@@ -93,14 +93,6 @@ SettingsPanel::SettingsPanel()
     setOpaque (true);
 }
 
-void SettingsPanel::SymbolButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button,
-                                                      bool shouldDrawButtonAsHighlighted, bool)
-{
-    g.setColour (buttonTextColour (button, shouldDrawButtonAsHighlighted));
-    g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
-}
-
 void SettingsPanel::configureAboutLabel (juce::Label& label, const juce::String& text, const juce::Font& font,
                                          juce::Colour colour)
 {

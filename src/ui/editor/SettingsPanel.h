@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/SymbolButtonLook.h"
+
 #include "ui/editor/TabButton.h"
 #include "ui/theme/LookAndFeel.h"
 
@@ -31,14 +33,6 @@ public:
     void resized() override;
 
 private:
-    // The shared button text keeps 8 px each side, which squeezes "✕" on a 20 px button to a dot:
-    // the close button draws its symbol across its whole width.
-    struct SymbolButtonLook : public vorrels::ui::LookAndFeel
-    {
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
-                             bool shouldDrawButtonAsDown) override;
-    };
-
     SymbolButtonLook symbolButtonLook; // outlives the close button
 
 public:

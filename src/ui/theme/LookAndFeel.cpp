@@ -61,6 +61,18 @@ juce::Font LookAndFeel::getAlertWindowMessageFont() { return theme::makeRoleFont
 juce::Font LookAndFeel::getAlertWindowFont() { return theme::makeRoleFont (theme::Body); }
 juce::Font LookAndFeel::getPopupMenuFont() { return theme::makeRoleFont (theme::Body); }
 
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
+                                     const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    constexpr juce::juce_wchar ownArrow = 0x25b8; // "▸"
+    const bool drawsOwnArrow = text.trimEnd().getLastCharacter() == ownArrow;
+
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked,
+                                       hasSubMenu && ! drawsOwnArrow, text, shortcutKeyText, icon, textColour);
+}
+
 void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                                 int, int, int, int, juce::ComboBox& box)
 {

@@ -1,5 +1,9 @@
 #include "ui/theme/SymbolFallbackTypeface.h"
 
+#include "ui/theme/SystemFontFallback.h"
+
+#include <limits>
+
 namespace vorrels::ui::theme
 {
 namespace
@@ -9,6 +13,27 @@ constexpr int firstDrawnGlyphNumber = 0x110000;
 
 // A code point no font maps: asking for it yields the face's missing-glyph shape.
 constexpr juce::juce_wchar unmappedCharacter = 0x10ffff;
+
+// Glyphs of system faces: each face gets a block of numbers as large as the code space (JUCE's
+// faces number their glyphs by code point), after the drawn symbols' block.
+constexpr int firstSystemGlyphNumber = 0x120000, systemGlyphBlock = 0x110000;
+constexpr int systemFaceLimit = (std::numeric_limits<int>::max() - firstSystemGlyphNumber) / systemGlyphBlock - 1;
+
+// Height of a capital above the baseline, in units of the font height; 0 when the face lacks "H".
+float capitalHeight (juce::Typeface& face)
+{
+    if (SymbolFallbackTypeface::faceLacksGlyph (face, 'H'))
+        return 0.0f;
+
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face.getGlyphPositions ("H", glyphs, offsets);
+    juce::Path outline;
+    if (glyphs.isEmpty() || ! face.getOutlineForGlyph (glyphs.getFirst(), outline))
+        return 0.0f;
+
+    return -outline.getBounds().getY();
+}
 
 struct GlyphShape
 {
@@ -167,6 +192,9 @@ SymbolFallbackTypeface::SymbolFallbackTypeface (juce::Typeface::Ptr wrappedFace)
     : juce::Typeface (wrappedFace->getName(), wrappedFace->getStyle()),
       face (std::move (wrappedFace))
 {
+    for (auto* heavy : { "Bold", "Semibold", "Semi Bold", "Demi", "Heavy", "Black" })
+        bold = bold || face->getStyle().containsIgnoreCase (heavy);
+
     const auto metrics = measure (*face);
     int nextGlyphNumber = firstDrawnGlyphNumber;
 
@@ -198,14 +226,69 @@ const SymbolFallbackTypeface::DrawnGlyph* SymbolFallbackTypeface::findDrawn (juc
     return nullptr;
 }
 
-bool SymbolFallbackTypeface::containsDrawn (const juce::String& text) const noexcept
+int SymbolFallbackTypeface::systemFaceFor (juce::juce_wchar character)
 {
-    if (drawn.empty())
-        return false;
+    // The embedded faces have every ASCII character; nothing below 0x20 is drawn.
+    if (character < 0x80)
+        return -1;
 
+    const juce::ScopedLock lock (systemLock);
+
+    if (const auto known = systemFaceOf.find (character); known != systemFaceOf.end())
+        return known->second;
+
+    int index = -1;
+    if (faceLacksGlyph (*face, character))
+        index = SystemFontFallback::faceFor (character, bold);
+
+    if (index > systemFaceLimit)
+        index = -1;
+
+    systemFaceOf.emplace (character, index);
+    return index;
+}
+
+float SymbolFallbackTypeface::scaleFor (int systemFace)
+{
+    const juce::ScopedLock lock (systemLock);
+
+    if (const auto known = systemScales.find (systemFace); known != systemScales.end())
+        return known->second;
+
+    // Matched by the height of a capital, so a name mixing scripts keeps one size.
+    float scale = 1.0f;
+    if (auto other = SystemFontFallback::face (systemFace))
+        if (const auto own = capitalHeight (*face), theirs = capitalHeight (*other); own > 0.0f && theirs > 0.0f)
+            scale = juce::jlimit (0.75f, 1.5f, own / theirs);
+
+    systemScales.emplace (systemFace, scale);
+    return scale;
+}
+
+SymbolFallbackTypeface::SystemGlyph SymbolFallbackTypeface::findSystemGlyph (int glyphNumber)
+{
+    if (glyphNumber < firstSystemGlyphNumber)
+        return {};
+
+    const int systemFace = (glyphNumber - firstSystemGlyphNumber) / systemGlyphBlock;
+    return { SystemFontFallback::face (systemFace), (glyphNumber - firstSystemGlyphNumber) % systemGlyphBlock,
+             scaleFor (systemFace) };
+}
+
+bool SymbolFallbackTypeface::drawsWithSystemFace (juce::juce_wchar character)
+{
+    return findDrawn (character) == nullptr && systemFaceFor (character) >= 0;
+}
+
+bool SymbolFallbackTypeface::needsHelp (const juce::String& text)
+{
     for (auto t = text.getCharPointer(); ! t.isEmpty();)
-        if (findDrawn (t.getAndAdvance()) != nullptr)
+    {
+        const auto c = t.getAndAdvance();
+
+        if (c >= 0x80 && (findDrawn (c) != nullptr || systemFaceFor (c) >= 0))
             return true;
+    }
 
     return false;
 }
@@ -230,13 +313,14 @@ float SymbolFallbackTypeface::getStringWidth (const juce::String& text)
 void SymbolFallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs,
                                                 juce::Array<float>& xOffsets)
 {
-    if (! containsDrawn (text))
+    if (! needsHelp (text))
     {
         face->getGlyphPositions (text, glyphs, xOffsets);
         return;
     }
 
-    // Runs of the face's own characters keep its advances and kerning; drawn symbols sit between them.
+    // Runs of the face's own characters keep its advances and kerning; drawn symbols and characters
+    // of system faces sit between them.
     xOffsets.add (0.0f);
     float x = 0.0f;
     auto runStart = text.getCharPointer();
@@ -264,12 +348,33 @@ void SymbolFallbackTypeface::getGlyphPositions (const juce::String& text, juce::
     {
         const auto here = t;
 
-        if (const auto* glyph = findDrawn (t.getAndAdvance()))
+        const auto c = t.getAndAdvance();
+
+        if (const auto* glyph = findDrawn (c))
         {
             flushRun (here);
             runStart = t;
             x += glyph->advance;
             glyphs.add (glyph->glyphNumber);
+            xOffsets.add (x);
+        }
+        else if (const int systemFace = systemFaceFor (c); systemFace >= 0)
+        {
+            auto other = SystemFontFallback::face (systemFace);
+            juce::Array<int> theirGlyphs;
+            juce::Array<float> theirOffsets;
+
+            if (other != nullptr)
+                other->getGlyphPositions (juce::String::charToString (c), theirGlyphs, theirOffsets);
+
+            if (theirGlyphs.isEmpty() || theirOffsets.size() < 2 || theirGlyphs.getFirst() < 0
+                || theirGlyphs.getFirst() >= systemGlyphBlock)
+                continue; // left in the face's run: its missing-glyph shape
+
+            flushRun (here);
+            runStart = t;
+            x += theirOffsets[1] * scaleFor (systemFace);
+            glyphs.add (firstSystemGlyphNumber + systemFace * systemGlyphBlock + theirGlyphs.getFirst());
             xOffsets.add (x);
         }
     }
@@ -285,6 +390,15 @@ bool SymbolFallbackTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& pa
         return true;
     }
 
+    if (const auto system = findSystemGlyph (glyphNumber); system.face != nullptr)
+    {
+        if (! system.face->getOutlineForGlyph (system.glyphNumber, path))
+            return false;
+
+        path.applyTransform (juce::AffineTransform::scale (system.scale));
+        return true;
+    }
+
     return face->getOutlineForGlyph (glyphNumber, path);
 }
 
@@ -294,6 +408,11 @@ juce::EdgeTable* SymbolFallbackTypeface::getEdgeTableForGlyph (int glyphNumber, 
     if (const auto* glyph = findDrawnGlyph (glyphNumber))
         return new juce::EdgeTable (glyph->outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1, 0),
                                     glyph->outline, transform);
+
+    if (const auto system = findSystemGlyph (glyphNumber); system.face != nullptr)
+        return system.face->getEdgeTableForGlyph (system.glyphNumber,
+                                                  juce::AffineTransform::scale (system.scale).followedBy (transform),
+                                                  fontHeight);
 
     return face->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
 }

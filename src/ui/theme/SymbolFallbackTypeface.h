@@ -2,16 +2,21 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <map>
 #include <vector>
 
 namespace vorrels::ui::theme
 {
 /**
-    Wraps an embedded face and draws the few interface symbols it lacks ("✕" U+2715, "↗" U+2197,
-    "▸" U+25B8) as shapes sized and weighted from the face's own glyphs. JUCE 7 on Linux shows the
-    face's missing-glyph box for such characters instead of falling back to another font, so every
-    font made from the theme goes through this wrapper. All other characters, their advances and
-    kerning are the wrapped face's.
+    Wraps an embedded face and draws what it lacks. JUCE 7 on Linux shows the face's missing-glyph box
+    for a character the face has no glyph for instead of falling back to another font, so every font
+    made from the theme goes through this wrapper:
+    - the few interface symbols ("✕" U+2715, "↗" U+2197, "▸" U+25B8) are drawn as shapes sized and
+      weighted from the face's own glyphs;
+    - any other character the face lacks (a preset named in Cyrillic, Greek or CJK) is drawn with the
+      glyph of a system face that has it (SystemFontFallback), scaled to the face's capital height;
+    - characters no face has keep the face's missing-glyph shape.
+    All characters the face has, their advances and kerning are the wrapped face's. Any thread.
 */
 class SymbolFallbackTypeface final : public juce::Typeface
 {
@@ -30,6 +35,9 @@ public:
     float getHeightToPointsFactor() const override { return face->getHeightToPointsFactor(); }
     bool isHinted() const override { return face->isHinted(); }
 
+    /** True when the character is drawn by a system face because this face lacks it. For tests. */
+    bool drawsWithSystemFace (juce::juce_wchar character);
+
     float getStringWidth (const juce::String& text) override;
     void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override;
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override;
@@ -47,12 +55,28 @@ private:
         float advance;
     };
 
+    /** A glyph of a system face: which face, its own glyph number there and the scale to this face. */
+    struct SystemGlyph
+    {
+        juce::Typeface::Ptr face;
+        int glyphNumber = -1;
+        float scale = 1.0f;
+    };
+
     const DrawnGlyph* findDrawn (juce::juce_wchar character) const noexcept;
     const DrawnGlyph* findDrawnGlyph (int glyphNumber) const noexcept;
-    bool containsDrawn (const juce::String& text) const noexcept;
+    int systemFaceFor (juce::juce_wchar character);
+    float scaleFor (int systemFace);
+    SystemGlyph findSystemGlyph (int glyphNumber);
+    bool needsHelp (const juce::String& text);
 
     juce::Typeface::Ptr face;
     std::vector<DrawnGlyph> drawn; // only the symbols the face lacks
+    bool bold = false;             // system faces are taken in their bold weight for a bold face
+
+    juce::CriticalSection systemLock; // guards the two maps below
+    std::map<juce::juce_wchar, int> systemFaceOf; // -1: the face has it (or nobody has)
+    std::map<int, float> systemScales;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SymbolFallbackTypeface)
 };

@@ -8,12 +8,6 @@
 
 namespace vorrels::ui::views
 {
-namespace
-{
-const juce::String sortByNameText = juce::String::fromUTF8 ("SORT \xc2\xb7 A\xe2\x86\x92Z");
-const juce::String sortRecentText = juce::String::fromUTF8 ("SORT \xc2\xb7 RECENT");
-} // namespace
-
 //==============================================================================
 BrowseView::BrowseView (VorrelsAudioProcessor& processor, const presets::Catalogue& catalogue)
     : impl (std::make_unique<Impl> (*this, processor, catalogue))
@@ -114,13 +108,13 @@ BrowseView::Impl::Impl (BrowseView& owner, VorrelsAudioProcessor& audioProcessor
     presetList->onSortToggled = [this]
     {
         sortAZ = ! sortAZ;
-        presetList->sortButton.setButtonText (sortAZ ? sortByNameText : sortRecentText);
+        presetList->sortButton.setButtonText (sortAZ ? browser::PresetList::sortByNameText() : browser::PresetList::sortRecentText());
         presetList->sortButton.setTitle (presetList->sortButton.getButtonText());
         presetList->sortButton.repaint();
         rebuildPresetList();
     };
 
-    presetList->sortButton.setButtonText (sortByNameText);
+    presetList->sortButton.setButtonText (browser::PresetList::sortByNameText());
     presetList->sortButton.repaint();
 
     detailPanel->onLoad = [this]

@@ -39,10 +39,23 @@ PresetList::PresetList()
     addAndMakeVisible (sortButton);
 }
 
+juce::String PresetList::sortByNameText() { return juce::String::fromUTF8 ("SORT \xc2\xb7 A\xe2\x86\x92Z"); }
+juce::String PresetList::sortRecentText() { return juce::String::fromUTF8 ("SORT \xc2\xb7 RECENT"); }
+
+int PresetList::sortButtonWidth()
+{
+    // The button holds whichever text is the longer, so neither is cut; the search box gives way.
+    const int longest = std::max (theme::textWidth (theme::Caption, sortByNameText()),
+                                  theme::textWidth (theme::Caption, sortRecentText()));
+    return std::max (89, longest + 16);
+}
+
 void PresetList::resized()
 {
-    searchBox.setBounds (24, 32, 455, 36);
-    sortButton.setBounds (487, 32, 89, 36);
+    constexpr int right = 576, gap = 8, left = 24;
+    const int sortWidth = sortButtonWidth();
+    searchBox.setBounds (left, 32, std::max (right - sortWidth - gap - left, 0), 36);
+    sortButton.setBounds (right - sortWidth, 32, sortWidth, 36);
 }
 
 //==============================================================================

@@ -46,7 +46,14 @@ public:
     std::function<void (juce::String text)> onSearchChanged;
     std::function<void()> onSortToggled;
     SearchBox searchBox;
-    HairBorderButton sortButton { juce::String::fromUTF8 ("SORT \xc2\xb7 A\xe2\x86\x92Z") };
+    HairBorderButton sortButton { sortByNameText() };
+
+    /** The sort button's two texts. */
+    static juce::String sortByNameText();
+    static juce::String sortRecentText();
+
+    /** Width of the sort button: its longer text with 8 px each side, at least 89. */
+    static int sortButtonWidth();
 
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;

@@ -4,6 +4,7 @@
 #include "ui/widgets/CardParts.h"
 #include "ui/widgets/ParameterValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorrels::ui::widgets
@@ -22,6 +23,7 @@ constexpr float staleDifference = 0.00001f;         // smaller normalised change
 constexpr int curvePoints = 96;
 constexpr double envelopeDragTravel = 200.0;        // px of vertical travel for the whole range
 constexpr float cutoffGrabRadius = 8.0f, envelopeGrabRadius = 12.0f;
+constexpr int choiceTravel = 3;                     // px a press on stacked handles moves before one is chosen
 } // namespace
 
 void FilterResponseStrip::ParamListener::parameterChanged (const juce::String&, float)
@@ -306,13 +308,8 @@ void FilterResponseStrip::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-int FilterResponseStrip::handleAt (juce::Point<int> position) const
+int FilterResponseStrip::envelopeHandleAt (juce::Point<float> p) const
 {
-    const auto p = position.toFloat();
-
-    if (p.getDistanceFrom (cutoffHandlePosition()) <= cutoffGrabRadius)
-        return cutoffDrag;
-
     const auto handles = envelopeHandlePositions();
     int nearest = noDrag;
     float nearestDistance = envelopeGrabRadius;
@@ -330,13 +327,34 @@ int FilterResponseStrip::handleAt (juce::Point<int> position) const
     return nearest;
 }
 
-void FilterResponseStrip::mouseDown (const juce::MouseEvent& e)
+int FilterResponseStrip::handleAt (juce::Point<int> position) const
 {
-    if (dragMode != noDrag) // a second press before the release: close the first drag
-        mouseUp (e);
+    const auto p = position.toFloat();
 
-    pressPosition = e.getPosition();
-    dragMode = plotArea.isEmpty() ? noDrag : handleAt (pressPosition);
+    if (p.getDistanceFrom (cutoffHandlePosition()) <= cutoffGrabRadius)
+        return cutoffDrag;
+
+    return envelopeHandleAt (p);
+}
+
+int FilterResponseStrip::handleBeneathCutoff (juce::Point<int> position) const
+{
+    const auto c = cutoffHandlePosition();
+
+    if (position.toFloat().getDistanceFrom (c) > cutoffGrabRadius)
+        return noDrag;
+
+    const int mode = envelopeHandleAt (position.toFloat());
+
+    if (mode == noDrag || envelopeHandlePositions()[(size_t) (mode - attackDrag)].getDistanceFrom (c) > cutoffGrabRadius)
+        return noDrag;
+
+    return mode;
+}
+
+void FilterResponseStrip::beginDrag (int mode)
+{
+    dragMode = mode;
 
     if (auto* p = parameterForMode (dragMode))
     {
@@ -348,12 +366,43 @@ void FilterResponseStrip::mouseDown (const juce::MouseEvent& e)
         resoParam->beginChangeGesture();
 }
 
-void FilterResponseStrip::mouseDrag (const juce::MouseEvent& e)
+void FilterResponseStrip::mouseDown (const juce::MouseEvent& e)
 {
-    if (dragMode == noDrag || plotArea.isEmpty())
+    if (dragMode != noDrag || stackedHandle != noDrag) // a second press before the release: close the first drag
+        mouseUp (e);
+
+    pressPosition = e.getPosition();
+
+    if (plotArea.isEmpty())
         return;
 
+    // An envelope handle hidden under the cutoff handle (the release handle sits in the bottom-right
+    // corner, where the cutoff handle rests at 20 kHz without resonance) would never be reached: on
+    // such a stack the first movement chooses, up or down the envelope handle, sideways the cutoff.
+    stackedHandle = handleBeneathCutoff (pressPosition);
+
+    if (stackedHandle == noDrag)
+        beginDrag (handleAt (pressPosition));
+}
+
+void FilterResponseStrip::mouseDrag (const juce::MouseEvent& e)
+{
     const auto pos = e.getPosition();
+
+    if (stackedHandle != noDrag)
+    {
+        const auto moved = pos - pressPosition;
+
+        if (std::max (std::abs (moved.x), std::abs (moved.y)) < choiceTravel)
+            return;
+
+        const int chosen = std::abs (moved.y) > std::abs (moved.x) ? stackedHandle : (int) cutoffDrag;
+        stackedHandle = noDrag;
+        beginDrag (chosen);
+    }
+
+    if (dragMode == noDrag || plotArea.isEmpty())
+        return;
 
     if (dragMode == cutoffDrag)
     {
@@ -388,5 +437,6 @@ void FilterResponseStrip::mouseUp (const juce::MouseEvent&)
         resoParam->endChangeGesture();
 
     dragMode = noDrag;
+    stackedHandle = noDrag;
 }
 } // namespace vorrels::ui::widgets

@@ -12,7 +12,9 @@ namespace vorrels::ui::widgets
     cutoff, one at the cutoff the filter envelope reaches at its peak, and the filter envelope as a
     dashed line with four handles. Dragging the round cutoff handle sets cutoff (across) and resonance
     (up and down); dragging an envelope handle up or down sets attack, decay, sustain or release.
-    Each drag is one change gesture of the parameters it moves. Message thread only.
+    Each drag is one change gesture of the parameters it moves. Where an envelope handle lies under the
+    cutoff handle, a press there waits for the first few pixels of movement: up or down drags the
+    envelope handle, sideways the cutoff handle. Message thread only.
 */
 class FilterResponseStrip : public juce::Component,
                             public juce::Timer
@@ -75,6 +77,9 @@ private:
 
     void buildResponseCurve (juce::Path& path, float fc, float q, int model) const;
     int handleAt (juce::Point<int> position) const;
+    int envelopeHandleAt (juce::Point<float> position) const;
+    int handleBeneathCutoff (juce::Point<int> position) const;
+    void beginDrag (int mode);
     juce::RangedAudioParameter* parameterForMode (int mode) const noexcept;
     static float parameterRealValue (const juce::RangedAudioParameter* p) noexcept;
     static float normalised (const juce::RangedAudioParameter* p) noexcept;
@@ -93,6 +98,7 @@ private:
     juce::Path cutoffCurve;
     juce::Path envelopeCurve;
     int dragMode = noDrag;
+    int stackedHandle = noDrag; // the envelope handle under the cutoff handle, while a press there has not yet moved
     juce::Point<int> pressPosition;
     float pressValue = 0.0f;
     juce::Rectangle<int> plotArea;

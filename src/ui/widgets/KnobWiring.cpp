@@ -41,15 +41,24 @@ void writeInGesture (juce::RangedAudioParameter& parameter, float value)
 
 const juce::StringArray modSourceShortLabels { "OFF", "VEL", "KEY", "MWHL", "AT", "LFO1", "DCW1", "DCW2" };
 
+namespace
+{
+const char* const sourceIds[] = { "velocity", "key", "modwheel", "aftertouch", "lfo1", "dcw1Env", "dcw2Env" };
+}
+
 int modSourceIndexOf (const juce::String& sourceId)
 {
-    static const char* const ids[] = { "velocity", "key", "modwheel", "aftertouch", "lfo1", "dcw1Env", "dcw2Env" };
-
-    for (int i = 0; i < (int) std::size (ids); ++i)
-        if (sourceId == ids[i])
+    for (int i = 0; i < (int) std::size (sourceIds); ++i)
+        if (sourceId == sourceIds[i])
             return i + 1;
 
     return 0;
+}
+
+juce::String modSourceIdOf (int sourceIndex)
+{
+    return sourceIndex >= 1 && sourceIndex <= (int) std::size (sourceIds) ? juce::String (sourceIds[sourceIndex - 1])
+                                                                          : juce::String();
 }
 
 juce::StringArray modSourceMenuItems()
@@ -154,8 +163,11 @@ juce::String modulationSummary (VorrelsAudioProcessor& processor, int destinatio
 
 int activeSlotFor (VorrelsAudioProcessor& processor, int destination)
 {
-    auto& state = processor.apvts;
+    return activeSlotIn (processor.apvts, destination);
+}
 
+int activeSlotIn (juce::AudioProcessorValueTreeState& state, int destination)
+{
     for (int slot = 1; slot <= numModSlots; ++slot)
         if (choiceIndex (state, slotId (slot, "Dest")) == destination && choiceIndex (state, slotId (slot, "Source")) > 0)
             return slot;

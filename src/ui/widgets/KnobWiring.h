@@ -33,6 +33,9 @@ constexpr float zeroAmountThreshold = 0.001f;
     "dcw2Env"); 0 for any other text. Exact, case-sensitive. */
 int modSourceIndexOf (const juce::String& sourceId);
 
+/** The source id of a source index (1 to 7), the inverse of modSourceIndexOf; empty for any other index. */
+juce::String modSourceIdOf (int sourceIndex);
+
 /** The seven source names of a knob's "Modulate from" menu, source index 1 first. */
 juce::StringArray modSourceMenuItems();
 
@@ -62,6 +65,7 @@ juce::String modulationSummary (VorrelsAudioProcessor& processor, int destinatio
 
 /** The first slot (1 to 4) aimed at the destination with a source on; 0 when none. */
 int activeSlotFor (VorrelsAudioProcessor& processor, int destination);
+int activeSlotIn (juce::AudioProcessorValueTreeState& state, int destination);
 
 /** The amount parameter of slot (1 to 4); null for any other slot number or a missing id. */
 juce::RangedAudioParameter* slotAmountParameter (VorrelsAudioProcessor& processor, int slot);

@@ -27,12 +27,30 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
 
     theme::paintWellBackground (g, getLocalBounds(), 2.0f);
+    const juce::Rectangle<float> fill { 2.0f, 2.0f, (float) std::max (w - 4, 0) * value, (float) std::max (h - 4, 0) };
     g.setColour (accent);
-    g.fillRoundedRectangle (2.0f, 2.0f, (float) std::max (w - 4, 0) * value, (float) std::max (h - 4, 0), 1.0f);
+    g.fillRoundedRectangle (fill, 1.0f);
 
+    // The labels in the usual colour beside the fill and in the background's colour over it, so
+    // that a label the fill runs under stays readable.
     const juce::Rectangle<int> labels { 4, 0, std::max (w - 8, 0), h };
-    drawRoleText (g, Caption, "PRE", text, labels, juce::Justification::centredLeft);
-    drawRoleText (g, Caption, "POST", text, labels, juce::Justification::centredRight);
+    const auto drawLabels = [&g, labels] (juce::Colour colour)
+    {
+        drawRoleText (g, Caption, "PRE", colour, labels, juce::Justification::centredLeft);
+        drawRoleText (g, Caption, "POST", colour, labels, juce::Justification::centredRight);
+    };
+
+    const auto fillRight = fill.getRight();
+    {
+        juce::Graphics::ScopedSaveState beside (g);
+        g.excludeClipRegion (juce::Rectangle<float> (0.0f, 0.0f, fillRight, (float) h).toNearestInt());
+        drawLabels (text);
+    }
+    {
+        juce::Graphics::ScopedSaveState over (g);
+        g.reduceClipRegion (juce::Rectangle<float> (0.0f, 0.0f, fillRight, (float) h).toNearestInt());
+        drawLabels (background);
+    }
 }
 
 void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e)

@@ -74,7 +74,7 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
     makeKnob (0, false, "DCW", prefix + "DcwDepth", first ? 4 : 5, dcwKnob, dcwAttachment);
     dcwKnob->setValueFormatter (twoDecimals);
     makeKnob (2, false, "LEVEL", prefix + "Level", first ? 8 : 9, levelKnob, levelAttachment);
-    makeKnob (0, true, "DRIFT", "oscDrift", 16, driftKnob, driftAttachment);
+    makeKnob (0, false, "DRIFT", "oscDrift", 16, driftKnob, driftAttachment); // drift runs 0..1: its arc starts at the minimum
 
     dcwChip = std::make_unique<ValueChip> (*state, prefix + "DcwDepth", "DCW");
     levelChip = std::make_unique<ValueChip> (*state, prefix + "Level", "LVL");

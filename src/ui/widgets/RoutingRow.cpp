@@ -48,6 +48,7 @@ RoutingRow::RoutingRow()
 
     const auto clearTip = juce::String ("Clear modulation slot");
     clearButton.setButtonText (juce::String::fromUTF8 ("\xe2\x9c\x95"));
+    clearButton.setLookAndFeel (&symbolButtonLook);
     clearButton.setWantsKeyboardFocus (true);
     clearButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     clearButton.setTitle (clearTip);

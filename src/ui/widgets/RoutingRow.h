@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/SymbolButtonLook.h"
+
 #include "ui/widgets/BipolarBar.h"
 #include "ui/widgets/SegCell.h"
 
@@ -45,6 +47,7 @@ private:
     int slotNumber = 1;
     bool active = false;
     bool empty = true;
+    SymbolButtonLook symbolButtonLook; // outlives the clear button
 
 public:
     // The owner sets their handlers, items and toggle states.

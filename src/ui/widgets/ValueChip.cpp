@@ -133,10 +133,47 @@ void ValueChip::bindParameter (juce::AudioProcessorValueTreeState& newState, con
             newState.addParameterListener (lfoSyncId, listener.get());
             listenedIds.add (lfoSyncId);
         }
+
+        // The source mark follows the slots, whoever changes them.
+        if (modDestinationIndexOf (id) > 0)
+        {
+            for (int slot = 1; slot <= 4; ++slot)
+            {
+                for (auto* suffix : { "Source", "Dest" })
+                {
+                    const auto slotId = "mod" + juce::String (slot) + suffix;
+
+                    if (newState.getParameter (slotId) != nullptr)
+                    {
+                        newState.addParameterListener (slotId, listener.get());
+                        listenedIds.add (slotId);
+                    }
+                }
+            }
+        }
     }
 
     shownText = valueText();
+    updateMark();
     repaint();
+}
+
+bool ValueChip::updateMark()
+{
+    const int destination = modDestinationIndexOf (parameterId);
+    const int slot = state != nullptr && destination > 0 ? matrix::activeSlotIn (*state, destination) : 0;
+    juce::String source;
+
+    if (slot > 0)
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter ("mod" + juce::String (slot) + "Source")))
+            source = matrix::modSourceIdOf (choice->getIndex());
+
+    if (source == markSourceId)
+        return false;
+
+    markSourceId = source;
+    markColour = source.isNotEmpty() ? theme::sourceColour (source) : juce::Colour (0x00000000);
+    return true;
 }
 
 void ValueChip::refreshFromParameter()
@@ -145,8 +182,9 @@ void ValueChip::refreshFromParameter()
     listener->posted = false;
 
     auto text = valueText();
+    const bool markChanged = updateMark();
 
-    if (text != shownText)
+    if (text != shownText || markChanged)
     {
         shownText = std::move (text);
         repaint();
@@ -551,12 +589,10 @@ void ValueChip::itemDropped (const SourceDetails& details)
 {
     dragOver = false;
     const auto source = details.description.isString() ? details.description.toString() : juce::String();
-    const bool ok = state != nullptr
-                    && matrix::assignModulation (*state, matrix::modSourceIndexOf (source),
-                                                 modDestinationIndexOf (parameterId));
+    if (state != nullptr)
+        matrix::assignModulation (*state, matrix::modSourceIndexOf (source), modDestinationIndexOf (parameterId));
 
-    markSourceId = ok ? source : juce::String();
-    markColour = ok ? theme::sourceColour (source) : juce::Colour (0x00000000);
+    updateMark();
     repaint();
 }
 } // namespace vorrels::ui::widgets

@@ -19,8 +19,8 @@ int modDestinationIndexOf (const juce::String& parameterId);
     drag (200 px for the whole range, 2000 px with shift or ctrl), the wheel (a knob's step per notch,
     a tenth with shift or ctrl; one item on lists and switches), the arrow keys, a click or
     Space for on/off parameters, and a value typed in place (double-click or Return) in the units shown.
-    A modulation source dropped on it is routed to its parameter; the chip then carries a bar in the
-    source's colour. Built without a parameter it shows the text its owner sets.
+    A modulation source dropped on it is routed to its parameter; while a slot routes a source to that
+    parameter the chip carries a bar in the source's colour. Built without a parameter it shows the text its owner sets.
 
     Message thread only; its parameter listener may be called on any thread and only posts.
 */
@@ -83,6 +83,7 @@ private:
 
     void bindParameter (juce::AudioProcessorValueTreeState& newState, const juce::String& id, const juce::String& newCaption);
     void refreshFromParameter();
+    bool updateMark(); // true when the mark changed
 
     void beginInlineEdit();
     void commitInlineEdit (const juce::String& typed);
@@ -110,7 +111,7 @@ private:
     juce::Point<int> dragStart;
     double dragStartValue = 0.0;
     bool dragFine = false;
-    juce::String markSourceId;
+    juce::String markSourceId; // source of the first slot aimed at the chip's parameter; empty when none
     juce::Colour markColour { 0x00000000 };
     juce::String shownText; // value text at the last refresh: a parameter change repaints only when it differs
 

@@ -261,6 +261,16 @@ bool VoiceScope::smoothSpectrum()
 }
 
 //==============================================================================
+int VoiceScope::spectrumBinOfBar (int bar, int count) const noexcept
+{
+    // Before the device runs the processor has no rate yet; the wrapper's provisional one stands in.
+    const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    const int lowest = juce::jlimit (1, numBins - 1, (int) std::ceil (20.0 * fftSize / rate));
+    const float lowLog = std::log10 ((float) lowest), highLog = std::log10 ((float) numBins);
+    const auto bin = (int) std::pow (10.0f, lowLog + ((float) bar / (float) std::max (count, 1)) * (highLog - lowLog));
+    return juce::jlimit (lowest, numBins - 1, bin);
+}
+
 juce::Rectangle<int> VoiceScope::selectorBounds() const noexcept
 {
     const int pw = std::max (getWidth() - 16, 0);
@@ -298,19 +308,16 @@ void VoiceScope::paint (juce::Graphics& g)
     if (pw == 0 || ph == 0)
         return;
 
-    // Spectrum bars: bins 20..511 on a logarithmic axis.
+    // Spectrum bars: from 20 Hz to the top bin on a logarithmic axis.
     const int count = std::min ((int) ((float) pw * 0.25f), 96);
     if (count > 0)
     {
         g.setColour (accent.withAlpha (previewMode ? 0.2f : 0.3f));
         const float step = (float) pw / (float) count;
-        const float lowBin = std::log10 (20.0f), highBin = std::log10 ((float) numBins);
 
         for (int i = 0; i < count; ++i)
         {
-            const int bin = juce::jlimit (1, numBins - 1,
-                                          (int) std::pow (10.0f, lowBin + ((float) i / (float) count) * (highBin - lowBin)));
-            const float barH = barLevel (spectrumBins[(size_t) bin]) * (float) ph;
+            const float barH = barLevel (spectrumBins[(size_t) spectrumBinOfBar (i, count)]) * (float) ph;
             g.fillRect (8.0f + (float) i * step, 8.0f + (float) ph - barH, 0.85f * step, barH);
         }
     }

@@ -52,6 +52,10 @@ public:
     int getTriggerOffset() const noexcept { return triggerOffset; }
     float getTraceGain() const noexcept { return traceGain; }
 
+    /** The transform bin that spectrum bar `bar` of `count` shows: a log axis from the first bin at or
+        above 20 Hz (at the processor's sample rate) up to the top bin. */
+    int spectrumBinOfBar (int bar, int count) const noexcept;
+
     /** Rectangle of the OSC 1 / OSC 2 / MIX selector for the present size. */
     juce::Rectangle<int> selectorBounds() const noexcept;
 

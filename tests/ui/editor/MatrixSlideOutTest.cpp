@@ -274,6 +274,15 @@ TEST_F (MatrixFixture, ChoosingADestinationInAnEmptySlotSetsItAndShowsDashesAgai
     EXPECT_EQ (bench.value (destId (4)), (float) vorrels::ModDestination::pitch);
     EXPECT_TRUE (gestures.oneGesture());
     EXPECT_EQ (row (4).destinationBox.getText(), "--");
+
+    // Picking the destination the slot already holds changes no parameter; the box still shows "--".
+    for (auto notification : { juce::sendNotificationSync, juce::sendNotificationAsync })
+    {
+        row (4).destinationBox.setSelectedId (1 + (int) vorrels::ModDestination::pitch, notification);
+        UiTestBench::deliverPendingMessages();
+        EXPECT_EQ (bench.value (destId (4)), (float) vorrels::ModDestination::pitch);
+        EXPECT_EQ (row (4).destinationBox.getText(), "--");
+    }
 }
 
 TEST_F (MatrixFixture, ASlotTurnedBackOnShowsItsKeptDestination)
@@ -506,4 +515,55 @@ TEST (MatrixSlideOut, RoundTripWithAWiredKnob)
     EXPECT_TRUE (k.knob.isModulated());
     EXPECT_EQ (row2.sourceButton.getButtonText(), "KEY");
     EXPECT_EQ (row2.destinationBox.getText(), "osc1 dcw") << "the kept destination shows again";
+}
+
+namespace
+{
+// Bounds of what the button's text adds to its painting at a display scale.
+juce::Rectangle<int> textInk (juce::TextButton& button, float scale)
+{
+    const auto paintAt = [&button, scale]
+    {
+        return UiTestBench::paint (juce::roundToInt ((float) button.getWidth() * scale),
+                                   juce::roundToInt ((float) button.getHeight() * scale),
+                                   [&] (juce::Graphics& g)
+                                   {
+                                       g.addTransform (juce::AffineTransform::scale (scale));
+                                       button.paintEntireComponent (g, true);
+                                   });
+    };
+
+    const auto text = button.getButtonText();
+    const auto with = paintAt();
+    button.setButtonText ({});
+    const auto without = paintAt();
+    button.setButtonText (text);
+
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < with.getHeight(); ++y)
+        for (int x = 0; x < with.getWidth(); ++x)
+            if (UiTestBench::colourDistance (with.getPixelAt (x, y), without.getPixelAt (x, y)) > 24)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    return ink;
+}
+} // namespace
+
+// The "✕" of the close and clear buttons keeps its own proportions at every display scale: about as
+// wide as it is high, not squeezed by the shared button margins.
+TEST_F (MatrixFixture, CrossButtonsShowAWholeCrossAtEveryDisplayScale)
+{
+    slideOut.resized();
+    for (auto* button : { &slideOut.getCloseButton(), &row (1).clearButton })
+    {
+        SCOPED_TRACE (button->getTitle());
+        ASSERT_GT (button->getWidth(), 0);
+        for (float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+        {
+            SCOPED_TRACE (scale);
+            const auto ink = textInk (*button, scale);
+            ASSERT_FALSE (ink.isEmpty());
+            EXPECT_GE ((float) ink.getWidth(), 0.8f * (float) ink.getHeight()) << ink.toString();
+            EXPECT_GE ((float) ink.getWidth(), 4.0f * scale) << ink.toString();
+        }
+    }
 }

@@ -334,3 +334,31 @@ TEST (PresetNavStrip, ButtonsPaintTheirStates)
     EXPECT_LT (inkAtMiddle (left).getX(), 11);
     EXPECT_GT (inkAtMiddle (right).getRight(), 17);
 }
+
+// Names in scripts the embedded faces lack are drawn whole: no missing-glyph boxes, each character
+// its own shape, and the modified mark after them as usual.
+TEST (PresetNavStrip, NamesInAnyScriptShowWithoutBoxes)
+{
+    RecordingStrip r;
+    const juce::Rectangle<int> nameArea { 36, 18, 204, 18 };
+    const auto box = juce::String::charToString (0x10ffff);
+
+    for (const auto* name : { "\xd0\x91\xd0\xb0\xd1\x81 1", "\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9",
+                              "Cr\xc3\xa8me \xd0\x91\xd0\xb0\xd1\x81 \xe4\xbd\x8e\xe9\x9f\xb3 *" })
+    {
+        const auto text = juce::String::fromUTF8 (name);
+        SCOPED_TRACE (text);
+        EXPECT_EQ (UiTestBench::missingGlyphs (theme::makeRoleFont (theme::Body), text), 0);
+
+        r.strip.setPresetName (text);
+        const auto painted = UiTestBench::paint (r.strip);
+
+        // The same length in boxes paints differently: the strip drew real glyphs.
+        juce::String boxes;
+        for (auto t = text.getCharPointer(); ! t.isEmpty();)
+            boxes += t.getAndAdvance() == ' ' ? juce::String (" ") : box;
+        r.strip.setPresetName (boxes);
+        EXPECT_GT (UiTestBench::differingPixels (painted.getClippedImage (nameArea),
+                                                 UiTestBench::paint (r.strip).getClippedImage (nameArea)), 40);
+    }
+}

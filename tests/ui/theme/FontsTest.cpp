@@ -308,3 +308,77 @@ TEST (SymbolFallbackTypeface, KeepsTheFaceAdvancesAndKerningAroundDrawnSymbols)
     EXPECT_TRUE (wrapped->getOutlineForGlyph (glyphs[2], outline));
     EXPECT_FALSE (outline.isEmpty());
 }
+
+//==============================================================================
+namespace
+{
+// Names in several scripts, as a user may give a preset.
+const struct
+{
+    const char* script;
+    const char* text;
+} namesInAnyScript[] = {
+    { "Latin with accents", "Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e \xc3\x85\xc3\xb1\xc5\x93" },
+    { "Cyrillic", "\xd0\x91\xd0\xb0\xd1\x81 1" },
+    { "Greek", "\xce\x92\xce\xac\xcf\x83\xce\xb7" },
+    { "Japanese kana", "\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9" },
+    { "Chinese", "\xe4\xbd\x8e\xe9\x9f\xb3 2" },
+};
+
+} // namespace
+
+TEST (NamesInAnyScript, EveryRoleDrawsEveryCharacterWithSomeFace)
+{
+    for (auto role : allRoles)
+    {
+        const auto font = makeRoleFont (role);
+        const auto missingBox = drawAlone (font, unmapped);
+
+        for (const auto& name : namesInAnyScript)
+        {
+            SCOPED_TRACE (juce::String (role) + " " + name.script);
+            const auto text = roleText (role, utf8 (name.text));
+            EXPECT_EQ (UiTestBench::missingGlyphs (font, text), 0);
+
+            // Each character leaves ink of its own, not the box, inside the font's line.
+            for (auto t = text.getCharPointer(); ! t.isEmpty();)
+            {
+                const auto c = juce::String::charToString (t.getAndAdvance());
+                if (c == " ")
+                    continue;
+                const auto image = drawAlone (font, c);
+                const auto ink = UiTestBench::inkBounds (image, juce::Colours::black);
+                EXPECT_FALSE (ink.isEmpty()) << c;
+                EXPECT_GT (UiTestBench::differingPixels (image, missingBox), 3) << c;
+                // Within the line, give or take an accent over a capital.
+                const float slack = 0.3f * font.getHeight() + 1.0f;
+                EXPECT_GE ((float) ink.getY(), (float) baselineY - font.getAscent() - slack) << c;
+                EXPECT_LE ((float) ink.getBottom(), (float) baselineY + font.getDescent() + slack) << c;
+            }
+        }
+    }
+}
+
+TEST (NamesInAnyScript, TheEmbeddedFacesKeepWhatTheyHave)
+{
+    auto bare = makeTypefaceFromMemory (BinaryData::UiBook_otf, (size_t) BinaryData::UiBook_otfSize);
+    auto wrapped = SymbolFallbackTypeface::wrap (bare);
+    ASSERT_NE (wrapped, nullptr);
+    auto& fallback = dynamic_cast<SymbolFallbackTypeface&> (*wrapped);
+
+    // Accented Latin is the face's own; Cyrillic and CJK come from the system's faces.
+    for (auto own : { (juce::juce_wchar) 'A', (juce::juce_wchar) 0xe8, (juce::juce_wchar) 0xfb })
+        EXPECT_FALSE (fallback.drawsWithSystemFace (own)) << (int) own;
+    for (auto borrowed : { (juce::juce_wchar) 0x0411, (juce::juce_wchar) 0x30d9, (juce::juce_wchar) 0x4f4e })
+        EXPECT_TRUE (fallback.drawsWithSystemFace (borrowed)) << (int) borrowed;
+
+    // Text the face covers measures exactly as before; a borrowed character adds its own advance.
+    EXPECT_FLOAT_EQ (wrapped->getStringWidth (utf8 ("Cr\xc3\xa8me AV")), bare->getStringWidth (utf8 ("Cr\xc3\xa8me AV")));
+    const auto cyrillic = juce::String::charToString (0x0411);
+    EXPECT_NEAR (wrapped->getStringWidth ("AV" + cyrillic + "AV"),
+                 bare->getStringWidth ("AV") + wrapped->getStringWidth (cyrillic) + bare->getStringWidth ("AV"), 0.001f);
+    EXPECT_GT (wrapped->getStringWidth (cyrillic), 0.2f);
+
+    // A character no face has still shows the face's own box.
+    EXPECT_FALSE (fallback.drawsWithSystemFace (0x10ffff));
+}

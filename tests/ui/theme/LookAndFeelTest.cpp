@@ -203,3 +203,20 @@ TEST_F (LookAndFeelTest, FontsOfAlertsMenusLabelsAndSliderPopups)
     label.setFont (theme::makeRoleFont (theme::Micro));
     EXPECT_EQ (lookAndFeel.getLabelFont (label), theme::makeRoleFont (theme::Micro));
 }
+
+// A menu item whose own text ends with "▸" shows that one arrow, not JUCE's as well; other sub-menus
+// keep JUCE's arrow.
+TEST_F (LookAndFeelTest, SubMenuItemShowsOneArrow)
+{
+    const auto paintItem = [this] (const juce::String& text, bool hasSubMenu)
+    {
+        return UiTestBench::paint (220, 24, [&] (juce::Graphics& g)
+        {
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 220, 24 }, false, true, false, false, hasSubMenu, text, {}, nullptr, nullptr);
+        });
+    };
+
+    const auto own = juce::String::fromUTF8 ("Modulate from \xe2\x96\xb8");
+    EXPECT_EQ (UiTestBench::differingPixels (paintItem (own, true), paintItem (own, false)), 0);
+    EXPECT_GT (UiTestBench::differingPixels (paintItem ("Modulate from", true), paintItem ("Modulate from", false)), 10);
+}

@@ -252,3 +252,41 @@ TEST (BrowserPanels, StarIsTenPointsFromStraightUpAndFilledWhenOn)
     EXPECT_TRUE (button.getToggleState());
 }
 } // namespace
+
+// The sort button shows each of its texts whole at every display scale: painted, it matches the text
+// drawn without any curtailing; the search box gives way beside it.
+TEST (BrowserPanels, SortButtonHoldsEitherTextWhole)
+{
+    BrowserFixture f;
+    auto& list = f.list();
+    auto& button = list.sortButton;
+    EXPECT_EQ (button.getRight(), 576);
+    EXPECT_EQ (list.searchBox.getRight() + 8, button.getX());
+
+    for (const auto& text : { browser::PresetList::sortByNameText(), browser::PresetList::sortRecentText() })
+    {
+        SCOPED_TRACE (text);
+        button.setButtonText (text);
+        EXPECT_LE (theme::textWidth (theme::Caption, text) + 16, button.getWidth());
+
+        for (float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+        {
+            SCOPED_TRACE (scale);
+            const int w = juce::roundToInt ((float) button.getWidth() * scale), h = juce::roundToInt ((float) button.getHeight() * scale);
+            const auto painted = UiTestBench::paint (w, h, [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                button.paintEntireComponent (g, true);
+            });
+            const auto whole = UiTestBench::paint (w, h, [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                theme::paintChipBackground (g, button.getLocalBounds().toFloat(), false, false, false, false, true);
+                g.setColour (theme::text);
+                g.setFont (theme::makeRoleFont (theme::Caption));
+                g.drawText (text.toUpperCase(), button.getLocalBounds().toFloat(), juce::Justification::centred, false);
+            });
+            EXPECT_EQ (UiTestBench::differingPixels (painted, whole), 0);
+        }
+    }
+}

@@ -1,10 +1,12 @@
 #include "ui/widgets/FilterResponseStrip.h"
+#include "presets/FactoryPresets.h"
 #include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -200,14 +202,15 @@ TEST (FilterResponseStrip, EnvelopeHandleDragsAreOneGestureEach)
 TEST (FilterResponseStrip, PressChoosesTheHandle)
 {
     StripRig rig;
-    rig.set ("filterCutoff", 20.0f); // the cutoff handle sits on the attack handle's column
-    rig.set ("filterReso", 1.0f);
+    rig.set ("filterCutoff", 20.0f); // the cutoff handle sits 10 px under the attack handle
+    rig.set ("filterReso", 1.0f - 10.0f / 72.0f);
     rig.set ("filterAttack", 0.0f);
     rig.strip.refresh();
 
     const auto c = rig.strip.cutoffHandlePosition();
     const auto env = rig.strip.envelopeHandlePositions();
-    ASSERT_LT (env[0].getDistanceFrom (c.translated (0.0f, 7.0f)), 8.0f);
+    ASSERT_NEAR (env[0].getDistanceFrom (c), 10.0f, 0.01f);
+    ASSERT_LT (env[0].getDistanceFrom (c.translated (0.0f, -7.0f)), c.getDistanceFrom (c.translated (0.0f, -7.0f)));
 
     struct Press
     {
@@ -215,7 +218,7 @@ TEST (FilterResponseStrip, PressChoosesTheHandle)
         int mode;
     };
     const Press presses[] = {
-        { c.translated (0.0f, 7.0f), FilterResponseStrip::cutoffDrag }, // cutoff wins within 8 px
+        { c.translated (0.0f, -7.0f), FilterResponseStrip::cutoffDrag }, // cutoff wins within 8 px
         { env[1].translated (0.0f, 11.0f), FilterResponseStrip::decayDrag },
         { env[3].translated (-11.0f, 0.0f), FilterResponseStrip::releaseDrag },
         { { 300.0f, 60.0f }, FilterResponseStrip::noDrag },
@@ -230,6 +233,67 @@ TEST (FilterResponseStrip, PressChoosesTheHandle)
         target.mouseDown (event);
         EXPECT_EQ (target.getDragMode(), p.mode) << p.at.toString();
         target.mouseUp (event);
+    }
+}
+
+// Where an envelope handle lies under the cutoff handle (the release handle in the corner where the
+// cutoff handle rests at 20 kHz without resonance), the first movement of the press chooses.
+TEST (FilterResponseStrip, StackedHandlesAreBothReachable)
+{
+    const auto& presets = vorrels::test::factoryPresets();
+    for (const char* name : { "init clean", "init shape", "init sub" })
+    {
+        SCOPED_TRACE (name);
+        StripRig rig;
+        const auto preset = std::find_if (presets.begin(), presets.end(),
+                                          [name] (const auto& p) { return p.entry->displayName == name; });
+        ASSERT_NE (preset, presets.end());
+        ASSERT_TRUE (vorrels::test::loadFactoryPreset (rig.bench.processor, *preset));
+        rig.strip.refresh();
+
+        const auto c = rig.strip.cutoffHandlePosition();
+        ASSERT_LT (rig.strip.envelopeHandlePositions()[3].getDistanceFrom (c), 1.0f); // the stack itself
+
+        auto& release = rig.bench.parameter ("filterRelease");
+        auto& cutoff = rig.bench.parameter ("filterCutoff");
+        GestureLog log;
+        release.addListener (&log);
+        cutoff.addListener (&log);
+
+        // Up from the stack: the release handle, 50 px = a quarter of the range, one gesture.
+        const float releaseBefore = release.getValue(), cutoffBefore = cutoff.getValue();
+        UiTestBench::drag (rig.strip, c, c.translated (0.0f, -50.0f), 5);
+        EXPECT_NEAR (release.getValue(), std::min (1.0f, releaseBefore + 0.25f), 0.001f);
+        EXPECT_EQ (cutoff.getValue(), cutoffBefore);
+        EXPECT_EQ (log.begun[release.getParameterIndex()], 1);
+        EXPECT_EQ (log.ended[release.getParameterIndex()], 1);
+        EXPECT_EQ (log.begun[cutoff.getParameterIndex()], 0);
+        rig.strip.refresh();
+
+        // Sideways from the stack: the cutoff handle, which then takes resonance up and down too.
+        const float releaseAfter = release.getValue();
+        const auto from = rig.strip.cutoffHandlePosition();
+        UiTestBench::dragThrough (rig.strip, { { from, UiTestBench::leftButton() }, { from.translated (-10.0f, 0.0f), UiTestBench::leftButton() },
+                                               { { 300.0f, 44.0f }, UiTestBench::leftButton() } });
+        const float wantHz = std::pow (10.0f, std::log10 (20.0f) + 3.0f * 292.0f / 564.0f);
+        EXPECT_NEAR (rig.bench.value ("filterCutoff"), wantHz, 0.01f * wantHz);
+        EXPECT_NEAR (rig.bench.value ("filterReso"), 0.5f, 0.01f);
+        EXPECT_EQ (release.getValue(), releaseAfter);
+        EXPECT_EQ (log.begun[cutoff.getParameterIndex()], 1);
+        EXPECT_EQ (log.ended[cutoff.getParameterIndex()], 1);
+
+        // A press on the stack that never moves far enough changes nothing and leaves no gesture open.
+        rig.strip.refresh();
+        rig.bench.setValue ("filterCutoff", 20000.0f);
+        rig.bench.setValue ("filterReso", 0.0f);
+        rig.strip.refresh();
+        UiTestBench::nudge (rig.strip, c, c.translated (1.0f, -2.0f));
+        EXPECT_EQ (release.getValue(), releaseAfter);
+        EXPECT_EQ (log.begun[release.getParameterIndex()], log.ended[release.getParameterIndex()]);
+        EXPECT_EQ (rig.strip.getDragMode(), FilterResponseStrip::noDrag);
+
+        release.removeListener (&log);
+        cutoff.removeListener (&log);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/widgets/GestureCounter.h"
+#include "ui/widgets/KnobTestSupport.h"
 #include "ui/widgets/OscCard.h"
 #include "ui/widgets/SourceChip.h"
 
@@ -74,7 +75,7 @@ TEST (OscCard, ChildrenAtTheSynthPageSize)
     EXPECT_EQ (card->getLevelKnob().getCaption(), "LEVEL");
     EXPECT_EQ (card->getDriftKnob().getCaption(), "DRIFT");
     EXPECT_FALSE (card->getDcwKnob().showsValue());
-    EXPECT_TRUE (card->getDriftKnob().isBipolar());
+    EXPECT_FALSE (card->getDriftKnob().isBipolar()); // drift runs 0..1
     EXPECT_EQ (card->getLevelKnob().getSizeType(), 2);
     EXPECT_EQ (card->getDcwKnob().formatValue (0.5), "0.50");
 }
@@ -140,6 +141,43 @@ TEST (OscCard, BothDriftKnobsEditTheOneParameter)
     first->getDriftKnob().setValue (0.6, juce::sendNotificationSync);
     EXPECT_NEAR (bench.value ("oscDrift"), 0.6f, 1.0e-4f);
     EXPECT_NEAR (second->getDriftKnob().getValue(), 0.6, 1.0e-4);
+}
+
+// Drift runs from 0 to 1: at 0 its knob shows no lit arc, half way an arc from the minimum.
+TEST (OscCard, DriftArcStartsAtItsMinimum)
+{
+    UiTestBench bench;
+    auto card = makeCard (bench, 1);
+    auto& knob = card->getDriftKnob();
+
+    // Accent pixels: strongly green with little blue (the track, pointer and text all carry blue).
+    const auto litPixels = [&knob]
+    {
+        const auto image = vorrels::test::paintKnob (knob);
+        int lit = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getGreen() > 120 && c.getBlue() < 60)
+                    ++lit;
+        return lit;
+    };
+
+    bench.setValue ("oscDrift", 0.0f);
+    EXPECT_EQ (litPixels(), 0);
+
+    bench.setValue ("oscDrift", 0.5f);
+    const auto image = vorrels::test::paintKnob (knob);
+    EXPECT_GT (litPixels(), 100);
+    // Half way the arc runs from the minimum (lower left) to the top, none of it on the right.
+    const auto geometry = knob.getGeometry();
+    const float radius = geometry.arcDiameter * 0.5f;
+    const auto isLit = [&] (float angle)
+    {
+        const auto c = vorrels::test::pixelAt (image, vorrels::test::dialPoint (knob, radius, angle));
+        return c.getGreen() > 120 && c.getBlue() < 60;
+    };
+    EXPECT_TRUE (isLit (-2.0f));
+    EXPECT_FALSE (isLit (2.0f));
 }
 
 TEST (OscCard, DroppedSourcesRouteToTheCardsDestinations)

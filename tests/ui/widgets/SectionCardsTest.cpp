@@ -176,6 +176,42 @@ TEST (SectionCards, NoiseStripFitsThePagesWidthAtEveryDisplayScale)
     }
 }
 
+// PRE and POST stay readable wherever the fill runs under them: their strokes differ clearly in
+// brightness from whatever lies beneath (the well beside the fill, the accent over it).
+TEST (SectionCards, RoutingBarLabelsReadOverTheFill)
+{
+    UiTestBench bench;
+    NoiseStrip strip (bench.processor.apvts);
+    strip.setSize (440, 52);
+    auto& bar = strip.getRoutingBar();
+    using namespace vorrels::ui::theme;
+
+    const int preWidth = textWidth (Caption, "PRE"), postWidth = textWidth (Caption, "POST");
+    const Rect pre (4, 0, preWidth, bar.getHeight()), post (bar.getWidth() - 4 - postWidth, 0, postWidth, bar.getHeight());
+
+    for (float routing : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (routing);
+        bench.setValue ("noiseRouting", routing);
+        const auto image = UiTestBench::paint (bar);
+        const float fillRight = 2.0f + (float) (bar.getWidth() - 4) * routing;
+
+        for (auto label : { pre, post })
+        {
+            int legible = 0;
+            for (int y = 3; y < bar.getHeight() - 3; ++y)
+                for (int x = label.getX(); x < label.getRight(); ++x)
+                {
+                    const auto under = (float) x + 1.0f < fillRight ? accent : well;
+                    const bool clearOfEdge = std::abs ((float) x - fillRight) > 1.5f;
+                    legible += clearOfEdge
+                               && std::abs (image.getPixelAt (x, y).getPerceivedBrightness() - under.getPerceivedBrightness()) > 0.4f;
+                }
+            EXPECT_GT (legible, 12) << label.toString();
+        }
+    }
+}
+
 TEST (SectionCards, RoutingBarClicksAndDragsAreOneGestureEach)
 {
     UiTestBench bench;

@@ -565,6 +565,55 @@ TEST (ValueChip, DropMarkShowsTheSourceColourAndGoesOnAFailedDrop)
     EXPECT_EQ (fresh.value ("mod2Source"), 0.0f);
 }
 
+// The mark shows the slots as they are, whoever changes them: the matrix, another control, a preset.
+TEST (ValueChip, DropMarkFollowsTheSlots)
+{
+    UiTestBench bench;
+    ValueChip chip (bench.processor.apvts, "filterCutoff", {});
+    const auto rest = UiTestBench::paint (chip);
+    const auto markAt = [&chip] { return UiTestBench::paint (chip).getPixelAt (43, 21); };
+
+    chip.itemDropped (dragOf ("lfo1"));
+    ASSERT_LE (UiTestBench::colourDistance (markAt(), theme::sourceColour ("lfo1")), 2);
+
+    struct Step
+    {
+        const char* id;
+        float value;
+        const char* mark; // nullptr: no mark
+    };
+    const Step steps[] = {
+        { "mod2Source", 0.0f, nullptr },   // cleared in the matrix
+        { "mod2Source", 6.0f, "dcw1Env" }, // a source picked again for the same slot
+        { "mod2Dest", 14.0f, nullptr },    // the slot aimed elsewhere
+        { "mod4Dest", 1.0f, nullptr },     // a slot aimed here but with its source off
+        { "mod4Source", 4.0f, "aftertouch" },
+        { "mod2Dest", 1.0f, "dcw1Env" },   // the first slot aimed here wins, as on the knob's ring
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.id) + " " + juce::String (step.value));
+        bench.setValue (step.id, step.value);
+        UiTestBench::deliverPendingMessages();
+        if (step.mark == nullptr)
+            EXPECT_EQ (UiTestBench::differingPixels (rest, UiTestBench::paint (chip), 2), 0);
+        else
+            EXPECT_LE (UiTestBench::colourDistance (markAt(), theme::sourceColour (step.mark)), 2);
+    }
+
+    // A preset without the routing: the mark goes with it.
+    VorrelsAudioProcessor fresh;
+    bench.processor.replaceStateFromXml (*fresh.copyStateAsXml());
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (UiTestBench::differingPixels (rest, UiTestBench::paint (chip), 2), 0);
+
+    // A chip built while its parameter is already routed shows the mark at once.
+    bench.setValue ("mod3Dest", 1.0f);
+    bench.setValue ("mod3Source", 2.0f);
+    ValueChip later (bench.processor.apvts, "filterCutoff", {});
+    EXPECT_LE (UiTestBench::colourDistance (UiTestBench::paint (later).getPixelAt (43, 21), theme::sourceColour ("key")), 2);
+}
+
 //==============================================================================
 TEST (ValueChip, StatesThatChangeColour)
 {

@@ -329,3 +329,41 @@ TEST (VoiceScope, LiveDisplayGainSettlesOnTheSteadyPeak)
         EXPECT_EQ (expected, outputDb < 0.0f ? 4.0f : 1.0f) << "peak " << peak;
     }
 }
+
+// A bass note's fundamental has a bar of its own: the axis starts at the first bin at or above 20 Hz.
+TEST (VoiceScope, SpectrumShowsABassNotesFundamental)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ScopeRig rig (rate);
+        rig.play (512, { { 0, juce::MidiMessage::noteOn (1, 36, 1.0f) } }); // C2, 65.4 Hz
+        for (int i = 0; i < 12; ++i)
+        {
+            rig.play ((int) (rate * 0.033));
+            rig.scope.advance();
+        }
+
+        rig.scope.setBounds (0, 0, 580, 256);
+        const int pw = 580 - 16, count = std::min (pw / 4, 96);
+        EXPECT_LE (rig.scope.spectrumBinOfBar (0, count), (int) std::ceil (20.0 * VoiceScope::fftSize / rate));
+        EXPECT_EQ (rig.scope.spectrumBinOfBar (count, count), VoiceScope::numBins - 1);
+
+        const int fundamentalBin = juce::roundToInt (65.406 * VoiceScope::fftSize / rate);
+        const auto image = UiTestBench::paint (rig.scope);
+        int bars = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (rig.scope.spectrumBinOfBar (i, count) != fundamentalBin)
+                continue;
+
+            ++bars;
+            const int x = 8 + (int) (((float) i + 0.4f) * (float) pw / (float) count);
+            int height = 0;
+            for (int y = plotTop + plotHeight - 1; y >= plotTop && image.getPixelAt (x, y).getGreen() > 30; --y)
+                ++height;
+            EXPECT_GT (height, plotHeight * 2 / 5) << "bar " << i;
+        }
+        EXPECT_GT (bars, 0) << "no bar shows bin " << fundamentalBin;
+    }
+}
