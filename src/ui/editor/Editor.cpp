@@ -95,6 +95,7 @@ Editor::Editor (VorrelsAudioProcessor& p)
 Editor::~Editor()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    juce::PopupMenu::dismissAllActiveMenus(); // a knob's menu borrows the look below
     setLookAndFeel (nullptr);
     matrix::globalOpenMatrixCallback() = nullptr;
 }
@@ -447,6 +448,21 @@ void Editor::saveCurrentPreset (bool saveAs)
 
     if (! saveAs)
     {
+        // Two names may map to one file ("Big/Bass: 2" and "Big:Bass/ 2"): never replace another
+        // preset silently.
+        const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+
+        if (target.existsAsFile() && ! isResaveOf (target, name))
+        {
+            confirmReplace (target.getFileName(),
+                            [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writeUserPreset (folder, name);
+                            });
+            return;
+        }
+
         writeUserPreset (folder, name);
         return;
     }
@@ -466,6 +482,15 @@ void Editor::saveCurrentPreset (bool saveAs)
                                        }),
                              false);
     FocusKeeper::focusTextField (*dialog, "name");
+}
+
+bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
+{
+    if (processor.getPresetSource() != userPrefix + target.getFullPathName())
+        return false;
+
+    const auto stored = readPresetFile (target);
+    return stored != nullptr && presetNameForFile (*stored, target) == name;
 }
 
 void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder)

@@ -62,9 +62,14 @@ public:
     juce::String presetDisplayNameForId (const juce::String& xmlFileName) const;
     void onBrowserPresetLoaded (const juce::String& xmlFileName);
     void renamePreset (const juce::String& newName);
+    /** Save writes the sound to the file its name maps to, asking first when that file is another
+        preset's (see isResaveOf); Save As asks for a name. */
     void saveCurrentPreset (bool saveAs);
     /** Save As with the name typed in its dialog: writes it, or asks first when the file exists. */
     void saveAsNamed (const juce::String& typedName, const juce::File& folder);
+    /** True when target is the file the sound was loaded from or last saved to, still holding the
+        name being saved: then a plain Save replaces it without asking. */
+    bool isResaveOf (const juce::File& target, const juce::String& name) const;
     /** Asks whether a file may be replaced and calls replace if so; by default an OK / Cancel box. */
     std::function<void (const juce::String& fileName, std::function<void()> replace)> confirmReplace;
     /** Writes the current sound as a user preset; the identity follows only a write that succeeded. */

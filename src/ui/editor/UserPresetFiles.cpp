@@ -15,6 +15,11 @@ namespace
 // Long enough for any sensible name, short enough that folder + name stays within path limits.
 constexpr int maximumStemLength = 100;
 
+// A Linux file name holds 255 bytes, and the hidden temporary file a save writes beside the target
+// adds 18 to the stem ("." + "_temp" + up to 8 hex digits + ".xml"): the stem keeps to the rest, so a
+// long name in a multi-byte script still saves.
+constexpr size_t maximumStemBytes = 255 - 18;
+
 /** Letter or digit of any script, whatever the process locale is (JUCE 7's test asks the C library
     under the current locale, which in the default "C" locale knows only ASCII). */
 bool isLetterOrDigitOfAnyScript (juce::juce_wchar c)
@@ -46,12 +51,20 @@ juce::String sanitisePresetFileName (const juce::String& name)
 
     juce::String stem;
     int length = 0;
+    size_t bytes = 0;
     for (auto p = trimmed.getCharPointer(); ! p.isEmpty() && length < maximumStemLength; ++length)
     {
         const auto c = p.getAndAdvance();
         const bool keep = isLetterOrDigitOfAnyScript (c) || c == ' ' || c == '-' || c == '.'
                           || c == '_';
-        stem += keep ? c : (juce::juce_wchar) '_';
+        const auto kept = keep ? c : (juce::juce_wchar) '_';
+
+        // Whole characters only: the stem ends before the first one that would pass the budget.
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (kept);
+        if (bytes > maximumStemBytes)
+            break;
+
+        stem += kept;
     }
 
     // A leading dot would hide the file (or name "." and ".."); trailing dots and spaces are dropped

@@ -10,7 +10,9 @@ namespace vorrels::ui
 juce::File userPresetFolder();
 
 /** The file stem a preset name is saved under: letters and digits of any script, space, "-", "." and
-    "_" are kept, everything else becomes "_"; empty, dot-led and over-long names get a safe form. */
+    "_" are kept, everything else becomes "_"; empty, dot-led and over-long names get a safe form. The
+    stem holds at most 100 characters and 237 bytes of UTF-8 (cut between characters), so that the
+    hidden temporary file of a save still has a legal name. */
 juce::String sanitisePresetFileName (const juce::String& name);
 
 /** Writes preset XML to target through a hidden temporary file beside it, with CRLF line breaks, and

@@ -587,12 +587,16 @@ juce::PopupMenu KnobWidget::createContextMenu() const
 
 void KnobWidget::showContextMenu()
 {
-    createContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                       [safeThis = juce::Component::SafePointer<KnobWidget> (this)] (int result)
-                                       {
-                                           if (safeThis != nullptr)
-                                               safeThis->handleContextMenuResult (result);
-                                       });
+    // A menu window has no parent to inherit from: it takes the knob's look (the editor's), so its
+    // items use the theme's font and its own "▸" stands alone.
+    auto menu = createContextMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [safeThis = juce::Component::SafePointer<KnobWidget> (this)] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->handleContextMenuResult (result);
+                        });
 }
 
 void KnobWidget::handleContextMenuResult (int result)

@@ -368,3 +368,89 @@ TEST (EditorLifetime, ProcessorCreatesTheEditorAndOutlivesIt)
     }
     UiTestBench::deliverPendingMessages();
 }
+
+// Long names in multi-byte scripts save through the editor: the file name is shortened on a character
+// boundary, the name in the file and on the strip stays whole.
+TEST_F (EditorFixture, LongNamesInAnyScriptSave)
+{
+    const auto folder = vorrels::ui::userPresetFolder();
+    folder.createDirectory();
+    editor->confirmReplace = [] (const juce::String&, std::function<void()>) { FAIL() << "nothing to replace"; };
+
+    for (int characters : { 80, 200 })
+    {
+        SCOPED_TRACE (characters);
+        // Distinct from the first character on, so the two shortened file names differ too.
+        const auto first = juce::String::fromUTF8 (characters == 80 ? "\xe4\xbd\x8e" : "\xe9\xab\x98");
+        const auto name = first + juce::String::repeatedString (juce::String::fromUTF8 ("\xe3\x83\x99"), characters - 1);
+        ASSERT_EQ (name.length(), characters);
+        editor->saveAsNamed (name, folder);
+
+        const auto file = folder.getChildFile (vorrels::ui::sanitisePresetFileName (name) + ".xml");
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (name.startsWith (file.getFileNameWithoutExtension()));
+        EXPECT_LT (file.getFileNameWithoutExtension().length(), name.length());
+        EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("displayName"), name);
+        EXPECT_EQ (bench.processor.getPresetName(), name);
+        EXPECT_EQ (bench.processor.getPresetSource(), "user:" + file.getFullPathName());
+        EXPECT_FALSE (bench.processor.presetDirty.load());
+        EXPECT_TRUE (editor->getNotice().getMessage().isEmpty());
+    }
+}
+
+// Plain Save writes straight to the file its name maps to only when that file is the preset being
+// saved again; over another preset's file it asks first, as Save As does, and Cancel writes nothing.
+TEST_F (EditorFixture, PlainSaveAsksBeforeReplacingAnotherPreset)
+{
+    const auto folder = vorrels::ui::userPresetFolder();
+    folder.createDirectory();
+    int asked = 0;
+    std::function<void()> pendingReplace;
+    editor->confirmReplace = [&] (const juce::String& fileName, std::function<void()> replace)
+    {
+        ++asked;
+        EXPECT_EQ (fileName, "Big_Bass_ 2.xml");
+        pendingReplace = std::move (replace);
+    };
+
+    editor->saveAsNamed ("Big:Bass/ 2", folder);
+    const auto file = folder.getChildFile ("Big_Bass_ 2.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto stored = file.loadFileAsString();
+
+    // Re-saving the preset loaded from that file asks nothing.
+    ASSERT_TRUE (editor->loadPresetFile (file));
+    bench.setValue ("drive", 9.0f);
+    editor->saveCurrentPreset (false);
+    EXPECT_EQ (asked, 0);
+    EXPECT_NE (file.loadFileAsString(), stored);
+    const auto resaved = file.loadFileAsString();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> makeSound;
+    };
+    const Case cases[] = {
+        { "renamed so that it maps to the same file", [&] { editor->renamePreset ("Big/Bass: 2"); } },
+        { "another preset's name and source", [&] { bench.processor.setPresetIdentity ("Big:Bass/ 2", "factory:murk_line.xml"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (editor->loadPresetFile (file));
+        c.makeSound();
+        bench.setValue ("drive", 3.0f);
+        const int before = asked;
+        editor->saveCurrentPreset (false);
+        EXPECT_EQ (asked, before + 1);
+        EXPECT_EQ (file.loadFileAsString(), resaved) << "Cancel: nothing written";
+        EXPECT_TRUE (bench.processor.presetDirty.load());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    }
+
+    pendingReplace(); // the user said Replace to the last
+    EXPECT_NE (file.loadFileAsString(), resaved);
+    EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("displayName"), "Big:Bass/ 2");
+    EXPECT_FALSE (bench.processor.presetDirty.load());
+}

@@ -167,3 +167,38 @@ TEST (UserPresetFiles, TheUserFolderIsUnderTheApplicationData)
     EXPECT_EQ (folder.getParentDirectory().getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 }
+
+// A Linux file name holds 255 bytes and the hidden temporary file beside the target adds 18: the stem
+// keeps to what leaves room for both, cut on a character boundary however many bytes a character takes.
+TEST (UserPresetFiles, LongNamesInAnyScriptFitTheFileNameBudget)
+{
+    TempFolder temp;
+    const auto bass = utf8 ("\xe4\xbd\x8e"); // a CJK character: 3 bytes in UTF-8
+    const auto cyrillic = utf8 ("\xd0\x91"); // 2 bytes
+
+    for (const auto& name : { juce::String::repeatedString (bass, 80), juce::String::repeatedString (bass, 200),
+                              "ab" + juce::String::repeatedString (bass, 90), juce::String::repeatedString (cyrillic, 200),
+                              juce::String::repeatedString ("x", 500) })
+    {
+        SCOPED_TRACE (name.length());
+        const auto stem = sanitisePresetFileName (name);
+        EXPECT_TRUE (name.startsWith (stem)) << "cut on a character boundary";
+        EXPECT_LE (stem.getNumBytesAsUTF8() + 18, (size_t) 255);
+        if (stem.length() < 100)
+        {
+            EXPECT_GE (stem.getNumBytesAsUTF8() + 18, (size_t) 255 - 3) << "no shorter than it must be";
+        }
+        EXPECT_LE (stem.length(), 100);
+
+        const auto target = temp.folder.getChildFile (stem + ".xml");
+        auto xml = smallPreset ("500");
+        xml->setAttribute ("displayName", name);
+        EXPECT_TRUE (writePresetFile (*xml, target).wasOk());
+        ASSERT_TRUE (target.existsAsFile());
+
+        auto back = readPresetFile (target);
+        ASSERT_NE (back, nullptr);
+        EXPECT_EQ (back->getStringAttribute ("displayName"), name);
+        target.deleteFile();
+    }
+}
