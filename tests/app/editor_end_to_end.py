@@ -8,6 +8,8 @@ scale with the wrapper's keys and the display scale both in the settings file.
 Where the keyboard focus really is: in the browser a click on a row leaves Up, Down, Return and Escape
 to the browser; the list scrolls with the wheel; a click on the scope hands no keys to a dropdown; the
 wheel moves the detune bar by a visible step. Results are read from the state saved on quitting.
+In the second start a drag up from the filter's stacked release and cutoff handles moves release and a
+drag sideways moves cutoff.
 Exit 77 (skipped) without a display or xdotool.
 """
 import os
@@ -65,7 +67,7 @@ def saved_preset_name(settings):
     return ui.get("presetName", "") if ui is not None else ""
 
 
-def saved_parameter(settings, parameter_id):
+def saved_value(settings, parameter_id):
     for param in saved_state(settings).iter("PARAM"):
         if param.get("id") == parameter_id:
             return float(param.get("value"))
@@ -123,6 +125,19 @@ class App:
     def key(self, name):
         xdotool("key", "--clearmodifiers", name)
         time.sleep(0.4)
+
+    def drag(self, x, y, steps):
+        """Press at logical-canvas pixel (x, y) (already scaled), move by each (dx, dy), release."""
+        wx, wy, _, _ = self.geometry()
+        xdotool("mousemove", "--sync", str(wx + x), str(wy + y))
+        time.sleep(0.2)
+        xdotool("mousedown", "1")
+        for dx, dy in steps:
+            time.sleep(0.05)
+            xdotool("mousemove", "--sync", str(wx + x + dx), str(wy + y + dy))
+        time.sleep(0.1)
+        xdotool("mouseup", "1")
+        time.sleep(0.3)
 
     def shot(self, name):
         if SHOTS:
@@ -187,6 +202,65 @@ def main():
         app.click(*at(382, 32))
         app.shot("2-next")
 
+        # Closed as a user closes it: the title bar's close button at its right end.
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+
+        settings = read_settings(home)
+        for key in ("displayScale", "filterState", "windowX", "windowY"):
+            if key not in settings:
+                fail("settings file lacks %s after quitting: %s" % (key, sorted(settings)))
+        if settings["displayScale"] != "1.25":
+            fail("the wrapper's save lost displayScale: %r" % settings["displayScale"])
+        name = saved_preset_name(settings)
+        if name != names[1]:
+            fail("after the next arrow the preset is %r, expected %r" % (name, names[1]))
+
+        app = App(home)
+        _, _, width, height = app.geometry()
+        app.shot("3-restarted")
+        if (width, height) != (1375 + 2 * border, 850 + title_bar + 2 * border):
+            fail("restarted at %d x %d, expected %d x %d"
+                 % (width, height, 1375 + 2 * border, 850 + title_bar + 2 * border))
+
+        # In "init shape" the filter envelope's release handle lies under the cutoff handle (20 kHz, no
+        # resonance), at logical (847.5, 483.5): a drag up moves release, a drag sideways moves cutoff.
+        corner = (border + round(847.5 * 1.25), border + title_bar + round(483.5 * 1.25))
+        app.drag(*corner, [(0, -2), (0, -6), (0, -20), (0, -40), (0, -60)])
+        app.drag(*corner, [(-2, 0), (-6, 0), (-40, 0), (-120, 0), (-200, 0)])
+        app.shot("4-stacked-handles")
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+        settings = read_settings(home)
+        if saved_value(settings, "filterRelease") <= 0.4:
+            fail("a drag up from the stacked handles left release at %s" % saved_value(settings, "filterRelease"))
+        if saved_value(settings, "filterCutoff") >= 15000.0:
+            fail("a drag sideways from the stacked handles left cutoff at %s" % saved_value(settings, "filterCutoff"))
+        print("end to end: scale, next preset, quit and restart, stacked filter handles as expected")
+
+        # A third start: the wheel scrolls the list a whole row per notch.
+        app = App(home)
+        # The wheel scrolls the list a whole row per notch: twelve notches bring row 13 to the top,
+        # out of reach before; a click selects it and Return loads it.
+        app.click(*at(452, 32))
+        app.click(*row_centre(0), button="5", repeat=12)
+        app.shot("4-list-scrolled")
+        app.click(*row_centre(0))
+        app.key("Return")
+        far_name, far_xml = by_name[12]
+
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+        name = saved_preset_name(read_settings(home))
+        if name != far_name:
+            fail("after scrolling the list and loading its top row the preset is %r, expected %r" % (name, far_name))
+
+        # A fourth start: the browser keeps its keys after a click, a click on the scope hands no keys
+        # to a dropdown, and the wheel moves the detune bar by a visible step.
+        app = App(home)
         # The browser keeps its keys after a click on a row: the third row, Down, Return loads the fourth.
         app.click(*at(452, 32))  # BROWSE
         app.click(*row_centre(2))
@@ -203,38 +277,6 @@ def main():
         app.shot("2c-escaped-and-next")
         expected_after_next = names[min(names.index(by_name[3][0]) + 1, len(names) - 1)]
 
-        # Closed as a user closes it: the title bar's close button at its right end.
-        _, _, width, _ = app.geometry()
-        app.click(width - border - title_bar // 2, border + title_bar // 2)
-        app.wait_exit()
-
-        settings = read_settings(home)
-        for key in ("displayScale", "filterState", "windowX", "windowY"):
-            if key not in settings:
-                fail("settings file lacks %s after quitting: %s" % (key, sorted(settings)))
-        if settings["displayScale"] != "1.25":
-            fail("the wrapper's save lost displayScale: %r" % settings["displayScale"])
-        name = saved_preset_name(settings)
-        if name != expected_after_next:
-            fail("after row 3, Down, Return, then Escape and the next arrow the preset is %r, expected %r"
-                 % (name, expected_after_next))
-
-        app = App(home)
-        _, _, width, height = app.geometry()
-        app.shot("3-restarted")
-        if (width, height) != (1375 + 2 * border, 850 + title_bar + 2 * border):
-            fail("restarted at %d x %d, expected %d x %d"
-                 % (width, height, 1375 + 2 * border, 850 + title_bar + 2 * border))
-
-        # The wheel scrolls the list a whole row per notch: twelve notches bring row 13 to the top,
-        # out of reach before; a click selects it and Return loads it.
-        app.click(*at(452, 32))
-        app.click(*row_centre(0), button="5", repeat=12)
-        app.shot("4-list-scrolled")
-        app.click(*row_centre(0))
-        app.key("Return")
-        far_name, far_xml = by_name[12]
-
         # A click on the scope, then Down: no dropdown took the keys, the filter model stays.
         app.click(*at(446, 222))
         app.key("Down")
@@ -250,15 +292,17 @@ def main():
 
         settings = read_settings(home)
         name = saved_preset_name(settings)
-        if name != far_name:
-            fail("after scrolling the list and loading its top row the preset is %r, expected %r" % (name, far_name))
-        model = saved_parameter(settings, "filterModel")
-        if model != preset_parameter(presets_folder, far_xml, "filterModel"):
+        if name != expected_after_next:
+            fail("after row 3, Down, Return, then Escape and the next arrow the preset is %r, expected %r"
+                 % (name, expected_after_next))
+        after_xml = presets[names.index(expected_after_next)][1]
+        model = saved_value(settings, "filterModel")
+        if model != preset_parameter(presets_folder, after_xml, "filterModel"):
             fail("a click on the scope and Down changed the filter model to %r" % model)
-        detune = saved_parameter(settings, "osc2Detune") - preset_parameter(presets_folder, far_xml, "osc2Detune")
+        detune = saved_value(settings, "osc2Detune") - preset_parameter(presets_folder, after_xml, "osc2Detune")
         if not 15.0 <= detune <= 20.0:
             fail("three wheel notches moved the detune %.3f cents, expected about 17.6" % detune)
-        print("end to end: scale, presets, browser keys and wheel, scope focus, detune wheel, quit and restart as expected")
+        print("end to end: browser keys and wheel, scope focus, detune wheel as expected")
     finally:
         if app is not None:
             app.kill()

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -95,6 +96,12 @@ std::vector<Case> cases()
         { "reference past Unicode", "<PARAMS displayName=\"&#x110000;\"/>", XmlRefusal::malformed },
         { "bare ampersand", "<PARAMS displayName=\"a & b\"/>", XmlRefusal::malformed },
     };
+}
+
+// Test names and failures show the case's words, not its bytes.
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.what;
 }
 
 class SafeXmlTable : public ::testing::TestWithParam<Case>

@@ -72,10 +72,12 @@ public:
     bool isResaveOf (const juce::File& target, const juce::String& name) const;
     /** Asks whether a file may be replaced and calls replace if so; by default an OK / Cancel box. */
     std::function<void (const juce::String& fileName, std::function<void()> replace)> confirmReplace;
-    /** Writes the current sound as a user preset; the identity follows only a write that succeeded. */
+    /** Writes the current sound as a user preset; the identity follows only a write that succeeded,
+        and a failed one is told in the notice (the file on disk stays as it was). */
     bool writeUserPreset (const juce::File& folder, const juce::String& name);
     void loadPresetFromFile();
-    /** Loads a chosen preset file; a file that is not a preset of ours changes nothing. */
+    /** Loads a chosen preset file; a file that is not a preset of ours (or damaged, or too large)
+        changes nothing and the notice says why. */
     bool loadPresetFile (const juce::File& file);
     void revealUserPresetFolder();
 

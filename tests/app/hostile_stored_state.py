@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""The real application under the test display with a hostile state stored in its settings file.
+
+The settings file itself is sound; the state block it holds (what the wrapper hands the processor at
+start-up) is nested 40,000 deep, expands a recursive entity, reads a local file through an external
+entity, ends inside a UTF-8 character, or is 2 MB of unknown parameters. Each time the application
+opens its window and keeps running, quits through its close button, and leaves a clean state that
+holds nothing of the bad one. Exit 77 (skipped) without a display or xdotool.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+APP = sys.argv[1]
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def juce_base64_encode(data):
+    """JUCE's own base64: "<size>.<6-bit groups, least significant first>"."""
+    count = (len(data) * 8 + 5) // 6
+    padded = data + b"\0" * (-len(data) % 3)
+    chars = []
+    for i in range(0, len(padded), 3):
+        v = padded[i] | padded[i + 1] << 8 | padded[i + 2] << 16
+        chars.extend(JUCE_BASE64[(v >> s) & 63] for s in (0, 6, 12, 18))
+    return "%d.%s" % (len(data), "".join(chars[:count]))
+
+
+def juce_base64_decode(text):
+    size, _, chars = text.partition(".")
+    out = bytearray()
+    for i in range(0, len(chars), 4):
+        v = 0
+        for k, c in enumerate(chars[i : i + 4]):
+            v |= JUCE_BASE64.index(c) << (6 * k)
+        out += v.to_bytes(3, "little")
+    return bytes(out[: int(size)])
+
+
+def state_block(text):
+    return b"VC2!" + len(text).to_bytes(4, "little") + text + b"\0"
+
+
+def settings_path(home):
+    return os.path.join(home, ".config", "Vorrels.settings")
+
+
+def write_settings(home, block):
+    os.makedirs(os.path.dirname(settings_path(home)), exist_ok=True)
+    with open(settings_path(home), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n'
+                "</PROPERTIES>\n" % juce_base64_encode(block))
+
+
+def bad_states():
+    nested = b"<PARAMS>" + b"<a>" * 40000 + b"</a>" * 40000 + b'<PARAM id="drive" value="3"/></PARAMS>'
+    unknown = b"<PARAMS>" + b"".join(b'<PARAM id="unknown%d" value="1"/>' % i for i in range(70000)) + b"</PARAMS>"
+    return [
+        ("nested 40,000 deep", nested),
+        ("recursive entity", b'<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>'),
+        ("external entity", b'<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY f SYSTEM "/etc/hostname">]>'
+                            b'<PARAMS><UISTATE presetName="&f;"/></PARAMS>'),
+        ("ends inside a character", b'<PARAMS><UISTATE presetName="Bass \xe2\x80'),
+        ("2 MB of unknown parameters", unknown),
+    ]
+
+
+class App:
+    def __init__(self, home):
+        env = dict(os.environ, HOME=home)
+        self.log_path = os.path.join(home, "app.log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen([APP], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = None
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                fail("the application exited while starting (%d): %s" % (self.process.returncode, self.output()))
+            ids = xdotool("search", "--onlyvisible", "--name", "^Vorrels$").split()
+            if ids:
+                self.window = ids[-1]
+                break
+            time.sleep(0.1)
+        if self.window is None:
+            fail("no Vorrels window within 20 s")
+        time.sleep(1.0)
+        if self.process.poll() is not None:
+            fail("the application exited after opening its window: " + self.output())
+
+    def output(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()[-2000:]
+
+    def close(self):
+        out = xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        x, y, width, height = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        border = (width - 1100) // 2
+        title_bar = height - 680 - 2 * border
+        # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
+        xdotool("mousemove", "0", "0")
+        xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
+        time.sleep(0.2)
+        xdotool("click", "1")
+        try:
+            code = self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("the application did not quit after its close button")
+        if code != 0:
+            fail("the application quit with %d: %s" % (code, self.output()))
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def main():
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+        print("no display or no xdotool: skipped")
+        sys.exit(77)
+
+    with open("/etc/hostname", errors="replace") as f:
+        hostname = f.read().split()
+    for what, text in bad_states():
+        home = tempfile.mkdtemp(prefix="vorrels-state-")
+        app = None
+        try:
+            write_settings(home, state_block(text))
+            app = App(home)
+            app.close()
+            app = None
+
+            root = ET.parse(settings_path(home)).getroot()
+            stored = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
+            block = juce_base64_decode(stored.get("filterState", ""))
+            if block[:4] != b"VC2!":
+                fail("%s: no state saved at quit" % what)
+            length = int.from_bytes(block[4:8], "little")
+            state = ET.fromstring(block[8 : 8 + length].decode("utf-8"))
+            params = state.findall("PARAM")
+            if len(params) != 82 or any(p.get("id").startswith("unknown") for p in params):
+                fail("%s: the saved state holds %d parameters" % (what, len(params)))
+            ui = state.find("UISTATE")
+            name = ui.get("presetName", "") if ui is not None else ""
+            if name or (hostname and hostname[0] in block.decode("utf-8")):
+                fail("%s: the saved state kept something of the bad one: %r" % (what, name))
+            if os.path.getsize(settings_path(home)) > 64 * 1024:
+                fail("%s: the settings file is %d bytes" % (what, os.path.getsize(settings_path(home))))
+            print("%s: started, quit, clean state saved" % what)
+        finally:
+            if app is not None:
+                app.kill()
+            shutil.rmtree(home, ignore_errors=True)
+
+
+main()
