@@ -251,12 +251,18 @@ def main():
         app.key("Return")
         far_name, far_xml = by_name[12]
 
+        # Three notches up on the detune bar's track: about 3 % of its 200 cents each.
+        app.click(*at(116, 296), button="4", repeat=3)
+
         _, _, width, _ = app.geometry()
         app.click(width - border - title_bar // 2, border + title_bar // 2)
         app.wait_exit()
         name = saved_preset_name(read_settings(home))
         if name != far_name:
             fail("after scrolling the list and loading its top row the preset is %r, expected %r" % (name, far_name))
+        detune = saved_value(read_settings(home), "osc2Detune") - preset_parameter(presets_folder, far_xml, "osc2Detune")
+        if not 15.0 <= detune <= 20.0:
+            fail("three wheel notches moved the detune %.3f cents, expected about 17.6" % detune)
 
         # A fourth start: the browser keeps its keys after a click, a click on the scope hands no keys
         # to a dropdown, and the wheel moves the detune bar by a visible step.
@@ -282,8 +288,6 @@ def main():
         app.key("Down")
         app.key("Down")
 
-        # Three notches up on the detune bar's track: about 3 % of its 200 cents each.
-        app.click(*at(116, 296), button="4", repeat=3)
         app.shot("5-scope-and-detune")
 
         _, _, width, _ = app.geometry()
@@ -299,9 +303,6 @@ def main():
         model = saved_value(settings, "filterModel")
         if model != preset_parameter(presets_folder, after_xml, "filterModel"):
             fail("a click on the scope and Down changed the filter model to %r" % model)
-        detune = saved_value(settings, "osc2Detune") - preset_parameter(presets_folder, after_xml, "osc2Detune")
-        if not 15.0 <= detune <= 20.0:
-            fail("three wheel notches moved the detune %.3f cents, expected about 17.6" % detune)
         print("end to end: browser keys and wheel, scope focus, detune wheel as expected")
     finally:
         if app is not None:
