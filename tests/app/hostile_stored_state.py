@@ -4,8 +4,8 @@
 The settings file itself is sound; the state block it holds (what the wrapper hands the processor at
 start-up) is nested 40,000 deep, expands a recursive entity, reads a local file through an external
 entity, ends inside a UTF-8 character, or is 2 MB of unknown parameters. Each time the application
-opens its window and keeps running, quits through its close button, and leaves a clean state that
-holds nothing of the bad one. Exit 77 (skipped) without a display or xdotool.
+opens its window and keeps running, tells that it kept the file aside, quits through its close
+button, and leaves a clean state that holds nothing of the bad one. Exit 77 (skipped) without a display or xdotool.
 """
 import os
 import shutil
@@ -104,7 +104,23 @@ class App:
         with open(self.log_path, errors="replace") as f:
             return f.read()[-2000:]
 
+    def close_settings_message(self):
+        """The start-up check keeps a settings file with a hostile state aside and says so: OK first."""
+        alerts = xdotool("search", "--onlyvisible", "--name", "^Settings file damaged$").split()
+        if not alerts:
+            fail("no message about the settings file kept aside")
+        xdotool("windowraise", alerts[-1])
+        out = xdotool("getwindowgeometry", "--shell", alerts[-1])
+        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        x, y, width, height = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        xdotool("mousemove", "0", "0")
+        xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 28))
+        time.sleep(0.2)
+        xdotool("click", "1")
+        time.sleep(0.3)
+
     def close(self):
+        self.close_settings_message()
         out = xdotool("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=") for line in out.splitlines() if "=" in line)
         x, y, width, height = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "core/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/editor/DisplayScale.h"
 #include "ui/editor/Header.h"
@@ -138,7 +139,7 @@ private:
     juce::Image grainTexture;
     float displayScale = 1.0f;
     /** The process's one settings file, shared with the standalone wrapper and the browser. */
-    juce::PropertiesFile* settingsFile = nullptr;
+    core::SettingsFile* settingsFile = nullptr;
     SnapScaleConstrainer constrainer;
     std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;

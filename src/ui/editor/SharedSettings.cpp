@@ -19,7 +19,7 @@ public:
     ProcessSettingsFile() = default;
     ~ProcessSettingsFile() override { clearSingletonInstance(); }
 
-    juce::PropertiesFile file { settingsFileOptions() };
+    core::SettingsFile file { settingsFileOptions() };
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ProcessSettingsFile)
 };
@@ -31,11 +31,11 @@ juce::StandalonePluginHolder* wrapper()
 }
 #endif
 
-juce::PropertiesFile* wrapperSettingsFile()
+core::SettingsFile* wrapperSettingsFile()
 {
    #if JucePlugin_Build_Standalone
     if (auto* holder = wrapper())
-        return dynamic_cast<juce::PropertiesFile*> (holder->settings.get());
+        return dynamic_cast<core::SettingsFile*> (holder->settings.get());
    #endif
     return nullptr;
 }
@@ -63,7 +63,7 @@ juce::PropertiesFile::Options settingsFileOptions()
     return options;
 }
 
-juce::PropertiesFile& sharedSettingsFile()
+core::SettingsFile& sharedSettingsFile()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 

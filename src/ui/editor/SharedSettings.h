@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vorrels::ui
@@ -10,13 +12,14 @@ namespace vorrels::ui
 juce::PropertiesFile::Options settingsFileOptions();
 
 /**
-    The one settings object of the process: the standalone wrapper's own PropertiesFile when the wrapper
-    runs, else one process-wide PropertiesFile with the same options. Never null. Message thread only.
+    The one settings object of the process: the standalone wrapper's own settings when the wrapper runs
+    (the application gives it a SettingsFile), else one process-wide SettingsFile with the same options.
+    Never null. Message thread only.
 
     Every user of the file (the wrapper, the editor, the browser) writes through this one object, so none
     can write an older value over another's newer key. Writers save at once (saveIfNeeded).
 */
-juce::PropertiesFile& sharedSettingsFile();
+core::SettingsFile& sharedSettingsFile();
 
 /** In the standalone application: has the wrapper store the processor's state in its settings now, as it does
     when its window closes (it does that before the editor goes, so a view that puts the state back while it is

@@ -142,7 +142,7 @@ void BrowseView::Impl::resized()
     detailPanel->setBounds (820, 0, 280, 680);
 }
 
-juce::PropertiesFile* BrowseView::Impl::settings()
+core::SettingsFile* BrowseView::Impl::settings()
 {
     return &sharedSettingsFile();
 }

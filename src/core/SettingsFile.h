@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/SettingsFileCheck.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+namespace vorrels::core
+{
+/**
+    The per-user settings file, shared by the standalone wrapper, the editor and the browser.
+
+    A juce::PropertiesFile whose file is checked before it is opened (prepareSettingsFile), and whose saves
+    never replace a good file with a cut one: PropertiesFile::save writes through XmlElement::writeTo, which
+    ignores a partial write; here the same document goes through replaceFileSafely. The wrapper's saves come
+    through here too, since they start from propertyChanged.
+
+    Save through this class: PropertiesFile's own save() and saveIfNeeded() are hidden here, and when
+    reached through a base reference they write nothing. Message thread only.
+*/
+class SettingsFile : public juce::PropertiesFile
+{
+public:
+    /** Checks and opens the file the options name. */
+    explicit SettingsFile (const Options& options);
+    /** Checks and opens the given file. */
+    SettingsFile (const juce::File& file, const Options& options);
+    /** Saves what is unsaved. */
+    ~SettingsFile() override;
+
+    /** Writes the properties when something changed since the last good save. False when the write
+        failed: the file on disk is then as it was. */
+    bool saveIfNeeded();
+    /** Writes the properties now; false on failure, with the file on disk as it was. */
+    bool save();
+    /** save(), with the reason of a failure as a sentence fit for the user. */
+    juce::Result saveNow();
+
+    /** What the check before opening found. */
+    const SettingsFileCheck& startupCheck() const noexcept { return check; }
+    /** The file written, even when the check kept it from being opened. */
+    const juce::File& target() const noexcept { return check.file; }
+    /** The result of the latest save attempt. */
+    const juce::Result& lastSaveResult() const noexcept { return lastSave; }
+
+    /** Called when a save fails after the previous one succeeded (not again for the same run of
+        failures), so that the user hears of it once. */
+    std::function<void (const juce::Result&)> onSaveFailed;
+
+    /** The document as PropertiesFile writes it: "PROPERTIES" with a "VALUE" per key ("name", and "val" or,
+        when the value is XML, that XML as its child). */
+    juce::String toXmlText();
+
+protected:
+    void propertyChanged() override;
+
+private:
+    SettingsFile (SettingsFileCheck, const Options&);
+
+    struct SaveTimer : juce::Timer
+    {
+        std::function<void()> callback;
+        void timerCallback() override
+        {
+            stopTimer();
+            callback();
+        }
+    };
+
+    SettingsFileCheck check;
+    int millisecondsBeforeSaving;
+    juce::Result lastSave = juce::Result::ok();
+    SaveTimer saveTimer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
+};
+} // namespace vorrels::core

@@ -1,0 +1,159 @@
+// The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
+// application class so that the settings file is checked before the wrapper reads it.
+#include "core/SettingsFile.h"
+#include "ui/editor/SharedSettings.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace vorrels::ui
+{
+namespace
+{
+/** The wrapper's window; its close button quits the way a quit request from the system does, so that a
+    settings file that cannot be saved is told before the window goes. */
+class StandaloneWindow : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+
+    /** The keys the wrapper writes as the window goes, written before the last save instead. */
+    void storeWindowPosition()
+    {
+        if (auto* settings = getPluginHolder()->settings.get())
+        {
+            settings->setValue ("windowX", getX());
+            settings->setValue ("windowY", getY());
+        }
+    }
+};
+
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // Checks the file (a damaged one is moved aside) before the wrapper reads anything from it.
+        settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
+        settings->onSaveFailed = [this] (const juce::Result& result)
+        {
+            if (! quitting)
+                juce::MessageManager::callAsync ([this, result] { tellSaveFailed (result, false); });
+        };
+
+        mainWindow = createWindow();
+
+       #if JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE
+        juce::Desktop::getInstance().setKioskModeComponent (mainWindow.get(), false);
+       #endif
+
+        mainWindow->setVisible (true);
+
+        const auto& check = settings->startupCheck();
+        if (check.outcome != core::SettingsFileCheck::Outcome::good)
+        {
+            juce::MessageManager::callAsync ([this, title = check.userMessageTitle(), text = check.userMessage()]
+            {
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK",
+                                                        mainWindow.get());
+            });
+        }
+    }
+
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+        settings->saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
+
+        // Save while there is still a window to say that it failed in; the wrapper's own save at
+        // shutdown would fail in silence.
+        quitting = true;
+        if (mainWindow != nullptr && ! toldQuitSaveFailed)
+        {
+            mainWindow->storeWindowPosition();
+            const auto result = settings->saveNow();
+
+            if (result.failed())
+            {
+                toldQuitSaveFailed = true;
+                tellSaveFailed (result, true);
+                return;
+            }
+        }
+
+        quit();
+    }
+
+private:
+    std::unique_ptr<StandaloneWindow> createWindow()
+    {
+       #ifdef JucePlugin_PreferredChannelConfigurations
+        juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
+        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations (
+            channels, juce::numElementsInArray (channels));
+       #else
+        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations;
+       #endif
+
+        return std::make_unique<StandaloneWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.get(), false, juce::String(), nullptr, channelConfigurations);
+    }
+
+    void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
+    {
+        auto text = "Vorrels could not save its settings. " + result.getErrorMessage() + "\n\n";
+        text << (quitAfterwards ? "Changes since the last save are lost; the settings file was left as it was:\n"
+                                : "The settings file was left as it was:\n")
+             << settings->target().getFullPathName();
+
+        auto* whenClosed = quitAfterwards ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved", text,
+                                                "OK", mainWindow.get(), whenClosed);
+    }
+
+    std::unique_ptr<core::SettingsFile> settings;
+    std::unique_ptr<StandaloneWindow> mainWindow;
+    bool quitting = false;
+    bool toldQuitSaveFailed = false;
+};
+} // namespace
+} // namespace vorrels::ui
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new vorrels::ui::StandaloneApp();
+}
+#endif

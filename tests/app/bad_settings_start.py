@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""The real application started on a settings file of each bad kind, under the test display.
+
+For each kind: the window opens, the bad file is kept aside byte for byte, the message about it is
+shown and closes with a real click on its button; the application quits cleanly and the next start
+opens without a message and moves nothing aside. Last, a good file is kept as the last good copy and
+brings the settings back when the file is damaged later.
+Exit 77 (skipped) without a display or xdotool.
+"""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+APP = sys.argv[1]
+MAIN_TITLE = "Vorrels"
+ALERT_TITLE = "Settings file damaged"
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def juce_base64(data):
+    """JUCE's MemoryBlock::toBase64Encoding: "<size>.<6-bit groups, least significant first>"."""
+    bits = int.from_bytes(data, "little")
+    chars = (len(data) * 8 + 5) // 6
+    return "%d.%s" % (len(data), "".join(JUCE_BASE64[(bits >> (6 * i)) & 63] for i in range(chars)))
+
+
+def state_block(xml):
+    body = xml.encode("utf-8")
+    return juce_base64(b"VC2!" + len(body).to_bytes(4, "little") + body + b"\0")
+
+
+def escaped(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def properties(values):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n%s</PROPERTIES>\n' % values).encode("utf-8")
+
+
+def value(name, val):
+    return '  <VALUE name="%s" val="%s"/>\n' % (name, val)
+
+
+RECURSIVE = '<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]><PROPERTIES v="&a;"/>'
+DEEP = "<a>" * 40000 + "</a>" * 40000
+
+BAD_KINDS = [
+    ("deep nesting", properties('<VALUE name="x">%s</VALUE>' % DEEP)),
+    ("recursive entity", RECURSIVE.encode()),
+    ("external entity", b'<!DOCTYPE PROPERTIES [<!ENTITY f SYSTEM "/etc/hostname">]>'
+                        b'<PROPERTIES><VALUE name="lastStateFile" val="&f;"/></PROPERTIES>'),
+    ("truncated UTF-8", properties(value("lastStateFile", "/home/\u00e9t\u00e9"))[:80] + b"\xe2\x82"),
+    ("negative state size", properties(value("filterState", "-5.ABCD"))),
+    ("huge state size", properties(value("filterState", "2147483000.ABCD"))),
+    ("hostile state block", properties(value("filterState", state_block(RECURSIVE.replace("PROPERTIES", "PARAMS"))))),
+    ("hostile audio set-up", properties(value("audioSetup", escaped(DEEP)))),
+    # Stored as XML, written back with 200,000 escapes that JUCE's parser takes minutes over.
+    ("audio set-up slow to parse", properties('<VALUE name="audioSetup"><DEVICESETUP n="%s"/></VALUE>' % (">" * 200000))),
+]
+
+
+def windows(title):
+    return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+
+
+def settings_folder(home):
+    return os.path.join(home, ".config")
+
+
+def settings_file(home):
+    return os.path.join(settings_folder(home), "Vorrels.settings")
+
+
+def damaged_files(home):
+    return sorted(glob.glob(settings_file(home) + ".damaged-*"))
+
+
+class App:
+    def __init__(self, home):
+        self.log = open(os.path.join(home, "app.log"), "a")
+        self.process = subprocess.Popen([APP], env=dict(os.environ, HOME=home),
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = self.wait_for(MAIN_TITLE, 20)
+        if self.window is None:
+            self.kill()
+            fail("no Vorrels window within 20 s")
+
+    def wait_for(self, title, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                fail("the application exited (code %s) while starting" % self.process.returncode)
+            ids = [w for w in windows(title) if xdotool("getwindowpid", w) == str(self.process.pid)]
+            if ids:
+                return ids[-1]
+            time.sleep(0.05)
+        return None
+
+    def close_alert(self, alert):
+        """A real click on the message's only button, at the middle of its bottom row."""
+        xdotool("windowraise", alert)
+        out = xdotool("getwindowgeometry", "--shell", alert)
+        g = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+        xdotool("mousemove", str(x + w // 2), str(y + h - 28))  # no --sync: it waits forever when the pointer is already there
+        time.sleep(0.1)
+        xdotool("click", "1")
+        deadline = time.time() + 5
+        while time.time() < deadline and alert in windows(ALERT_TITLE):
+            time.sleep(0.05)
+        if alert in windows(ALERT_TITLE):
+            fail("the message did not close on a click on its button")
+
+    def quit(self):
+        """Ctrl-C: the application quits as from its menu, and the wrapper saves its settings."""
+        self.process.send_signal(signal.SIGINT)
+        try:
+            code = self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            fail("the application did not quit")
+        if code != 0:
+            fail("the application quit with code %d" % code)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def start_on_bad_file(name, data):
+    home = tempfile.mkdtemp(prefix="vorrels-settings-")
+    app = None
+    try:
+        os.makedirs(settings_folder(home))
+        with open(settings_file(home), "wb") as f:
+            f.write(data)
+
+        app = App(home)
+        alert = app.wait_for(ALERT_TITLE, 5)
+        if alert is None:
+            fail("%s: no message about the settings file" % name)
+        aside = damaged_files(home)
+        if len(aside) != 1:
+            fail("%s: expected one file kept aside, found %s" % (name, aside))
+        with open(aside[0], "rb") as f:
+            if f.read() != data:
+                fail("%s: the file kept aside is not the old file" % name)
+        app.close_alert(alert)
+        app.quit()
+        app = None
+        if not os.path.exists(settings_file(home)):
+            fail("%s: no settings file written after quitting" % name)
+
+        # The next start is clean: no message, nothing more moved aside.
+        app = App(home)
+        if app.wait_for(ALERT_TITLE, 1.0) is not None:
+            fail("%s: the next start shows a message again" % name)
+        app.quit()
+        app = None
+        if damaged_files(home) != aside:
+            fail("%s: the next start moved a file aside: %s" % (name, damaged_files(home)))
+        print("%s: kept aside, told, next start clean" % name)
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def last_good_copy_comes_back():
+    home = tempfile.mkdtemp(prefix="vorrels-settings-")
+    app = None
+    try:
+        os.makedirs(settings_folder(home))
+        with open(settings_file(home), "wb") as f:
+            f.write(properties(value("displayScale", "1.25")))
+
+        app = App(home)  # a good file: kept as the last good copy
+        _, _, width = window_size(app.window)
+        app.quit()
+        app = None
+
+        with open(settings_file(home), "rb") as f:
+            saved = f.read()
+        with open(settings_file(home), "wb") as f:
+            f.write(saved[: len(saved) // 2])  # as a crash part-way through a write leaves it
+
+        app = App(home)
+        alert = app.wait_for(ALERT_TITLE, 5)
+        if alert is None:
+            fail("backup: no message about the settings file")
+        if window_size(app.window)[2] != width:
+            fail("backup: the display scale was not brought back")
+        app.close_alert(alert)
+        app.quit()
+        app = None
+        if len(damaged_files(home)) != 1:
+            fail("backup: expected the cut file kept aside")
+        print("last good copy: brought back, told")
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def window_size(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    g = dict(line.split("=") for line in out.splitlines() if "=" in line)
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"])
+
+
+def main():
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+        print("no display or no xdotool: skipped")
+        sys.exit(77)
+
+    only = sys.argv[2] if len(sys.argv) > 2 else None
+    for name, data in BAD_KINDS:
+        if only is None or only == name:
+            start_on_bad_file(name, data)
+    if only is None or only == "last good copy":
+        last_good_copy_comes_back()
+
+
+main()

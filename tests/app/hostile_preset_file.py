@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The real application under the test display loads broken and hostile preset files through its
+"Load preset from file..." menu entry and file dialog, driven by real X input.
+
+Files nested 40,000 deep, with a recursive or an external entity, ending inside a UTF-8 character,
+50 MB large, or of another kind: the application keeps running and, when it quits, has saved the state
+it had before. A good preset file loaded afterwards becomes the state. Exit 77 (skipped) without a
+display or xdotool.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+APP = sys.argv[1]
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def juce_base64_decode(text):
+    size, _, chars = text.partition(".")
+    out = bytearray()
+    for i in range(0, len(chars), 4):
+        v = 0
+        for k, c in enumerate(chars[i : i + 4]):
+            v |= JUCE_BASE64.index(c) << (6 * k)
+        out += v.to_bytes(3, "little")
+    return bytes(out[: int(size)])
+
+
+def saved_state(home):
+    """The state the application saved at quit: (preset name, preset source, drive value)."""
+    root = ET.parse(os.path.join(home, ".config", "Vorrels.settings")).getroot()
+    stored = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
+    block = juce_base64_decode(stored["filterState"])
+    length = int.from_bytes(block[4:8], "little")
+    state = ET.fromstring(block[8 : 8 + length].decode("utf-8"))
+    ui = state.find("UISTATE")
+    drive = next(p.get("value") for p in state.iter("PARAM") if p.get("id") == "drive")
+    return ui.get("presetName", ""), ui.get("presetSource", ""), float(drive)
+
+
+def wait_for_window(name, seconds=10):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        ids = xdotool("search", "--onlyvisible", "--name", name).split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.1)
+    return None
+
+
+def geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def move_and_click(x, y, button="1"):
+    # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
+    xdotool("mousemove", "0", "0")
+    xdotool("mousemove", "--sync", str(x), str(y))
+    time.sleep(0.2)
+    xdotool("click", button)
+
+
+class App:
+    def __init__(self, home):
+        self.log = open(os.path.join(home, "app.log"), "w")
+        self.process = subprocess.Popen([APP], env=dict(os.environ, HOME=home), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.window = wait_for_window("^Vorrels$", 20)
+        if self.window is None:
+            fail("no Vorrels window within 20 s")
+        time.sleep(1.0)
+        x, y, width, height = geometry(self.window)
+        self.border = (width - 1100) // 2
+        self.title_bar = height - 680 - 2 * self.border
+
+    def canvas_point(self, cx, cy):
+        x, y, _, _ = geometry(self.window)
+        return x + self.border + cx, y + self.border + self.title_bar + cy
+
+    def load(self, path):
+        # A right click on the preset name opens the preset menu; its third entry loads from a file.
+        move_and_click(*self.canvas_point(260, 41), button="3")
+        time.sleep(0.7)
+        for key in ("Down", "Down", "Down", "Return"):
+            xdotool("key", key)
+            time.sleep(0.15)
+        dialog = wait_for_window("^Load Vorrels preset$")
+        if dialog is None:
+            fail("no file dialog after the menu's load entry")
+        # The dialog's file name box sits 62 px above its bottom edge.
+        dx, dy, dw, dh = geometry(dialog)
+        move_and_click(dx + dw // 2, dy + dh - 62)
+        time.sleep(0.3)
+        xdotool("type", "--delay", "5", path)
+        xdotool("key", "Return")  # takes the typed path
+        time.sleep(0.3)
+        xdotool("key", "Return")  # opens it
+        deadline = time.time() + 10
+        while time.time() < deadline and xdotool("search", "--onlyvisible", "--name", "^Load Vorrels preset$"):
+            time.sleep(0.1)
+        time.sleep(0.5)
+        if self.process.poll() is not None:
+            fail("the application exited loading %s" % os.path.basename(path))
+
+    def quit(self):
+        x, y, width, _ = geometry(self.window)
+        move_and_click(x + width - self.border - self.title_bar // 2, y + self.border + self.title_bar // 2)
+        try:
+            code = self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("the application did not quit after its close button")
+        if code != 0:
+            fail("the application quit with %d" % code)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def write(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def main():
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+        print("no display or no xdotool: skipped")
+        sys.exit(77)
+
+    home = tempfile.mkdtemp(prefix="vorrels-files-")
+    files = os.path.join(home, "files")
+    os.makedirs(files)
+    bad = [
+        write(files, "deep.xml", b"<PARAMS>" + b"<a>" * 40000 + b"</a>" * 40000 + b"</PARAMS>"),
+        write(files, "entity.xml", b'<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>'),
+        write(files, "external.xml", b'<!DOCTYPE PARAMS [<!ENTITY f SYSTEM "/etc/hostname">]>'
+                                     b'<PARAMS displayName="&f;"><PARAM id="drive" value="7"/></PARAMS>'),
+        write(files, "cut.xml", b'<PARAMS displayName="Bass \xe2\x80'),
+        write(files, "other.xml", b'<OTHER><PARAM id="drive" value="7"/></OTHER>'),
+        write(files, "huge.xml", b"<PARAMS/>"),
+    ]
+    os.truncate(bad[-1], 50 * 1024 * 1024)
+    good = write(files, "good.xml", b'<PARAMS displayName="Good one"><PARAM id="drive" value="7"/></PARAMS>')
+
+    app = None
+    try:
+        app = App(home)
+        app.quit()
+        before = saved_state(home)
+
+        app = App(home)
+        for path in bad:
+            app.load(path)
+        app.quit()
+        if saved_state(home) != before:
+            fail("bad files changed the state: %r, was %r" % (saved_state(home), before))
+
+        app = App(home)
+        app.load(good)
+        app.quit()
+        app = None
+        if saved_state(home) != ("Good one", "user:" + good, 7.0):
+            fail("the good file did not load: %r" % (saved_state(home),))
+        print("hostile preset files: refused, nothing changed; the good one loaded")
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+main()

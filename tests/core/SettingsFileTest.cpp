@@ -1,0 +1,210 @@
+// Saving the settings file: the same document PropertiesFile writes, and a save that cannot write
+// everything keeps the file on disk as it was.
+#include "core/SettingsFile.h"
+#include "ui/editor/SharedSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
+using vorrels::core::SettingsFile;
+
+namespace
+{
+struct ScopedFolder
+{
+    juce::File folder = juce::File::createTempFile ("settings");
+    ScopedFolder() { folder.createDirectory(); }
+    ~ScopedFolder() { folder.deleteRecursively(); }
+    juce::File settings() const { return folder.getChildFile ("Vorrels.settings"); }
+};
+
+/** Saves at once on every change, as the wrapper's changes do after their delay. */
+juce::PropertiesFile::Options savingAtOnce()
+{
+    auto options = vorrels::ui::settingsFileOptions();
+    options.millisecondsBeforeSaving = 0;
+    return options;
+}
+
+juce::String bigText (int bytes) { return juce::String::repeatedString ("0123456789abcdef", bytes / 16); }
+
+void fillIn (juce::PropertySet& settings)
+{
+    settings.setValue ("displayScale", 1.25);
+    settings.setValue ("fav_murk_line.xml", true);
+    settings.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xC3\xA9t\xC3\xA9/a <b> & \"c\".state"));
+    settings.setValue ("filterState", "12.ABCDEFGHIJKLMNOP");
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "hw:1,0,0");
+    settings.setValue ("audioSetup", &setup);
+}
+
+/** Everything in the folder but the settings file (and a filler): a save leaves no temporary file. */
+juce::StringArray strayFiles (const ScopedFolder& scope)
+{
+    juce::StringArray names;
+    for (const auto& f : scope.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (f != scope.settings() && f.getFileName() != "filler")
+            names.add (f.getFileName());
+    return names;
+}
+
+TEST (SettingsFile, WritesTheSameDocumentAsPropertiesFile)
+{
+    ScopedFolder scope;
+    const auto plainFile = scope.folder.getChildFile ("plain.settings");
+
+    juce::PropertiesFile plain (plainFile, vorrels::ui::settingsFileOptions());
+    fillIn (plain);
+    ASSERT_TRUE (plain.save());
+
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        fillIn (settings);
+        const auto result = settings.saveNow();
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    }
+
+    EXPECT_EQ (scope.settings().loadFileAsString(), plainFile.loadFileAsString());
+
+    SettingsFile reopened (scope.settings(), vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (reopened.getAllProperties(), plain.getAllProperties());
+}
+
+// A value that merely looks like XML and would not pass the gate is stored as text, never parsed.
+TEST (SettingsFile, AValueThatIsHostileXmlIsStoredAsText)
+{
+    ScopedFolder scope;
+    const juce::String hostile ("<!DOCTYPE a [<!ENTITY a \"X&a;\">]><a v=\"&a;\"/>");
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        settings.setValue ("lastStateFile", hostile);
+        ASSERT_TRUE (settings.save());
+    }
+
+    EXPECT_TRUE (vorrels::core::findSettingsFileProblem (scope.settings()).isEmpty());
+    SettingsFile reopened (scope.settings(), vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (reopened.getValue ("lastStateFile"), hostile);
+}
+
+/** Ways to make a write fail part-way for real. Each returns false (skip) where this machine does not allow it. */
+struct FailingWrites
+{
+    const char* name;
+    bool (*begin) (const ScopedFolder&);
+    void (*end) (const ScopedFolder&);
+};
+
+rlimit savedLimit {};
+void (*savedHandler) (int) = nullptr;
+
+bool limitFileSize (const ScopedFolder&)
+{
+    if (getrlimit (RLIMIT_FSIZE, &savedLimit) != 0)
+        return false;
+    savedHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto limited = savedLimit;
+    limited.rlim_cur = 4096;
+    return setrlimit (RLIMIT_FSIZE, &limited) == 0;
+}
+
+void liftFileSizeLimit (const ScopedFolder&)
+{
+    setrlimit (RLIMIT_FSIZE, &savedLimit);
+    std::signal (SIGXFSZ, savedHandler);
+}
+
+bool fillDisk (const ScopedFolder& scope)
+{
+    // Leaves about 4 KiB free.
+    juce::FileOutputStream filler (scope.folder.getChildFile ("filler"));
+    const auto block = bigText (4096);
+    for (int i = 0; i < 64 && scope.folder.getBytesFreeOnVolume() > 8 * 1024; ++i)
+    {
+        filler.writeText (block, false, false, nullptr);
+        filler.flush();
+    }
+    return scope.folder.getBytesFreeOnVolume() <= 8 * 1024;
+}
+
+void emptyDisk (const ScopedFolder& scope) { scope.folder.getChildFile ("filler").deleteFile(); }
+
+const FailingWrites failingWrites[] = {
+    { "file size limit", limitFileSize, liftFileSizeLimit },
+    { "nearly full tmpfs", fillDisk, emptyDisk },
+};
+
+bool mountTmpfs (const ScopedFolder& scope)
+{
+    const auto command = "mount -t tmpfs -o size=64k tmpfs '" + scope.folder.getFullPathName() + "' 2>/dev/null";
+    return std::system (command.toRawUTF8()) == 0;
+}
+
+void unmount (const ScopedFolder& scope)
+{
+    std::system (("umount '" + scope.folder.getFullPathName() + "'").toRawUTF8());
+}
+
+// The wrapper's saves (a change of its keys) and the interface's (an explicit save) on a disk that
+// takes only part of the file: the good file stays byte for byte, no temporary file is left, and the
+// failure is reported once.
+TEST (SettingsFile, ASaveThatCannotWriteEverythingKeepsTheGoodFile)
+{
+    for (const auto& way : failingWrites)
+    {
+        SCOPED_TRACE (way.name);
+        ScopedFolder scope;
+        const bool onTmpfs = juce::String (way.name).contains ("tmpfs");
+        if (onTmpfs && ! mountTmpfs (scope))
+        {
+            std::cout << "no tmpfs mount here: " << way.name << " skipped\n";
+            continue;
+        }
+
+        SettingsFile settings (scope.settings(), savingAtOnce());
+        settings.setValue ("displayScale", 1.5);
+        ASSERT_TRUE (settings.lastSaveResult().wasOk()) << settings.lastSaveResult().getErrorMessage();
+        const auto good = scope.settings().loadFileAsString();
+
+        std::vector<juce::String> told;
+        settings.onSaveFailed = [&told] (const juce::Result& r) { told.push_back (r.getErrorMessage()); };
+
+        const bool failing = way.begin (scope);
+        if (failing)
+        {
+            settings.setValue ("fav_big", bigText (32768));  // the wrapper's path: a changed key
+            const auto first = settings.lastSaveResult();
+            const auto second = settings.saveNow();          // the interface's path: an explicit save
+            way.end (scope);
+
+            EXPECT_TRUE (first.failed());
+            EXPECT_TRUE (second.failed());
+            EXPECT_TRUE (first.getErrorMessage().contains ("the disk is full")) << first.getErrorMessage();
+            EXPECT_EQ (told.size(), 1u);
+            EXPECT_TRUE (settings.needsToBeSaved());
+            EXPECT_EQ (scope.settings().loadFileAsString(), good);
+            EXPECT_TRUE (strayFiles (scope).isEmpty()) << strayFiles (scope).joinIntoString (", ");
+
+            // With room again, the next save writes everything.
+            EXPECT_TRUE (settings.saveIfNeeded());
+            SettingsFile reopened (scope.settings(), vorrels::ui::settingsFileOptions());
+            EXPECT_EQ (reopened.getValue ("fav_big"), bigText (32768));
+        }
+        else
+        {
+            way.end (scope);
+            ADD_FAILURE() << "could not make writes fail";
+        }
+
+        if (onTmpfs)
+        {
+            settings.onSaveFailed = nullptr;
+            unmount (scope);
+        }
+    }
+}
+} // namespace
