@@ -3,8 +3,13 @@
 
 Opens at 1100 x 680, Ctrl + scales it to 1375 x 850 and stores "displayScale" 1.25, the header's next
 arrow loads the next factory preset, the close button quits, and a second start opens at the stored
-scale with the wrapper's keys and the display scale both in the settings file; there a drag up from
-the filter's stacked release and cutoff handles moves release and a drag sideways moves cutoff.
+scale with the wrapper's keys and the display scale both in the settings file.
+
+Where the keyboard focus really is: in the browser a click on a row leaves Up, Down, Return and Escape
+to the browser; the list scrolls with the wheel; a click on the scope hands no keys to a dropdown; the
+wheel moves the detune bar by a visible step. Results are read from the state saved on quitting.
+In the second start a drag up from the filter's stacked release and cutoff handles moves release and a
+drag sideways moves cutoff.
 Exit 77 (skipped) without a display or xdotool.
 """
 import os
@@ -69,6 +74,13 @@ def saved_value(settings, parameter_id):
     fail("the saved state has no %s" % parameter_id)
 
 
+def preset_parameter(presets_folder, xml_name, parameter_id):
+    for param in ET.parse(os.path.join(presets_folder, xml_name)).getroot().iter("PARAM"):
+        if param.get("id") == parameter_id:
+            return float(param.get("value"))
+    fail("preset %s has no %s" % (xml_name, parameter_id))
+
+
 class App:
     def __init__(self, home):
         env = dict(os.environ, HOME=home)
@@ -101,12 +113,18 @@ class App:
             time.sleep(0.1)
         fail("window width %d, expected %d" % (self.geometry()[2], width))
 
-    def click(self, x, y):
+    def click(self, x, y, button="1", repeat=1):
         wx, wy, _, _ = self.geometry()
         xdotool("mousemove", "--sync", str(wx + x), str(wy + y))
         time.sleep(0.2)
-        xdotool("click", "1")
-        time.sleep(0.5)
+        for _ in range(repeat):
+            xdotool("click", button)
+            time.sleep(0.1)
+        time.sleep(0.4)
+
+    def key(self, name):
+        xdotool("key", "--clearmodifiers", name)
+        time.sleep(0.4)
 
     def drag(self, x, y, steps):
         """Press at logical-canvas pixel (x, y) (already scaled), move by each (dx, dy), release."""
@@ -145,7 +163,10 @@ def main():
         print("no display or no xdotool: skipped")
         sys.exit(77)
 
-    names = [p.get("displayName") for p in ET.parse(MANIFEST).getroot().iter("preset")]
+    presets = [(p.get("displayName"), p.get("xml")) for p in ET.parse(MANIFEST).getroot().iter("preset")]
+    names = [name for name, _ in presets]
+    by_name = sorted(presets, key=lambda p: p[0].lower())  # the browser's list: ALL, A to Z
+    presets_folder = os.path.join(os.path.dirname(MANIFEST), "presets")
     home = tempfile.mkdtemp(prefix="vorrels-e2e-")
     app = None
     try:
@@ -169,8 +190,16 @@ def main():
         if read_settings(home).get("displayScale") != "1.25":
             fail("settings file has displayScale %r" % read_settings(home).get("displayScale"))
 
+        def at(x, y, scale=1.25):
+            """A point of the logical canvas in window coordinates."""
+            return border + round(x * scale), border + title_bar + round(y * scale)
+
+        def row_centre(index):
+            """The middle of a browser row with the list unscrolled, beside its AUDITION button."""
+            return at(420, 84 + 66 * index + 33)
+
         # The header's next arrow: logical (382, 32) on the canvas, at scale 1.25.
-        app.click(border + round(382 * 1.25), border + title_bar + round(32 * 1.25))
+        app.click(*at(382, 32))
         app.shot("2-next")
 
         # Closed as a user closes it: the title bar's close button at its right end.
@@ -210,6 +239,71 @@ def main():
         if saved_value(settings, "filterCutoff") >= 15000.0:
             fail("a drag sideways from the stacked handles left cutoff at %s" % saved_value(settings, "filterCutoff"))
         print("end to end: scale, next preset, quit and restart, stacked filter handles as expected")
+
+        # A third start: the wheel scrolls the list a whole row per notch.
+        app = App(home)
+        # The wheel scrolls the list a whole row per notch: twelve notches bring row 13 to the top,
+        # out of reach before; a click selects it and Return loads it.
+        app.click(*at(452, 32))
+        app.click(*row_centre(0), button="5", repeat=12)
+        app.shot("4-list-scrolled")
+        app.click(*row_centre(0))
+        app.key("Return")
+        far_name, far_xml = by_name[12]
+
+        # Three notches up on the detune bar's track: about 3 % of its 200 cents each.
+        app.click(*at(116, 296), button="4", repeat=3)
+
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+        name = saved_preset_name(read_settings(home))
+        if name != far_name:
+            fail("after scrolling the list and loading its top row the preset is %r, expected %r" % (name, far_name))
+        detune = saved_value(read_settings(home), "osc2Detune") - preset_parameter(presets_folder, far_xml, "osc2Detune")
+        if not 15.0 <= detune <= 20.0:
+            fail("three wheel notches moved the detune %.3f cents, expected about 17.6" % detune)
+
+        # A fourth start: the browser keeps its keys after a click, a click on the scope hands no keys
+        # to a dropdown, and the wheel moves the detune bar by a visible step.
+        app = App(home)
+        # The browser keeps its keys after a click on a row: the third row, Down, Return loads the fourth.
+        app.click(*at(452, 32))  # BROWSE
+        app.click(*row_centre(2))
+        app.key("Down")
+        app.key("Return")
+        app.shot("2b-fourth-row-loaded")
+
+        # A click on a row, then Escape closes the browser: the next arrow is there again and steps on
+        # from the preset just loaded.
+        app.click(*at(452, 32))
+        app.click(*row_centre(5))
+        app.key("Escape")
+        app.click(*at(382, 32))
+        app.shot("2c-escaped-and-next")
+        expected_after_next = names[min(names.index(by_name[3][0]) + 1, len(names) - 1)]
+
+        # A click on the scope, then Down: no dropdown took the keys, the filter model stays.
+        app.click(*at(446, 222))
+        app.key("Down")
+        app.key("Down")
+
+        app.shot("5-scope-and-detune")
+
+        _, _, width, _ = app.geometry()
+        app.click(width - border - title_bar // 2, border + title_bar // 2)
+        app.wait_exit()
+
+        settings = read_settings(home)
+        name = saved_preset_name(settings)
+        if name != expected_after_next:
+            fail("after row 3, Down, Return, then Escape and the next arrow the preset is %r, expected %r"
+                 % (name, expected_after_next))
+        after_xml = presets[names.index(expected_after_next)][1]
+        model = saved_value(settings, "filterModel")
+        if model != preset_parameter(presets_folder, after_xml, "filterModel"):
+            fail("a click on the scope and Down changed the filter model to %r" % model)
+        print("end to end: browser keys and wheel, scope focus, detune wheel as expected")
     finally:
         if app is not None:
             app.kill()

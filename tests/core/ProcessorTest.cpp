@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,6 @@ struct FixedTempo : juce::AudioPlayHead
         return info;
     }
 };
-
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 void addController (juce::MidiBuffer& midi, int controller, int value, int position)
 {
@@ -93,7 +89,7 @@ TEST (Processor, LearnedControllerReachesHostStateAndListeners)
     EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("filterCutoff")->load(), 20.0f);
 
     // After the timer: listeners, host and the saved tree all see it.
-    pumpMessages (120);
+    vorrels::test::runMessagesUntil ([&] { return listener.calls >= 1; });
     EXPECT_GE (listener.calls, 1);
     EXPECT_FLOAT_EQ (listener.lastValue, 20.0f);
     EXPECT_NE (std::find (host.changedIndexes.begin(), host.changedIndexes.end(), p.findParameterIndex ("filterCutoff")),
@@ -109,7 +105,7 @@ TEST (Processor, LearnedControllerReachesHostStateAndListeners)
         juce::MidiBuffer next;
         addController (next, 74, value, 3);
         p.processBlock (buffer, next);
-        pumpMessages (120);
+        vorrels::test::runMessagesUntil ([&] { return listener.calls > callsBefore; });
 
         const float expected = p.apvts.getParameter ("filterCutoff")->convertFrom0to1 ((float) value / 127.0f);
         EXPECT_GT (listener.calls, callsBefore) << value;

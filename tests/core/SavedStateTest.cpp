@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -342,8 +343,7 @@ TEST (SavedState, ModifiedMarkFollowsChangesButNotReplacements)
 
     // A learned controller marks it through the timer.
     learn (p, "filterReso", 71, 100);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
-    EXPECT_TRUE (p.presetDirty.load());
+    EXPECT_TRUE (vorrels::test::runMessagesUntil ([&] { return p.presetDirty.load(); }));
 
     // A learned value still waiting for the timer does not overwrite a preset loaded meanwhile.
     p.setPresetIdentity ("Saved", "user:/x/Saved.xml");

@@ -257,13 +257,31 @@ void UiTestBench::nudge (juce::Component& root, juce::Point<float> from, juce::P
         target.mouseUp (makeEvent (target, end, buttons, down, 1, false));
 }
 
-void UiTestBench::wheel (juce::Component& root, juce::Point<float> position, float deltaY)
+void UiTestBench::pressAndDrag (juce::Component& root, juce::Point<float> from, juce::Point<float> to,
+                                juce::ModifierKeys buttons)
+{
+    auto& target = targetAt (root, from);
+    const auto down = target.getLocalPoint (&root, from);
+    target.mouseDown (makeEvent (target, down, buttons, down, 1, false));
+    target.mouseDrag (makeEvent (target, target.getLocalPoint (&root, to), buttons, down, 1, true));
+}
+
+void UiTestBench::wheel (juce::Component& root, juce::Point<float> position, float deltaY, juce::ModifierKeys mods)
 {
     auto& target = targetAt (root, position);
     const auto local = target.getLocalPoint (&root, position);
     juce::MouseWheelDetails details {};
     details.deltaY = deltaY;
-    target.mouseWheelMove (makeEvent (target, local, {}, local, 0, false), details);
+
+    // The slider drops a wheel event that carries the same time as the one before it.
+    static juce::int64 lastMs = 0;
+    lastMs = juce::jmax (juce::Time::currentTimeMillis(), lastMs + 1);
+    const juce::Time time (lastMs);
+    target.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), local, mods,
+                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                             juce::MouseInputSource::defaultTiltY, &target, &target, time, local, time, 0, false),
+                           details);
 }
 
 //==============================================================================

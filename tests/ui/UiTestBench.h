@@ -91,8 +91,16 @@ public:
     static void nudge (juce::Component& root, juce::Point<float> from, juce::Point<float> to,
                        juce::ModifierKeys buttons = leftButton());
 
-    /** deltaY > 0 turns the wheel up (away from the user). */
-    static void wheel (juce::Component& root, juce::Point<float> position, float deltaY);
+    /** Press at from and drag to to, never released: a drag cut short (the control then destroyed or hidden). */
+    static void pressAndDrag (juce::Component& root, juce::Point<float> from, juce::Point<float> to,
+                              juce::ModifierKeys buttons = leftButton());
+
+    /** deltaY > 0 turns the wheel up (away from the user); one notch of a real wheel is wheelNotch.
+        Each event has a later time than the one before, as a real wheel's events do. */
+    static void wheel (juce::Component& root, juce::Point<float> position, float deltaY, juce::ModifierKeys mods = {});
+
+    /** The vertical wheel delta of one notch under X (buttons 4 and 5). */
+    static constexpr float wheelNotch = 50.0f / 256.0f;
 
     //==============================================================================
     /** Runs everything posted to the message thread so far (callAsync refreshes, text-editor

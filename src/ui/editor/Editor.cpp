@@ -481,6 +481,7 @@ void Editor::saveCurrentPreset (bool saveAs)
                                                safeThis->onSavePresetDialogResult (result, dialog, folder);
                                        }),
                              false);
+    FocusKeeper::focusTextField (*dialog, "name");
 }
 
 bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const

@@ -4,6 +4,7 @@
 #include "core/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/editor/DisplayScale.h"
+#include "ui/editor/FocusKeeper.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
 #include "ui/editor/Notice.h"
@@ -143,6 +144,7 @@ private:
     SnapScaleConstrainer constrainer;
     std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    FocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -97,7 +97,7 @@ Header::Header (juce::AudioProcessorValueTreeState& state)
     glideKnob->setCaption ("GLIDE");
     glideKnob->setTooltipAndHelpText (juce::String::fromUTF8 ("portamento time \xc2\xb7 0 = off"));
     addAndMakeVisible (*glideKnob);
-    glideAttachment = attachIfPresent<juce::AudioProcessorValueTreeState::SliderAttachment> (parameterState, "glideTime", *glideKnob);
+    glideAttachment = attachIfPresent<widgets::KnobAttachment> (parameterState, "glideTime", *glideKnob);
 
     legatoButton.setTooltip (juce::String::fromUTF8 ("legato \xe2\x80\x94 retrigger envelopes only on note transitions, not on every note."));
     legatoButton.setHelpText ("Toggle legato envelope retriggering.");
@@ -109,7 +109,7 @@ Header::Header (juce::AudioProcessorValueTreeState& state)
     masterKnob->setCaption ("MASTER");
     masterKnob->setTooltipAndHelpText ("master output gain");
     addAndMakeVisible (*masterKnob);
-    masterAttachment = attachIfPresent<juce::AudioProcessorValueTreeState::SliderAttachment> (parameterState, "outputGain", *masterKnob);
+    masterAttachment = attachIfPresent<widgets::KnobAttachment> (parameterState, "outputGain", *masterKnob);
 
     addAndMakeVisible (settingsButton);
     settingsButton.onClick = [this] { fire (onSettings); };

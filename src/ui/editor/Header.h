@@ -2,7 +2,7 @@
 
 #include "ui/editor/PresetNavStrip.h"
 #include "ui/editor/TabButton.h"
-#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/KnobAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -107,7 +107,7 @@ private:
     void stepOctave (int delta);
     void refreshOctaveLabel();
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> glideAttachment, masterAttachment;
+    std::unique_ptr<widgets::KnobAttachment> glideAttachment, masterAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> legatoAttachment;
     std::unique_ptr<OctaveListener> octaveListener;
     std::vector<int> dividerXs;

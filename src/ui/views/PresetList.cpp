@@ -4,6 +4,20 @@
 
 namespace vorrels::ui::views::browser
 {
+bool SearchBox::isBrowserKey (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    return ! key.getModifiers().isAnyModifierKeyDown()
+           && (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey
+               || code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey);
+}
+
+bool SearchBox::keyPressed (const juce::KeyPress& key)
+{
+    return ! isBrowserKey (key) && juce::TextEditor::keyPressed (key);
+}
+
+//==============================================================================
 PresetList::PresetList()
 {
     searchBox.setTextToShowWhenEmpty (juce::String::fromUTF8 ("search presets\xe2\x80\xa6"), theme::textMuted);
@@ -133,6 +147,42 @@ void PresetList::mouseDoubleClick (const juce::MouseEvent& event)
     const int row = rowAt (event.getPosition());
     if (row >= 0 && ! isOnAuditionButton (row, event.getPosition()) && onRowActivated)
         onRowActivated (row);
+}
+
+int PresetList::maxScrollOffset() const
+{
+    const int visible = juce::jmax (getHeight() - rowAreaTop - bottomMargin, 0);
+    return juce::jmax (rowHeight * (int) rows.size() - visible, 0);
+}
+
+void PresetList::scrollRows (int delta)
+{
+    if (delta == 0)
+        return;
+
+    // From the row at the top of the area, whole rows on; the last step may stop short at the end.
+    const int topRow = delta > 0 ? scrollOffset / rowHeight : (scrollOffset + rowHeight - 1) / rowHeight;
+    const int offset = juce::jlimit (0, maxScrollOffset(), (topRow + delta) * rowHeight);
+
+    if (offset == scrollOffset)
+        return;
+
+    scrollOffset = offset;
+    repaint();
+}
+
+void PresetList::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const auto amount = wheel.deltaY * (wheel.isReversed ? -1.0f : 1.0f);
+
+    if (amount == 0.0f || rows.empty())
+    {
+        juce::Component::mouseWheelMove (event, wheel);
+        return;
+    }
+
+    scrollRows (amount < 0.0f ? 1 : -1); // wheel down shows the rows further down
+    mouseMove (event);                   // the row under the pointer has changed
 }
 
 juce::MouseCursor PresetList::getMouseCursor()

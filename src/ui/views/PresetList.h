@@ -11,9 +11,23 @@
 namespace vorrels::ui::views::browser
 {
 /**
+    The search field of the browser: it takes the typing, and leaves Up, Down, Return and Escape to the
+    browser, so moving, loading and closing work wherever the user clicked last.
+*/
+class SearchBox : public juce::TextEditor
+{
+public:
+    /** True for the keys the field leaves to the browser. */
+    static bool isBrowserKey (const juce::KeyPress& key);
+
+    bool keyPressed (const juce::KeyPress& key) override;
+};
+
+/**
     The middle column of the preset browser: search box, sort button and the rows of presets, each with
     its AUDITION button. The rows are 66 px high from y 84 and end 32 px above the bottom edge; the list
-    has no scroll bar, the browser's keyboard moves set scrollOffset.
+    has no scroll bar: the browser's keyboard moves and the mouse wheel (a whole row per notch, the
+    selection staying) set scrollOffset.
 */
 class PresetList : public juce::Component
 {
@@ -31,7 +45,7 @@ public:
     int scrollOffset = 0;       // pixels by which the rows are moved up
     std::function<void (juce::String text)> onSearchChanged;
     std::function<void()> onSortToggled;
-    juce::TextEditor searchBox;
+    SearchBox searchBox;
     HairBorderButton sortButton { sortByNameText() };
 
     /** The sort button's two texts. */
@@ -45,6 +59,7 @@ public:
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     juce::MouseCursor getMouseCursor() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -59,6 +74,13 @@ public:
 
     /** True when the row has an entry and lies at least partly within the row area. */
     bool isRowShown (int row) const;
+
+    /** The largest offset: the last row's bottom at the bottom of the row area (0 when all rows fit). */
+    int maxScrollOffset() const;
+
+    /** Scrolls by whole rows (positive: down the list), the top row landing on the row area's top, held
+        to 0..maxScrollOffset. The selection stays. */
+    void scrollRows (int delta);
 
 private:
     int rowTop (int row) const { return rowAreaTop + rowHeight * row - scrollOffset; }

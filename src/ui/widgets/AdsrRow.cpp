@@ -18,7 +18,7 @@ AdsrRow::AdsrRow (juce::AudioProcessorValueTreeState& state, const juce::String&
         knobs[i] = std::make_unique<KnobWidget> (0, false, false);
         knobs[i]->setCaption (captions[i]);
         addAndMakeVisible (*knobs[i]);
-        attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ids[i], *knobs[i]);
+        attachments[i] = std::make_unique<KnobAttachment> (state, ids[i], *knobs[i]);
     }
 
     setSize (280, 141);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/KnobAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,7 +35,7 @@ public:
 private:
     std::array<juce::RangedAudioParameter*, 4> params {};
     std::array<std::unique_ptr<KnobWidget>, 4> knobs;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> attachments;
+    std::array<std::unique_ptr<KnobAttachment>, 4> attachments;
     std::array<float, 4> shownValues { -1.0f, -1.0f, -1.0f, -1.0f }; // normalised, -1 until the first poll
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdsrRow)

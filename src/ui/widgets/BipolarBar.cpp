@@ -26,6 +26,7 @@ float stepFrom (float v, float step) noexcept
 BipolarBar::BipolarBar()
 {
     setSize (280, 15);
+    setMouseClickGrabsKeyboardFocus (false); // a display until it is made editable
 }
 
 BipolarBar::~BipolarBar()
@@ -65,6 +66,7 @@ void BipolarBar::setEditCallbacks (std::function<void()> begin, std::function<vo
 
     const auto editable = isEditable();
     setWantsKeyboardFocus (editable);
+    setMouseClickGrabsKeyboardFocus (editable);
     setMouseCursor (editable ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
 }
 
@@ -160,6 +162,8 @@ void BipolarBar::mouseDown (const juce::MouseEvent& e)
 {
     dragArmed = isEditable() && isEnabled() && e.mods.isLeftButtonDown();
     dragStartValue = value;
+    dragStartX = e.getPosition().x;
+    dragFine = e.mods.isShiftDown() || e.mods.isCtrlDown();
 }
 
 void BipolarBar::mouseDrag (const juce::MouseEvent& e)
@@ -170,7 +174,16 @@ void BipolarBar::mouseDrag (const juce::MouseEvent& e)
     // The fill's end follows the mouse: half the track spans a full unit.
     const auto halfTrack = juce::jmax ((float) juce::jmin (getWidth(), trackWidth) * 0.5f, 1.0f);
     const auto fine = e.mods.isShiftDown() || e.mods.isCtrlDown();
-    const auto offset = (float) e.getDistanceFromDragStartX() / halfTrack * (fine ? fineDragFactor : 1.0f);
+
+    // A fine key pressed or released mid-drag carries on from where the value is, without a jump.
+    if (fine != dragFine)
+    {
+        dragFine = fine;
+        dragStartValue = value;
+        dragStartX = e.getPosition().x;
+    }
+
+    const auto offset = (float) (e.getPosition().x - dragStartX) / halfTrack * (fine ? fineDragFactor : 1.0f);
     const auto v = clampAmount (dragStartValue + offset);
 
     if (v == value)

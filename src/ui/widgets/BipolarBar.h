@@ -63,7 +63,9 @@ private:
     std::function<void (float)> onEditValue;
     std::function<void()> onEditEnd;
 
-    float dragStartValue = 0.0f;
+    float dragStartValue = 0.0f; // value and x where the drag's current rate took over
+    int dragStartX = 0;
+    bool dragFine = false;
     bool dragArmed = false; // a left press on an editable bar
     bool editOpen = false;  // begin was reported and end is owed
 

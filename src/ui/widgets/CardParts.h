@@ -68,13 +68,4 @@ inline void paintRoundedFrame (juce::Graphics& g, juce::Rectangle<int> area, juc
     g.drawRoundedRectangle (a.getX() + 0.5f, a.getY() + 0.5f, std::max (a.getWidth() - 1.0f, 0.0f),
                             std::max (a.getHeight() - 1.0f, 0.0f), corner, outlineWidth);
 }
-
-/** A slider attachment for id, or none when the state has no such parameter. */
-inline std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachSliderIfPresent (
-    juce::AudioProcessorValueTreeState& state, const juce::String& id, juce::Slider& slider)
-{
-    if (state.getParameter (id) == nullptr)
-        return {};
-    return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, slider);
-}
 } // namespace vorrels::ui::widgets

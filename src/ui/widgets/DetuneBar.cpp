@@ -2,6 +2,7 @@
 
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ParameterValues.h"
+#include "ui/widgets/WheelStep.h"
 
 #include <cmath>
 
@@ -45,11 +46,17 @@ DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& s)
 
     setSize (280, 32);
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    // The track takes no keys: a click on it must not hand them to a neighbour either.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 DetuneBar::~DetuneBar()
 {
     state.removeParameterListener ("osc2Detune", listener.get());
+
+    if (dragging && parameter != nullptr)
+        parameter->endChangeGesture();
+
     inlineEditor.close();
     valueChip.reset();
     listener.reset();
@@ -178,15 +185,13 @@ void DetuneBar::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
-void DetuneBar::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void DetuneBar::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (parameter == nullptr)
+    if (parameter == nullptr || wheelAmount (wheel) == 0.0)
         return;
 
-    const auto v = realValue();
-    parameter->beginChangeGesture();
-    setRealValue (v + (double) wheel.deltaY);
-    parameter->endChangeGesture();
+    // The knob's share of the range per notch: about 6 cents, a tenth with shift or ctrl.
+    writeNormalisedInGesture (*parameter, (double) parameter->getValue() + wheelShare (wheel, e.mods));
 }
 
 void DetuneBar::mouseDoubleClick (const juce::MouseEvent&)

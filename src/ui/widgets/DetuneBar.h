@@ -16,8 +16,9 @@ juce::String detuneText (double cents);
 /**
     280 x 32 centre-zero bar for "osc2Detune" in cents: track captioned "DETUNE" with a fill and a thumb,
     and an unbound value chip at its right end showing whole cents. Edited by a horizontal drag over
-    the track (the track's width sweeps the whole range), the wheel (one unit of wheel delta = 1 cent)
-    and a value typed after a double-click. Message thread; its parameter listener only posts.
+    the track (the track's width sweeps the whole range), the wheel (a knob's share of the range per
+    notch, a tenth with shift or ctrl) and a value typed after a double-click. Message thread; its
+    parameter listener only posts.
 */
 class DetuneBar : public juce::Component
 {

@@ -50,6 +50,8 @@ DriveThumbnail::DriveThumbnail (juce::AudioProcessorValueTreeState& s)
 
     setSize (160, 36);
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    // A display that is dragged, not typed into: a click on it must not hand the keys to a neighbour.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 DriveThumbnail::~DriveThumbnail()
@@ -59,6 +61,9 @@ DriveThumbnail::~DriveThumbnail()
         state.removeParameterListener ("drive", listener.get());
         state.removeParameterListener ("driveMode", listener.get());
     }
+
+    if (dragging && driveParam != nullptr)
+        driveParam->endChangeGesture();
 
     entry.close();
     listener.reset();

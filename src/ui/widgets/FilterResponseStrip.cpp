@@ -50,6 +50,8 @@ FilterResponseStrip::FilterResponseStrip (juce::AudioProcessorValueTreeState& s)
         state.addParameterListener (id, listener.get());
 
     setSize (580, 100);
+    // A display that is dragged, not typed into: a click on it must not hand the keys to a neighbour.
+    setMouseClickGrabsKeyboardFocus (false);
     startTimer (refreshMs);
 }
 

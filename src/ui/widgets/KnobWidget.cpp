@@ -3,6 +3,7 @@
 #include "core/Parameters.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/KnobWiring.h"
+#include "ui/widgets/WheelStep.h"
 
 #include <cmath>
 
@@ -75,6 +76,7 @@ KnobWidget::KnobWidget (int type, bool isBipolar, bool isModulated)
 KnobWidget::~KnobWidget()
 {
     pulseTimer.stopTimer();
+    endDrag();
 }
 
 //==============================================================================
@@ -290,11 +292,13 @@ void KnobWidget::paint (juce::Graphics& g)
         g.fillRoundedRectangle (juce::Rectangle<float> (pointerWidth, pointerHeight).withCentre (centre), 1.0f);
     }
 
-    // 9. Focus ring.
+    // 9. Focus ring, pulled inside the knob where its bounds leave no room around the dial (the
+    // oscillator cards size their knobs to the dial alone).
     if (hasKeyboardFocus (false))
     {
+        const juce::Rectangle<float> ring (geo.left - 2.0f, geo.top - 2.0f, geo.side + 4.0f, geo.side + 4.0f);
         g.setColour (theme::focus);
-        g.drawRoundedRectangle (geo.left - 2.0f, geo.top - 2.0f, geo.side + 4.0f, geo.side + 4.0f, 4.0f, 2.0f);
+        g.drawRoundedRectangle (ring.getIntersection (getLocalBounds().toFloat().reduced (1.0f)), 4.0f, 2.0f);
     }
 
     // 10. Texts.
@@ -443,6 +447,49 @@ void KnobWidget::mouseUp (const juce::MouseEvent& e)
     fineDrag = false;
     repaint();
     juce::Slider::mouseUp (sliderEventFor (e));
+}
+
+void KnobWidget::endDrag()
+{
+    if (! pressed)
+        return;
+
+    pressed = false;
+    fineDrag = false;
+
+    if (ringDrag)
+    {
+        ringDrag = false;
+
+        if (onModAmountEnd != nullptr)
+            onModAmountEnd();
+    }
+    else
+    {
+        // The slider's release ends its drag notification, which its attachment turns into the gesture's end.
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent release (juce::Desktop::getInstance().getMainMouseSource(), virtualDragPosition, {},
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                        juce::MouseInputSource::defaultTiltY, this, this, now, virtualDragPosition, now, 1, true);
+        juce::Slider::mouseUp (release);
+    }
+
+    repaint();
+}
+
+void KnobWidget::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! isFineWheel (e.mods))
+    {
+        juce::Slider::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    auto fine = wheel;
+    fine.deltaX *= (float) fineWheelRate;
+    fine.deltaY *= (float) fineWheelRate;
+    juce::Slider::mouseWheelMove (e, fine);
 }
 
 void KnobWidget::mouseDoubleClick (const juce::MouseEvent&)

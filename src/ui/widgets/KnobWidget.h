@@ -16,7 +16,8 @@ namespace vorrels::ui::widgets
 
     Every edit is one change gesture: a drag from press to release, a wheel step, a key step, a reset
     or a paste. Ctrl during a value drag moves at a tenth of the rate without the value jumping when
-    ctrl goes down or up. A disabled knob ignores presses, double-clicks, keys and drops.
+    ctrl goes down or up; shift or ctrl makes a wheel step a tenth as large. A disabled knob ignores
+    presses, double-clicks, keys and drops. A drag still under way when the knob goes closes its gesture.
 
     Message thread only. Paints itself completely; the look-and-feel plays no part.
 */
@@ -73,6 +74,9 @@ public:
     /** One step of the learn pulse: a thirtieth of a swing. */
     void advancePulse();
 
+    /** Ends a value or ring drag under way as a release would, closing its change gesture. */
+    void endDrag();
+
     //==============================================================================
     // Menu result ids.
     static constexpr int learnItem = 2, resetItem = 3, copyItem = 4, pasteItem = 5, revealItem = 6,
@@ -111,6 +115,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;

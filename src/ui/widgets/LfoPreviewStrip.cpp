@@ -46,12 +46,20 @@ LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& s)
       bpmParam (s.getParameter ("lfoSyncBpm"))
 {
     setSize (280, 70);
+    // A display that is dragged, not typed into: a click on it must not hand the keys to a neighbour.
+    setMouseClickGrabsKeyboardFocus (false);
     startTimer (33);
 }
 
 LfoPreviewStrip::~LfoPreviewStrip()
 {
     stopTimer();
+
+    if (dragging)
+    {
+        rateParam->endChangeGesture();
+        depthParam->endChangeGesture();
+    }
 }
 
 double LfoPreviewStrip::currentRateHz() const

@@ -91,7 +91,7 @@ NoiseStrip::NoiseStrip (juce::AudioProcessorValueTreeState& s) : state (s)
     levelKnob->hideValueText();
     levelKnob->setCaption ("LEVEL");
     addAndMakeVisible (*levelKnob);
-    levelAttachment = attachSliderIfPresent (state, "noiseLevel", *levelKnob);
+    levelAttachment = attachKnobIfPresent (state, "noiseLevel", *levelKnob);
     levelChip = std::make_unique<ValueChip> (state, "noiseLevel", "LVL");
     addAndMakeVisible (*levelChip);
     routingListener = std::make_unique<RoutingListener> (*this);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/widgets/ChoiceDropdown.h"
-#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/KnobAttachment.h"
 #include "ui/widgets/ValueChip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -74,7 +74,7 @@ private:
     std::unique_ptr<RoutingListener> routingListener;
     std::unique_ptr<KnobWidget> levelKnob;
     std::unique_ptr<ValueChip> levelChip;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
+    std::unique_ptr<KnobAttachment> levelAttachment;
 
     juce::Rectangle<int> titleArea; // where "NOISE" goes in the present layout
 

@@ -61,13 +61,13 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
     // A knob whose value its chip shows: attached, then wired to the matrix and MIDI learn.
     const auto makeKnob = [this, &processor] (int sizeType, bool bipolar, const char* caption, const juce::String& id,
                                               int destination, std::unique_ptr<KnobWidget>& knob,
-                                              std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment)
+                                              std::unique_ptr<KnobAttachment>& attachment)
     {
         knob = std::make_unique<KnobWidget> (sizeType, bipolar, false);
         knob->hideValueText();
         knob->setCaption (caption);
         addAndMakeVisible (*knob);
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*state, id, *knob);
+        attachment = std::make_unique<KnobAttachment> (*state, id, *knob);
         matrix::wireKnob (*knob, processor, id, destination);
     };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/widgets/AdsrRow.h"
-#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/KnobAttachment.h"
 #include "ui/widgets/ValueChip.h"
 #include "ui/widgets/WaveCell.h"
 
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<ValueChip> attackChip, decayChip, sustainChip, releaseChip;
     std::unique_ptr<KnobWidget> dcwKnob, levelKnob, driftKnob;
     std::unique_ptr<ValueChip> dcwChip, levelChip, driftChip;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> dcwAttachment, levelAttachment, driftAttachment;
+    std::unique_ptr<KnobAttachment> dcwAttachment, levelAttachment, driftAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscCard)
 };

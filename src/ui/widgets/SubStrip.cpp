@@ -10,7 +10,7 @@ SubStrip::SubStrip (juce::AudioProcessorValueTreeState& s) : state (s)
     levelKnob->hideValueText();
     levelKnob->setCaption ("LEVEL");
     addAndMakeVisible (*levelKnob);
-    levelAttachment = attachSliderIfPresent (state, "subLevel", *levelKnob);
+    levelAttachment = attachKnobIfPresent (state, "subLevel", *levelKnob);
     levelChip = std::make_unique<ValueChip> (state, "subLevel", "LVL");
     addAndMakeVisible (*levelChip);
 }

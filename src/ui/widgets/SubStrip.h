@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/KnobAttachment.h"
 #include "ui/widgets/ValueChip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,7 +27,7 @@ private:
     juce::AudioProcessorValueTreeState& state;
     std::unique_ptr<KnobWidget> levelKnob;
     std::unique_ptr<ValueChip> levelChip;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
+    std::unique_ptr<KnobAttachment> levelAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubStrip)
 };

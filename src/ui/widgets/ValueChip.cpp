@@ -4,6 +4,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/KnobWiring.h"
 #include "ui/widgets/ValueText.h"
+#include "ui/widgets/WheelStep.h"
 
 #include <cmath>
 
@@ -17,8 +18,7 @@ namespace
     constexpr double dragRange = 200.0;
     constexpr double fineDragRange = 2000.0;
 
-    // Normalised steps of a wheel unit and of an arrow key (plain, shift).
-    constexpr double wheelStep = 0.01;
+    // Normalised steps of an arrow key (plain, shift).
     constexpr double keyStep = 0.01;
     constexpr double fineKeyStep = 0.001;
 
@@ -416,8 +416,21 @@ void ValueChip::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         return;
     }
 
-    if (wheel.deltaY != 0.0f)
-        nudgeNormalised ((double) wheel.deltaY * wheelStep);
+    // The knob's share of the range per notch; lists and switches move one item per notch.
+    const auto amount = wheelAmount (wheel);
+
+    if (amount == 0.0)
+        return;
+
+    if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr)
+        stepChoice (amount > 0.0 ? 1 : -1);
+    else if (isBoolean())
+    {
+        if ((parameter->getValue() >= 0.5f) != (amount > 0.0))
+            toggleBoolean();
+    }
+    else
+        nudgeNormalised (wheelShare (wheel, e.mods));
 }
 
 bool ValueChip::keyPressed (const juce::KeyPress& key)

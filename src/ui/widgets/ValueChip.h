@@ -16,7 +16,8 @@ int modDestinationIndexOf (const juce::String& parameterId);
 
 /**
     A compact chip showing an upper-case caption and the value of one parameter, edited by a vertical
-    drag (200 px for the whole range, 2000 px with shift or ctrl), the wheel, the arrow keys, a click or
+    drag (200 px for the whole range, 2000 px with shift or ctrl), the wheel (a knob's step per notch,
+    a tenth with shift or ctrl; one item on lists and switches), the arrow keys, a click or
     Space for on/off parameters, and a value typed in place (double-click or Return) in the units shown.
     A modulation source dropped on it is routed to its parameter; while a slot routes a source to that
     parameter the chip carries a bar in the source's colour. Built without a parameter it shows the text its owner sets.

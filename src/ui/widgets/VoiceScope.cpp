@@ -41,6 +41,8 @@ VoiceScope::VoiceScope (VorrelsAudioProcessor& p) : processor (p)
         window[(size_t) i] = 0.5f * (1.0f - std::cos (6.2831855f * (float) i / (float) (fftSize - 1)));
 
     setSize (580, 256);
+    // Its view selector is clicked, never typed into: a click must not hand the keys to a neighbour.
+    setMouseClickGrabsKeyboardFocus (false);
     startTimer (tickMs);
 }
 

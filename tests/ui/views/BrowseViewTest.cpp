@@ -276,21 +276,52 @@ TEST (Browser, ReturnLoadsTheSelectedRowAndIsKeptWithoutOne)
     EXPECT_EQ (f.loaded.size(), 1);
 }
 
-TEST (Browser, TheFocusedSearchBoxKeepsItsKeys)
+TEST (Browser, TheSearchBoxLeavesTheBrowsersKeysToTheBrowser)
 {
     BrowserFixture f;
     f.search ("glass");
-    const auto rows = f.list().rows;
 
+    // The field takes the typing, not the keys that move, load and close: those reach the browser
+    // even while the field has the focus.
     for (const int key : { (int) juce::KeyPress::upKey, (int) juce::KeyPress::downKey,
                            (int) juce::KeyPress::returnKey, (int) juce::KeyPress::escapeKey })
-        EXPECT_TRUE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (key))) << key;
+        EXPECT_FALSE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (key))) << key;
 
+    EXPECT_TRUE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_TRUE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
     UiTestBench::deliverPendingMessages();
-    EXPECT_EQ (f.list().selectedRow, 0);
-    EXPECT_EQ (f.list().rows, rows);
-    EXPECT_EQ (f.closes, 0);
-    EXPECT_TRUE (f.loaded.isEmpty());
     EXPECT_EQ (f.list().searchBox.getText(), "glass");
+    EXPECT_EQ (f.closes, 0);
+}
+
+TEST (Browser, TheWheelScrollsTheListByWholeRowsAndKeepsTheSelection)
+{
+    BrowserFixture f;
+    auto& list = f.list();
+    ASSERT_GT (list.maxScrollOffset(), 10 * browser::PresetList::rowHeight);
+    const auto over = juce::Point<float> (300.0f, 200.0f);
+
+    UiTestBench::wheel (list, over, -UiTestBench::wheelNotch);
+    EXPECT_EQ (list.scrollOffset, browser::PresetList::rowHeight);
+    UiTestBench::wheel (list, over, -UiTestBench::wheelNotch);
+    EXPECT_EQ (list.scrollOffset, 2 * browser::PresetList::rowHeight);
+    UiTestBench::wheel (list, over, UiTestBench::wheelNotch);
+    EXPECT_EQ (list.scrollOffset, browser::PresetList::rowHeight);
+    EXPECT_EQ (list.selectedRow, 0);
+
+    for (int i = 0; i < 100; ++i)
+        UiTestBench::wheel (list, over, -UiTestBench::wheelNotch);
+    EXPECT_EQ (list.scrollOffset, list.maxScrollOffset()) << "the last row ends at the bottom of the row area";
+    EXPECT_TRUE (list.isRowShown ((int) list.rows.size() - 1));
+
+    for (int i = 0; i < 100; ++i)
+        UiTestBench::wheel (list, over, UiTestBench::wheelNotch);
+    EXPECT_EQ (list.scrollOffset, 0);
+
+    // A click on a row brought in by the wheel selects that row.
+    for (int i = 0; i < 12; ++i)
+        UiTestBench::wheel (list, over, -UiTestBench::wheelNotch);
+    UiTestBench::click (list, { 200.0f, (float) browser::PresetList::rowAreaTop + 10.0f });
+    EXPECT_EQ (list.selectedRow, 12);
 }
 } // namespace

@@ -257,3 +257,42 @@ TEST (BipolarBar, ADragCutShortStillEnds)
     }
     EXPECT_EQ (ends, 1) << "destroyed mid-drag";
 }
+
+TEST (BipolarBar, AFineKeyChangedMidDragCarriesOnWithoutAJump)
+{
+    // Track 156: half of it (78 px) spans a full unit, a quarter of that with shift or ctrl.
+    const auto plain = UiTestBench::leftButton();
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<UiTestBench::DragStep> steps;
+        size_t keyStep;       // the step at which the key changes, without moving
+        float expected;
+    };
+
+    const Case cases[] = {
+        { "ctrl pressed at +78 %, then 2 px right", { { { 78, 7 }, plain }, { { 139, 7 }, plain }, { { 139, 7 }, ctrl }, { { 141, 7 }, ctrl } },
+          2, 61.0f / 78.0f + 2.0f / 78.0f * 0.25f },
+        { "shift released, then 10 px right", { { { 78, 7 }, shift }, { { 156, 7 }, shift }, { { 156, 7 }, plain }, { { 166, 7 }, plain } },
+          2, 0.25f + 10.0f / 78.0f },
+        { "ctrl pressed and released on the way left", { { { 78, 7 }, plain }, { { 58, 7 }, plain }, { { 58, 7 }, ctrl },
+                                                         { { 18, 7 }, ctrl }, { { 18, 7 }, plain }, { { 8, 7 }, plain } },
+          2, -20.0f / 78.0f - 40.0f / 78.0f * 0.25f - 10.0f / 78.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        RowBar r;
+        EditLog log (r.bar);
+        std::vector<float> values;
+        UiTestBench::dragThrough (r.bar, c.steps, [&] (size_t) { values.push_back (r.bar.getValue()); });
+
+        EXPECT_FLOAT_EQ (values[c.keyStep], values[c.keyStep - 1]) << c.name << ": the key alone moves nothing";
+        EXPECT_NEAR (r.bar.getValue(), c.expected, 1.0e-5f) << c.name;
+        EXPECT_EQ (log.begins, 1) << c.name;
+        EXPECT_EQ (log.ends, 1) << c.name;
+    }
+}

@@ -94,15 +94,15 @@ TEST (DetuneBar, DragSweepsTheRangeAcrossTheTrackInOneGesture)
     EXPECT_EQ (gestures.begins, 0);
 }
 
-TEST (DetuneBar, WheelStepsInCents)
+TEST (DetuneBar, WheelStepsAKnobsShareOfTheRange)
 {
     UiTestBench bench;
     widgets::DetuneBar bar (bench.processor.apvts);
     bench.setValue ("osc2Detune", 10.0f);
 
     vorrels::test::GestureCounter gestures (bench.parameter ("osc2Detune"));
-    UiTestBench::wheel (bar, { 100, 16 }, 3.0f);
-    EXPECT_NEAR (bench.value ("osc2Detune"), 13.0f, 1.0e-3f);
+    UiTestBench::wheel (bar, { 100, 16 }, UiTestBench::wheelNotch);
+    EXPECT_NEAR (bench.value ("osc2Detune"), 10.0f + 200.0f * 0.15f * UiTestBench::wheelNotch, 1.0e-3f);
     EXPECT_TRUE (gestures.oneGesture());
 
     UiTestBench::wheel (bar, { 100, 16 }, -500.0f);

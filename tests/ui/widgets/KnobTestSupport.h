@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/UiTestBench.h"
-#include "ui/widgets/KnobWidget.h"
+#include "ui/widgets/KnobAttachment.h"
 
 #include <cmath>
 #include <memory>
@@ -9,13 +9,13 @@
 
 namespace vorrels::test
 {
-/** A knob bound to a parameter of a real processor through the framework's slider attachment. */
+/** A knob bound to a parameter of a real processor as the cards bind theirs. */
 struct BoundKnob
 {
     explicit BoundKnob (const juce::String& id = "osc1DcwDepth", int sizeType = 2, bool bipolar = false)
         : knob (sizeType, bipolar, false), parameterId (id)
     {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (bench.processor.apvts, id, knob);
+        attachment = std::make_unique<ui::widgets::KnobAttachment> (bench.processor.apvts, id, knob);
     }
 
     float value() { return bench.value (parameterId); }
@@ -23,7 +23,7 @@ struct BoundKnob
     UiTestBench bench;
     ui::widgets::KnobWidget knob;
     juce::String parameterId;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<ui::widgets::KnobAttachment> attachment;
 };
 
 /** Painting at four times the size, so that thin strokes cover whole pixels where they are sampled. */

@@ -1,4 +1,5 @@
 #include "ui/widgets/KnobWiring.h"
+#include "support/MessageLoop.h"
 
 #include "ui/UiTestBench.h"
 #include "ui/widgets/GestureCounter.h"
@@ -223,13 +224,6 @@ void dropOn (vorrels::ui::widgets::KnobWidget& knob, const juce::var& descriptio
     }
 }
 
-/** Runs the message loop until done() holds or a second has passed. */
-bool runUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 100 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return done();
-}
 } // namespace
 
 TEST (KnobWiring, WiredKnobStartsFromTheSlots)
@@ -399,7 +393,7 @@ TEST (KnobWiring, RingFollowsSlotChangesFromAnywhere)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 0), 0);
     processor.processBlock (buffer, midi);
     const auto before = vorrels::test::paintKnob (wired.knob);
-    ASSERT_TRUE (runUntil ([&] { return wired.bench.value ("mod2Amount") < -0.99f; }));
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return wired.bench.value ("mod2Amount") < -0.99f; }));
     UiTestBench::deliverPendingMessages();
     EXPECT_FLOAT_EQ (wired.knob.getModAmount(), -1.0f);
     EXPECT_GT (UiTestBench::differingPixels (before, vorrels::test::paintKnob (wired.knob)), 20);
@@ -429,7 +423,7 @@ TEST (KnobWiring, LearnedControllerPulsesTheArmedKnobThenMovesItsParameter)
     EXPECT_TRUE (processor.isMidiLearning ("osc1DcwDepth"));
     EXPECT_TRUE (wired.knob.isLearning());
     EXPECT_TRUE (wired.knob.isPulseRunning());
-    EXPECT_TRUE (runUntil ([&] { return wired.knob.getPulsePhase() > 0.0f; })); // the pulse timer ticks
+    EXPECT_TRUE (vorrels::test::runMessagesUntil ([&] { return wired.knob.getPulsePhase() > 0.0f; })); // the pulse timer ticks
 
     GestureCounter listener (wired.bench.parameter ("osc1DcwDepth"));
     juce::AudioBuffer<float> buffer (2, 512);
@@ -439,7 +433,7 @@ TEST (KnobWiring, LearnedControllerPulsesTheArmedKnobThenMovesItsParameter)
 
     EXPECT_FALSE (processor.isMidiLearning ("osc1DcwDepth"));
     EXPECT_EQ (processor.learnedParameterFor (74), processor.findParameterIndex ("osc1DcwDepth"));
-    ASSERT_TRUE (runUntil ([&] { return listener.changes > 0; }));
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.changes > 0; }));
     EXPECT_NEAR (wired.value(), 100.0f / 127.0f, 1.0e-3f);
     UiTestBench::deliverPendingMessages();
     EXPECT_NEAR (wired.knob.getValue(), 100.0 / 127.0, 1.0e-3);

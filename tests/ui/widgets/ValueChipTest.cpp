@@ -370,7 +370,7 @@ TEST (ValueChip, EachEditIsOneGesture)
         { "drag past the top", "filterReso", [] (ValueChip& c) { UiTestBench::drag (c, { 40, 11 }, { 40, -400 }); }, 0.5f },
         { "shift drag", "filterReso", [=] (ValueChip& c) { UiTestBench::drag (c, { 40, 11 }, { 40, -89 }, 4, shiftDrag); }, 0.05f },
         { "ctrl drag", "filterReso", [=] (ValueChip& c) { UiTestBench::drag (c, { 40, 11 }, { 40, -89 }, 4, ctrlDrag); }, 0.05f },
-        { "wheel", "filterReso", [] (ValueChip& c) { UiTestBench::wheel (c, { 40, 11 }, 1.0f); }, 0.01f },
+        { "wheel", "filterReso", [] (ValueChip& c) { UiTestBench::wheel (c, { 40, 11 }, UiTestBench::wheelNotch); }, 0.15f * UiTestBench::wheelNotch },
         { "key up", "filterReso", [] (ValueChip& c) { UiTestBench::pressKey (c, juce::KeyPress (juce::KeyPress::upKey)); }, 0.01f },
         { "key right", "filterReso", [] (ValueChip& c) { UiTestBench::pressKey (c, juce::KeyPress (juce::KeyPress::rightKey)); }, 0.01f },
         { "key left", "filterReso", [] (ValueChip& c) { UiTestBench::pressKey (c, juce::KeyPress (juce::KeyPress::leftKey)); }, -0.01f },

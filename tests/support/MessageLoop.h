@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace vorrels::test
+{
+/** Runs the message loop until done() holds or maxMilliseconds pass, and returns done(). For a result that
+    arrives on a timer: a slow or loaded machine only makes the wait longer, never the outcome different. */
+inline bool runMessagesUntil (const std::function<bool()>& done, int maxMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+} // namespace vorrels::test
