@@ -30,6 +30,19 @@ bool isAllowedCodePoint (juce::uint32 c) noexcept
     return c != 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
 }
 
+/** JUCE's parser copies an attribute's whole text again for each entity or character reference in it,
+    so its time grows with the references times the text's length: a megabyte of "&lt;a&gt;" freezes
+    it for seconds (tens of seconds in the application). Our files hold a handful of references. */
+bool parsesInLittleTime (const char* data, size_t numBytes) noexcept
+{
+    constexpr size_t maxCopiedBytes = 64 * oneMiB; // tens of milliseconds of copying at worst
+    size_t references = 0;
+    for (size_t i = 0; i < numBytes; ++i)
+        if (data[i] == '&')
+            ++references;
+    return references <= maxCopiedBytes / numBytes;
+}
+
 /** Strict UTF-8: no overlong forms, surrogates, values past U+10FFFF or zero bytes, and no sequence
     cut off by the end of the text. */
 XmlRefusal checkEncoding (const unsigned char* p, size_t numBytes) noexcept
@@ -245,6 +258,9 @@ XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& lim
     if (const auto refusal = checkEncoding (reinterpret_cast<const unsigned char*> (data), numBytes);
         refusal != XmlRefusal::none)
         return refusal;
+
+    if (! parsesInLittleTime (data, numBytes))
+        return XmlRefusal::tooLarge;
 
     return checkMarkup (data, data + numBytes, limits.maxDepth);
 }

@@ -13,7 +13,7 @@ namespace vorrels::core
 enum class XmlRefusal
 {
     none,
-    tooLarge,    ///< more bytes than the limit allows
+    tooLarge,    ///< more bytes than the limit allows, or so many references that parsing takes long
     badEncoding, ///< not UTF-8 (invalid or truncated sequence, overlong form, surrogate, zero byte)
     declaration, ///< a document type or entity declaration, any other "<!" markup, or a named entity
                  ///< reference other than the five predefined ones; comments and CDATA are allowed

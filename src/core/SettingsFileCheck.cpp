@@ -16,7 +16,7 @@ juce::String describe (XmlRefusal refusal)
     switch (refusal)
     {
         case XmlRefusal::none:        return {};
-        case XmlRefusal::tooLarge:    return "it is far larger than any settings file Vorrels writes";
+        case XmlRefusal::tooLarge:    return "it is far larger (or holds far more escaped characters) than any settings file Vorrels writes";
         case XmlRefusal::badEncoding: return "it is not valid UTF-8 text, or it was cut off";
         case XmlRefusal::declaration: return "it holds a document type or entity declaration";
         case XmlRefusal::tooDeep:     return "it is nested far deeper than a settings file is";
@@ -25,21 +25,6 @@ juce::String describe (XmlRefusal refusal)
     }
     return "it cannot be read";
 }
-
-/** JUCE's parser copies an attribute's whole text again for every entity reference in it, so its time
-    grows with the number of references times the text's length: a few megabytes of "&lt;" hold it for
-    minutes. Our own files hold a handful of references; refuse text where that product is large. */
-bool parsesInLittleTime (const char* data, size_t numBytes)
-{
-    constexpr size_t maxCopiedBytes = 64 * 1024 * 1024; // tens of milliseconds of copying at worst
-    size_t references = 0;
-    for (size_t i = 0; i < numBytes; ++i)
-        if (data[i] == '&')
-            ++references;
-    return references == 0 || references <= maxCopiedBytes / numBytes;
-}
-
-const char* const tooManyReferences = "it holds far more escaped characters than a settings file does";
 
 /** The value a PropertiesFile makes of a VALUE element: its first child element as one line of XML,
     else its "val" attribute. */
@@ -99,8 +84,7 @@ juce::String findStateBlockProblem (const juce::String& encoded)
         if (text[i] == 0)
             textBytes = i;
 
-    if (textBytes > 0 && (checkXmlText (text, textBytes, presetFileLimits()) != XmlRefusal::none
-                          || ! parsesInLittleTime (text, textBytes)))
+    if (textBytes > 0 && checkXmlText (text, textBytes, presetFileLimits()) != XmlRefusal::none)
         return "its stored sound is damaged or hostile";
 
     return {};
@@ -114,9 +98,6 @@ juce::String findAudioSetupProblem (const juce::String& text)
         return {};
 
     const auto utf8 = text.toStdString();
-    if (! parsesInLittleTime (utf8.data(), utf8.size()))
-        return "its stored audio set-up is damaged or hostile";
-
     XmlRefusal refusal = XmlRefusal::none;
     parseXmlSafely (utf8.data(), utf8.size(), settingsFileLimits(), &refusal);
 
@@ -170,9 +151,6 @@ void keepAsBackup (const juce::File& settingsFile, const juce::MemoryBlock& byte
 
 juce::String findSettingsProblem (const void* data, size_t numBytes)
 {
-    if (! parsesInLittleTime (static_cast<const char*> (data), numBytes))
-        return tooManyReferences;
-
     XmlRefusal refusal = XmlRefusal::none;
     auto doc = parseXmlSafely (static_cast<const char*> (data), numBytes, settingsFileLimits(), &refusal);
 

@@ -22,6 +22,14 @@ std::string nested (int depth, const std::string& tag = "a")
     return text;
 }
 
+std::string repeated (const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
 std::string presetWithPadding (size_t totalBytes)
 {
     std::string text = "<PARAMS><PARAM id=\"drive\" value=\"3\"/></PARAMS>";
@@ -67,6 +75,7 @@ std::vector<Case> cases()
         { "markup characters inside quotes", "<PARAMS a=\"x>y\" b='/'><PARAM/></PARAMS>", XmlRefusal::none },
         { "depth at the limit", nested (limits.maxDepth), XmlRefusal::none },
         { "size at the limit", presetWithPadding (limits.maxBytes), XmlRefusal::none },
+        { "a preset name full of escapes", "<PARAMS displayName=\"" + repeated ("&lt;&amp;&gt;", 300) + "\"/>", XmlRefusal::none },
         { "many siblings", "<PARAMS>" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<PARAM/>"; return s; }() + "</PARAMS>", XmlRefusal::none },
 
         // Hostile and broken texts.
@@ -86,6 +95,8 @@ std::vector<Case> cases()
         { "zero byte", std::string ("<PARAMS/>\0<a>", 13), XmlRefusal::badEncoding },
         { "UTF-16", std::string ("\xFF\xFE<\0P\0/\0>\0", 10), XmlRefusal::badEncoding },
         { "one byte past the size limit", presetWithPadding (limits.maxBytes + 1), XmlRefusal::tooLarge },
+        // JUCE's parser takes seconds over a megabyte of references in one attribute (quadratic copying).
+        { "a name of 100,000 escaped characters", "<PARAMS displayName=\"" + repeated ("&lt;a&gt;b", 100000) + "\"/>", XmlRefusal::tooLarge },
         { "empty", "", XmlRefusal::malformed },
         { "not XML", "hello", XmlRefusal::malformed },
         { "cut inside a tag", "<PARAMS><PARAM id=\"drive\" value=", XmlRefusal::malformed },
