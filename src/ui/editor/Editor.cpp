@@ -95,7 +95,7 @@ Editor::Editor (VorrelsAudioProcessor& p)
 Editor::~Editor()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-    juce::PopupMenu::dismissAllActiveMenus(); // a knob's menu borrows the look below
+    juce::PopupMenu::dismissAllActiveMenus(); // open menus borrow the look below
     setLookAndFeel (nullptr);
     matrix::globalOpenMatrixCallback() = nullptr;
 }

@@ -243,7 +243,11 @@ void MatrixSlideOut::showSourceMenu (int i)
     if (sourceParameter (i) == nullptr)
         return;
 
-    makeSourceMenu (i).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rows[(size_t) i]->sourceButton));
+    // The menu takes the button's look (the editor's), so it uses the theme's font.
+    auto& button = rows[(size_t) i]->sourceButton;
+    auto menu = makeSourceMenu (i);
+    menu.setLookAndFeel (&button.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button));
 }
 
 void MatrixSlideOut::clearSlot (int i)

@@ -163,7 +163,10 @@ void PresetNavStrip::showPresetMenu()
 {
     juce::Component::SafePointer<PresetNavStrip> strip (this);
 
-    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [strip] (int result)
+    // The menu takes the strip's look (the editor's), so it uses the theme's font.
+    auto menu = buildPresetMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [strip] (int result)
     {
         if (strip != nullptr)
             strip->handlePresetMenuResult (result);

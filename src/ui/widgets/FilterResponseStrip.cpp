@@ -23,6 +23,7 @@ constexpr float staleDifference = 0.00001f;         // smaller normalised change
 constexpr int curvePoints = 96;
 constexpr double envelopeDragTravel = 200.0;        // px of vertical travel for the whole range
 constexpr float cutoffGrabRadius = 8.0f, envelopeGrabRadius = 12.0f;
+constexpr float cutoffHandleRadius = 6.0f, cutoffRingWidth = 2.0f, envelopeHandleRadius = 4.0f;
 constexpr int choiceTravel = 3;                     // px a press on stacked handles moves before one is chosen
 } // namespace
 
@@ -120,6 +121,30 @@ juce::Point<float> FilterResponseStrip::cutoffHandlePosition() const noexcept
 
     const float ph = (float) plotArea.getHeight();
     return { frequencyToX (parameterRealValue (cutoffParam)), (float) plotArea.getY() + ph - ph * normalised (resoParam) };
+}
+
+std::array<FilterResponseStrip::FrequencyLabel, 5> FilterResponseStrip::frequencyLabels() const
+{
+    using namespace vorrels::ui::theme;
+    const std::pair<float, const char*> labels[] = { { 20.0f, "20" }, { 100.0f, "100" }, { 1000.0f, "1k" },
+                                                     { 10000.0f, "10k" }, { 20000.0f, "20k" } };
+
+    // Below the reach of the cutoff handle, which at resonance 0 hangs over the plot's bottom edge (at
+    // 20 kHz in the start-up sound), but inside the strip; centred under their frequency, and kept
+    // inside the strip sideways too: "20" and "20k" sit at its edges.
+    constexpr int boxHeight = 12;
+    const int handleReach = (int) std::ceil (cutoffHandleRadius + cutoffRingWidth / 2.0f);
+    const int y = std::min (plotArea.getBottom() + handleReach, getHeight() - boxHeight - 1);
+
+    std::array<FrequencyLabel, 5> result;
+    for (size_t i = 0; i < result.size(); ++i)
+    {
+        const auto text = roleText (Caption, labels[i].second);
+        const int width = std::max (32, textWidth (Caption, text) + 2);
+        const int x = juce::jlimit (0, std::max (getWidth() - width, 0), (int) frequencyToX (labels[i].first) - width / 2);
+        result[i] = { text, { x, y, width, boxHeight } };
+    }
+    return result;
 }
 
 std::array<juce::Point<float>, 4> FilterResponseStrip::envelopeHandlePositions() const noexcept
@@ -268,12 +293,8 @@ void FilterResponseStrip::paint (juce::Graphics& g)
 
     g.setColour (textMuted);
     g.setFont (makeRoleFont (Caption));
-    const std::pair<float, const char*> labels[] = { { 20.0f, "20" }, { 100.0f, "100" }, { 1000.0f, "1k" },
-                                                     { 10000.0f, "10k" }, { 20000.0f, "20k" } };
-    // Centred under their frequency, but kept inside the strip: "20" and "20k" sit at its edges.
-    for (const auto& [f, label] : labels)
-        g.drawText (roleText (Caption, label), juce::jlimit (0, std::max (getWidth() - 32, 0), (int) frequencyToX (f) - 16),
-                    (int) (py + ph), 32, 12, juce::Justification::centred, true);
+    for (const auto& label : frequencyLabels())
+        g.drawText (label.text, label.box, juce::Justification::centred, true);
 
     if (envAmountParam != nullptr && std::abs (parameterRealValue (envAmountParam)) > 0.01f)
     {
@@ -298,13 +319,15 @@ void FilterResponseStrip::paint (juce::Graphics& g)
 
     g.setColour (modulation);
     for (auto p : handles)
-        g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
+        g.fillEllipse (p.x - envelopeHandleRadius, p.y - envelopeHandleRadius, 2.0f * envelopeHandleRadius,
+                      2.0f * envelopeHandleRadius);
 
     const auto c = cutoffHandlePosition();
     g.setColour (accent);
-    g.fillEllipse (c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f);
+    const auto handle = juce::Rectangle<float> (2.0f * cutoffHandleRadius, 2.0f * cutoffHandleRadius).withCentre (c);
+    g.fillEllipse (handle);
     g.setColour (surface);
-    g.drawEllipse (c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f, 2.0f);
+    g.drawEllipse (handle, cutoffRingWidth);
 }
 
 //==============================================================================

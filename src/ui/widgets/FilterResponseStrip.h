@@ -59,6 +59,16 @@ public:
     /** The attack, decay, sustain and release handles, in that order. */
     std::array<juce::Point<float>, 4> envelopeHandlePositions() const noexcept;
 
+    /** A frequency label under the plot: its text and the box it is centred in. */
+    struct FrequencyLabel
+    {
+        juce::String text;
+        juce::Rectangle<int> box;
+    };
+
+    /** "20", "100", "1k", "10k" and "20k" under their frequencies, below the reach of the handles. */
+    std::array<FrequencyLabel, 5> frequencyLabels() const;
+
     /** The display's magnitude (linear gain) of a filter model at f for cutoff fc and resonance q (0..1). */
     static float responseMagnitude (int model, float f, float fc, float q) noexcept;
 

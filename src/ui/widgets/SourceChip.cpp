@@ -85,6 +85,12 @@ bool SourceChip::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+int SourceChip::widthForWholeLabel() const
+{
+    // Dot and its margins take 26 px on the left, the grip with its gap and margin 32 on the right.
+    return theme::textWidth (theme::SourceLabel, label) + 58;
+}
+
 juce::PopupMenu SourceChip::buildAssignMenu() const
 {
     juce::PopupMenu menu;
@@ -121,12 +127,15 @@ void SourceChip::showAssignMenu()
             safeThis->assignFromMenu (result);
     };
 
+    // A menu window has no parent to inherit from: it takes the chip's look, so it uses the theme's font.
+    auto menu = buildAssignMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
     auto options = juce::PopupMenu::Options().withTargetComponent (this);
 
     if (menuPresenter)
-        menuPresenter (buildAssignMenu(), options, std::move (onResult));
+        menuPresenter (std::move (menu), options, std::move (onResult));
     else
-        buildAssignMenu().showMenuAsync (options, std::move (onResult));
+        menu.showMenuAsync (options, std::move (onResult));
 }
 
 void SourceChip::paint (juce::Graphics& g)

@@ -36,6 +36,9 @@ public:
     const juce::String& getSourceId() const noexcept { return sourceId; }
     const juce::String& getLabel() const noexcept { return label; }
 
+    /** The narrowest width at which the label shows whole, with the chip's own margins. */
+    int widthForWholeLabel() const;
+
     /** What a drag carries: the source id. */
     juce::var dragDescription() const { return sourceId; }
 

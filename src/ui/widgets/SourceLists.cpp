@@ -86,9 +86,21 @@ void MidiSourceGrid::resized()
 {
     const int iw = juce::jmax (getWidth() - 16, 0);
     const auto rows = stackRows (getHeight());
-    const int cl = juce::jmax (0, juce::jmin (iw, (iw - 4) / 2));
-    const int cg = juce::jmin (iw - cl, 4);
-    const int cr = iw - cl - cg;
+    int cl = juce::jmax (0, juce::jmin (iw, (iw - 4) / 2));
+    int cg = juce::jmin (iw - cl, 4);
+    int cr = iw - cl - cg;
+
+    // Even halves while they hold every label whole; otherwise the columns take their widths from
+    // their longest labels ("MOD W" is the widest) and share what is left over, or short, evenly.
+    const int leftNeeds = juce::jmax (chips[0]->widthForWholeLabel(), chips[2]->widthForWholeLabel());
+    const int rightNeeds = juce::jmax (chips[1]->widthForWholeLabel(), chips[3]->widthForWholeLabel());
+    if ((cl < leftNeeds || cr < rightNeeds) && iw > 4)
+    {
+        const int both = iw - 4;
+        cl = juce::jlimit (0, both, leftNeeds + (both - leftNeeds - rightNeeds) / 2);
+        cg = 4;
+        cr = both - cl;
+    }
 
     chips[0]->setBounds (8, rows.y1, cl, rows.r1);
     chips[1]->setBounds (8 + cl + cg, rows.y1, cr, rows.r1);

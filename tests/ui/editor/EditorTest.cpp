@@ -454,3 +454,56 @@ TEST_F (EditorFixture, PlainSaveAsksBeforeReplacingAnotherPreset)
     EXPECT_EQ (juce::parseXML (file)->getStringAttribute ("displayName"), "Big:Bass/ 2");
     EXPECT_FALSE (bench.processor.presetDirty.load());
 }
+
+namespace
+{
+// The menu windows open on the desktop.
+std::vector<juce::Component*> openMenuWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); juce::String (typeid (*c).name()).contains ("MenuWindow"))
+            windows.push_back (c);
+    return windows;
+}
+} // namespace
+
+// Every menu the editor's parts open is drawn with the editor's look (the theme's font and arrows), and
+// none outlives the editor whose look it borrows.
+TEST_F (EditorFixture, EveryMenuTakesTheEditorsLook)
+{
+    auto& page = editor->getCanvasView();
+    auto& strip = editor->getHeader().presetStrip;
+    auto& chip = *page.getMidiSources().chips[2];
+    auto& knob = page.getOsc1Card().getDcwKnob();
+
+    const std::pair<const char*, std::function<void()>> menus[] = {
+        { "preset strip", [&] { UiTestBench::click (strip, { 120.0f, 27.0f }, UiTestBench::rightButton()); } },
+        { "source chip", [&] { UiTestBench::click (chip, chip.getLocalBounds().getCentre().toFloat()); } },
+        { "matrix source", [&] { editor->getMatrixSlideOut().getRow (0).sourceButton.onClick(); } },
+        { "knob", [&] { UiTestBench::click (knob, knob.getLocalBounds().getCentre().toFloat(), UiTestBench::rightButton()); } },
+    };
+
+    for (const auto& [name, open] : menus)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (openMenuWindows().empty());
+        open();
+        const auto windows = openMenuWindows();
+        ASSERT_EQ (windows.size(), 1u);
+        EXPECT_EQ (&windows[0]->getLookAndFeel(), &editor->getLookAndFeel());
+        EXPECT_NE (&windows[0]->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+
+        if (std::string (name) != "knob")
+        {
+            EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+            UiTestBench::deliverPendingMessages();
+        }
+    }
+
+    // The knob's menu is still open: closing the editor takes it away.
+    editor.reset();
+    UiTestBench::deliverPendingMessages();
+    EXPECT_TRUE (openMenuWindows().empty());
+}

@@ -372,3 +372,52 @@ TEST (FilterResponseStrip, EnvelopeHandlesWithEveryValueAtZero)
     EXPECT_EQ (h[2], juce::Point<float> (572.0f, 80.0f));
     EXPECT_EQ (h[3], juce::Point<float> (572.0f, 80.0f));
 }
+
+// Each frequency label shows whole at every display scale, also where the round cutoff handle sits
+// right above it at resonance 0 (at 20 kHz in the start-up sound): inside the label's ink, the strip
+// paints exactly the label drawn uncurtailed on the plain well.
+TEST (FilterResponseStrip, FrequencyLabelsShowWholeAtEveryDisplayScale)
+{
+    using namespace vorrels::ui::theme;
+    StripRig rig;
+    rig.set ("filterReso", 0.0f);
+
+    for (const float cutoff : { 20000.0f, 20.0f, 100.0f, 1000.0f, 10000.0f })
+    {
+        rig.set ("filterCutoff", cutoff);
+        for (const auto& label : rig.strip.frequencyLabels())
+        {
+            for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+            {
+                SCOPED_TRACE (juce::String (cutoff) + " Hz, " + label.text + " at " + juce::String (scale));
+                EXPECT_TRUE (rig.strip.getLocalBounds().contains (label.box)) << label.box.toString();
+
+                const int w = juce::roundToInt (580.0f * scale), h = juce::roundToInt (100.0f * scale);
+                const auto painted = UiTestBench::paint (w, h, [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    rig.strip.paintEntireComponent (g, true);
+                });
+                const auto whole = UiTestBench::paint (w, h, [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setColour (well);
+                    g.fillRect (rig.strip.getLocalBounds());
+                    g.setColour (textMuted);
+                    g.setFont (makeRoleFont (Caption));
+                    g.drawText (label.text, label.box.withSizeKeepingCentre (200, label.box.getHeight()),
+                                juce::Justification::centred, false);
+                });
+
+                const auto ink = UiTestBench::inkBounds (whole, well).expanded (1);
+                ASSERT_FALSE (ink.isEmpty());
+                int differing = 0;
+                for (int y = ink.getY(); y < ink.getBottom(); ++y)
+                    for (int x = ink.getX(); x < ink.getRight(); ++x)
+                        if (UiTestBench::colourDistance (painted.getPixelAt (x, y), whole.getPixelAt (x, y)) > 8)
+                            ++differing;
+                EXPECT_EQ (differing, 0) << ink.toString();
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "ui/widgets/SourceChip.h"
 #include "ui/widgets/SourceLists.h"
 #include "ui/widgets/ValueChip.h"
+#include "ui/views/SingleCanvasView.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,16 @@ TEST (SourceLists, LayoutOfTheEnvelopeListAndTheMidiGrid)
     EXPECT_EQ (midi.chips[2]->getBounds(), juce::Rectangle<int> (8, 76, 130, 44));
     EXPECT_EQ (midi.chips[3]->getBounds(), juce::Rectangle<int> (142, 76, 130, 44));
 
+    // Halves too narrow for "MOD W": the columns take their widths from their longest labels and share
+    // what is left evenly.
+    midi.setSize (220, 128);
+    const int leftNeeds = midi.chips[2]->widthForWholeLabel(), rightNeeds = midi.chips[1]->widthForWholeLabel();
+    ASSERT_GT (leftNeeds, (220 - 16 - 4) / 2);
+    ASSERT_LE (leftNeeds + 4 + rightNeeds, 220 - 16);
+    const int spare = 220 - 16 - 4 - leftNeeds - rightNeeds;
+    EXPECT_EQ (midi.chips[0]->getBounds(), juce::Rectangle<int> (8, 28, leftNeeds + spare / 2, 44));
+    EXPECT_EQ (midi.chips[3]->getBounds(), juce::Rectangle<int> (8 + leftNeeds + spare / 2 + 4, 76, 204 - 4 - leftNeeds - spare / 2, 44));
+
     const char* const ids[] = { "velocity", "key", "modwheel", "aftertouch" };
     const char* const labels[] = { "VEL", "KEY", "MOD W", "A.T." };
     for (int i = 0; i < 4; ++i)
@@ -233,4 +244,47 @@ TEST (SourceLists, LayoutOfTheEnvelopeListAndTheMidiGrid)
     midi.chips[3]->assignFromMenu (114);
     EXPECT_EQ (slot (bench, 2).source, 4);
     EXPECT_EQ (slot (bench, 2).destination, 19);
+}
+
+// Every source chip of the synth page shows its label whole at every display scale: painted at its
+// place's size, it matches a chip without a label with the label drawn uncurtailed where labels go.
+TEST (SourceLists, EveryChipOfThePageShowsItsLabelWholeAtEveryDisplayScale)
+{
+    UiTestBench bench;
+    views::SingleCanvasView page { bench.processor };
+    page.setBounds (0, 0, 1100, 568);
+
+    std::vector<widgets::SourceChip*> chips { &page.getLfoCard().getSourceChip(), page.getEnvelopeSources().dcw1Chip.get(),
+                                              page.getEnvelopeSources().dcw2Chip.get() };
+    for (auto& chip : page.getMidiSources().chips)
+        chips.push_back (chip.get());
+
+    for (auto* chip : chips)
+    {
+        widgets::SourceChip unlabelled (chip->getSourceId(), {});
+        unlabelled.setSize (chip->getWidth(), chip->getHeight());
+        ASSERT_GE (chip->getWidth(), chip->widthForWholeLabel()) << chip->getLabel();
+
+        for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+        {
+            SCOPED_TRACE (chip->getLabel() + " at " + juce::String (scale));
+            const int w = juce::roundToInt ((float) chip->getWidth() * scale);
+            const int h = juce::roundToInt ((float) chip->getHeight() * scale);
+            const auto painted = UiTestBench::paint (w, h, [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                chip->paintEntireComponent (g, true);
+            });
+            const auto whole = UiTestBench::paint (w, h, [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                unlabelled.paintEntireComponent (g, true);
+                g.setColour (theme::textBright);
+                g.setFont (theme::makeRoleFont (theme::SourceLabel));
+                g.drawText (chip->getLabel().toUpperCase(), 26, 0, 1000, chip->getHeight(),
+                            juce::Justification::centredLeft, false);
+            });
+            EXPECT_EQ (UiTestBench::differingPixels (painted, whole), 0);
+        }
+    }
 }
