@@ -3,8 +3,9 @@
 
 For each kind: the window opens, the bad file is kept aside byte for byte, the message about it is
 shown and closes with a real click on its button; the application quits cleanly and the next start
-opens without a message and moves nothing aside. Last, a good file is kept as the last good copy and
-brings the settings back when the file is damaged later.
+opens without a message and moves nothing aside. Then a good file is kept as the last good copy and
+brings the settings back when the file is damaged later; and, where a tmpfs can be mounted, saves onto
+a full disk are told and leave the file as it was.
 Exit 77 (skipped) without a display or xdotool.
 """
 import glob
@@ -111,6 +112,9 @@ class App:
         return None
 
     def close_alert(self, alert):
+        self.close_alert_titled(alert, ALERT_TITLE)
+
+    def close_alert_titled(self, alert, title):
         """A real click on the message's only button, at the middle of its bottom row."""
         xdotool("windowraise", alert)
         out = xdotool("getwindowgeometry", "--shell", alert)
@@ -120,9 +124,9 @@ class App:
         time.sleep(0.1)
         xdotool("click", "1")
         deadline = time.time() + 5
-        while time.time() < deadline and alert in windows(ALERT_TITLE):
+        while time.time() < deadline and alert in windows(title):
             time.sleep(0.05)
-        if alert in windows(ALERT_TITLE):
+        if alert in windows(title):
             fail("the message did not close on a click on its button")
 
     def quit(self):
@@ -217,6 +221,85 @@ def last_good_copy_comes_back():
         shutil.rmtree(home, ignore_errors=True)
 
 
+def click_close_button(app):
+    """The title bar's close button, at its right end, as a user closes the window."""
+    out = xdotool("getwindowgeometry", "--shell", app.window)
+    g = dict(line.split("=") for line in out.splitlines() if "=" in line)
+    x, y, width, height = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+    # The editor is at one of its four scales; the frame adds a border all round and a title bar.
+    scale = min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
+    border = (width - round(1100 * scale)) // 2
+    title_bar = height - round(680 * scale) - 2 * border
+    xdotool("windowraise", app.window)
+    xdotool("mousemove", str(x + width // 2), str(y + height // 2))
+    time.sleep(0.2)
+    xdotool("mousemove", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
+    time.sleep(0.3)
+    xdotool("click", "1")
+
+
+def saves_on_a_full_disk_keep_the_file():
+    """The settings folder on a tiny file system filled up: a change of the display scale and the
+    save on quitting both fail, the user is told each time, and the file on disk stays as it was."""
+    home = tempfile.mkdtemp(prefix="vorrels-settings-")
+    folder = settings_folder(home)
+    os.makedirs(folder)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
+                      capture_output=True).returncode != 0:
+        print("full disk: no tmpfs mount here, skipped")
+        shutil.rmtree(home, ignore_errors=True)
+        return
+    app = None
+    try:
+        good = properties(value("displayScale", "1.0") + value("windowX", "100") + value("windowY", "60"))
+        with open(settings_file(home), "wb") as f:
+            f.write(good)
+        app = App(home)
+        time.sleep(0.5)
+
+        filler = os.path.join(folder, "filler")
+        with open(filler, "wb", buffering=0) as f:
+            try:
+                while True:
+                    f.write(b"\0" * 4096)
+            except OSError:
+                pass
+
+        xdotool("windowfocus", "--sync", app.window)
+        time.sleep(0.5)
+        xdotool("key", "--clearmodifiers", "ctrl+minus")  # the editor stores the new scale at once
+        alert = app.wait_for("Settings not saved", 5)
+        if alert is None:
+            fail("full disk: no message after a failed save of the display scale")
+        app.close_alert_titled(alert, "Settings not saved")
+
+        click_close_button(app)
+        alert = app.wait_for("Settings not saved", 5)
+        if alert is None:
+            fail("full disk: no message after the failed save on quitting")
+        app.close_alert_titled(alert, "Settings not saved")
+        try:
+            code = app.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            fail("full disk: the application did not quit after the message")
+        app = None
+        if code != 0:
+            fail("full disk: the application quit with code %d" % code)
+
+        with open(settings_file(home), "rb") as f:
+            if f.read() != good:
+                fail("full disk: the settings file changed")
+        left = sorted(set(os.listdir(folder)) - {"Vorrels.settings", "Vorrels.settings.backup", "filler"})
+        if left:
+            fail("full disk: files left behind: %s" % left)
+        print("full disk: both failed saves told, the file kept as it was")
+    finally:
+        if app is not None:
+            app.kill()
+        subprocess.run(["umount", folder], capture_output=True)
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def window_size(window):
     out = xdotool("getwindowgeometry", "--shell", window)
     g = dict(line.split("=") for line in out.splitlines() if "=" in line)
@@ -234,6 +317,8 @@ def main():
             start_on_bad_file(name, data)
     if only is None or only == "last good copy":
         last_good_copy_comes_back()
+    if only is None or only == "full disk":
+        saves_on_a_full_disk_keep_the_file()
 
 
 main()

@@ -1,5 +1,7 @@
 #include "ui/editor/FocusKeeper.h"
 
+#include "ui/editor/DesktopFocus.h"
+
 namespace vorrels::ui
 {
 namespace
@@ -74,10 +76,12 @@ void FocusKeeper::timerCallback()
         return;
 
     // The framework's own return of the focus assumes a window manager; ask X directly. The window's
-    // focus-in then gives the keys back to the component that had them.
+    // focus-in then gives the keys back to the component that had them. Only when nobody has the focus:
+    // a menu closed by a click into another application leaves that application its focus.
     if (! peer->isFocused())
     {
-        peer->grabFocus();
+        if (desktopFocusIsOnNoWindow())
+            peer->grabFocus();
         return;
     }
 
