@@ -9,7 +9,10 @@ Where the keyboard focus really is: in the browser a click on a row leaves Up, D
 to the browser; the list scrolls with the wheel; a click on the scope hands no keys to a dropdown; the
 wheel moves the detune bar by a visible step. Results are read from the state saved on quitting.
 In the second start a drag up from the filter's stacked release and cutoff handles moves release and a
-drag sideways moves cutoff.
+drag sideways moves cutoff; after the preset menu closes (with Escape, with a click on "Save preset", or
+through "Save preset as…" and its dialog) Ctrl - and Ctrl + scale the window with no click in between;
+"Save preset as…" takes a name typed at once and Return writes the user preset file and names the preset
+after it.
 Exit 77 (skipped) without a display or xdotool.
 """
 import os
@@ -81,6 +84,26 @@ def preset_parameter(presets_folder, xml_name, parameter_id):
     fail("preset %s has no %s" % (xml_name, parameter_id))
 
 
+def window_geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def preset_file_name(name):
+    """A user preset's file name: the trimmed name, characters other than letters, digits, " -._" as "_"."""
+    return (re.sub(r"[^\w .-]", "_", name.strip()) or "preset") + ".xml"
+
+
+def wait_for_file(path, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if os.path.exists(path):
+            return
+        time.sleep(0.1)
+    fail("no file %s within %d s" % (path, seconds))
+
+
 class App:
     def __init__(self, home):
         env = dict(os.environ, HOME=home)
@@ -101,17 +124,15 @@ class App:
         time.sleep(1.0)
 
     def geometry(self):
-        out = xdotool("getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        return window_geometry(self.window)
 
-    def wait_for_width(self, width, seconds=10):
+    def wait_for_width(self, width, seconds=10, after=""):
         deadline = time.time() + seconds
         while time.time() < deadline:
             if self.geometry()[2] == width:
                 return self.geometry()
             time.sleep(0.1)
-        fail("window width %d, expected %d" % (self.geometry()[2], width))
+        fail("window width %d, expected %d%s" % (self.geometry()[2], width, after))
 
     def click(self, x, y, button="1", repeat=1):
         wx, wy, _, _ = self.geometry()
@@ -138,6 +159,28 @@ class App:
         time.sleep(0.1)
         xdotool("mouseup", "1")
         time.sleep(0.3)
+
+    def wait_for_windows(self, name, present, seconds=20):
+        """Waits until a window of ours with this title is on screen (or gone); its geometry when there."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            ids = xdotool("search", "--onlyvisible", "--name", "^%s$" % name).split()
+            if bool(ids) == present:
+                return window_geometry(ids[-1]) if ids else None
+            time.sleep(0.1)
+        fail("the window %r %s within %d s" % (name, "did not open" if present else "stayed open", seconds))
+
+    def open_preset_menu(self, x, y):
+        """A right click on the preset name opens the preset menu; its window's geometry."""
+        self.click(x, y, button="3")
+        return self.wait_for_windows("menu", True)
+
+    def click_menu_item(self, menu, index, scale):
+        """Clicks item 0 or 1 of the preset menu (both above its separators: 10 px each, in a 2 px border)."""
+        mx, my, mw, mh = menu
+        item_height = (mh - scale * (2 * 2 + 2 * 10)) / 4
+        wx, wy, _, _ = self.geometry()
+        self.click(mx - wx + mw // 2, my - wy + round(scale * 2 + (index + 0.5) * item_height))
 
     def shot(self, name):
         if SHOTS:
@@ -230,6 +273,46 @@ def main():
         app.drag(*corner, [(0, -2), (0, -6), (0, -20), (0, -40), (0, -60)])
         app.drag(*corner, [(-2, 0), (-6, 0), (-40, 0), (-120, 0), (-200, 0)])
         app.shot("4-stacked-handles")
+
+        # After one of our menus or dialogs closes the shortcuts work again with no click in between.
+        # The preset menu closed with Escape, then Ctrl -: back to 1100 wide.
+        user_folder = os.path.join(home, ".config", "Vorrels", "User")
+        app.open_preset_menu(*at(260, 41))
+        app.key("Escape")
+        app.wait_for_windows("menu", False)
+        app.key("ctrl+minus")
+        app.wait_for_width(1100 + 2 * border, seconds=20, after=" after the preset menu closed with Escape and Ctrl -")
+
+        # Its "Save preset" clicked (X gives the focus to a clicked menu, then to nobody), then Ctrl +.
+        app.click_menu_item(app.open_preset_menu(*at(260, 41, 1.0)), 0, 1.0)
+        wait_for_file(os.path.join(user_folder, preset_file_name(names[1])))
+        app.key("ctrl+plus")
+        app.wait_for_width(1375 + 2 * border, seconds=20, after=" after the menu's Save preset was clicked and Ctrl +")
+
+        # Its "Save preset as…" clicked, the dialog cancelled with Escape, then Ctrl -.
+        app.click_menu_item(app.open_preset_menu(*at(260, 41)), 1, 1.25)
+        app.wait_for_windows("Save preset", True)
+        app.key("Escape")
+        app.wait_for_windows("Save preset", False)
+        app.key("ctrl+minus")
+        app.wait_for_width(1100 + 2 * border, seconds=20, after=" after the save dialog was cancelled and Ctrl -")
+
+        # "Save preset as…" chosen with the keys, a new name typed at once without a click into the field,
+        # Return: the user preset file of that name is written; then Ctrl + works again.
+        saved_name = "Night Drive 2"
+        user_file = os.path.join(user_folder, preset_file_name(saved_name))
+        app.open_preset_menu(*at(260, 41, 1.0))
+        app.key("Down")
+        app.key("Down")
+        app.key("Return")
+        app.wait_for_windows("Save preset", True)
+        xdotool("type", "--delay", "30", saved_name)
+        app.key("Return")
+        wait_for_file(user_file)
+        app.wait_for_windows("Save preset", False)
+        app.key("ctrl+plus")
+        app.wait_for_width(1375 + 2 * border, seconds=20, after=" after saving as a new name and Ctrl +")
+        app.shot("4b-saved-as")
         _, _, width, _ = app.geometry()
         app.click(width - border - title_bar // 2, border + title_bar // 2)
         app.wait_exit()
@@ -238,7 +321,16 @@ def main():
             fail("a drag up from the stacked handles left release at %s" % saved_value(settings, "filterRelease"))
         if saved_value(settings, "filterCutoff") >= 15000.0:
             fail("a drag sideways from the stacked handles left cutoff at %s" % saved_value(settings, "filterCutoff"))
-        print("end to end: scale, next preset, quit and restart, stacked filter handles as expected")
+        if settings.get("displayScale") != "1.25":
+            fail("after Ctrl - and Ctrl + the settings file has displayScale %r" % settings.get("displayScale"))
+        shown = ET.parse(user_file).getroot().get("displayName")
+        if shown != saved_name:
+            fail("the preset saved as %r has displayName %r" % (saved_name, shown))
+        name = saved_preset_name(settings)
+        if name != saved_name:
+            fail("after saving as %r the preset is %r" % (saved_name, name))
+        print("end to end: scale, next preset, quit and restart, stacked filter handles, focus after "
+              "menus and dialogs, save as as expected")
 
         # A third start: the wheel scrolls the list a whole row per notch.
         app = App(home)
