@@ -1,69 +1,14 @@
 #include "core/StateFile.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/SafeFileWrite.h"
 #include "core/SafeXml.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorrels::core
 {
 namespace
 {
 constexpr size_t stateHeaderBytes = 8; // magic and length word
-
-enum class ReadOutcome
-{
-    read,
-    notAFile,
-    tooLarge,
-    unreadable
-};
-
-/** Reads the whole of a regular file of at most maxBytes. The file is opened without blocking (a pipe
-    would wait for a writer) and checked through the open descriptor, so what is checked is what is
-    read; a file that grows meanwhile is still read no further than one byte past the limit. */
-ReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
-{
-    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        return ReadOutcome::unreadable;
-
-    const auto outcome = [&]
-    {
-        struct stat info {};
-        if (::fstat (descriptor, &info) != 0)
-            return ReadOutcome::unreadable;
-        if (! S_ISREG (info.st_mode))
-            return ReadOutcome::notAFile;
-        if (info.st_size < 0 || (juce::uint64) info.st_size > maxBytes)
-            return ReadOutcome::tooLarge;
-
-        bytes.setSize ((size_t) info.st_size + 1);
-        size_t got = 0;
-        while (got < bytes.getSize())
-        {
-            const auto n = ::read (descriptor, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return ReadOutcome::unreadable;
-            if (n == 0)
-                break;
-            got += (size_t) n;
-        }
-
-        if (got > maxBytes)
-            return ReadOutcome::tooLarge;
-        bytes.setSize (got);
-        return ReadOutcome::read;
-    }();
-
-    ::close (descriptor);
-    return outcome;
-}
 
 juce::Result refusal (const juce::File& file, const char* why)
 {
@@ -81,10 +26,10 @@ juce::Result loadStateFile (const juce::File& file, VorrelsAudioProcessor& proce
     juce::MemoryBlock bytes;
     switch (readRegularFile (file, stateFileLimit(), bytes))
     {
-        case ReadOutcome::read:       break;
-        case ReadOutcome::notAFile:   return refusal (file, "is not a saved state");
-        case ReadOutcome::tooLarge:   return refusal (file, "is too large for a saved state");
-        case ReadOutcome::unreadable: return refusal (file, "could not be read");
+        case FileReadOutcome::read:       break;
+        case FileReadOutcome::notAFile:   return refusal (file, "is not a saved state");
+        case FileReadOutcome::tooLarge:   return refusal (file, "is too large for a saved state");
+        case FileReadOutcome::unreadable: return refusal (file, "could not be read");
     }
 
     using Refusal = VorrelsAudioProcessor::StateRefusal;
