@@ -4,7 +4,8 @@
 
 A state file that is 50 GB (sparse), of another kind or with a hostile XML block is refused and told
 in a message; the application keeps running and keeps its sound. A good state file loads, and a
-saved one is the state the application has. Exit 77 (skipped) without a display or xdotool.
+saved one is the state the application has. The menu's other entries still open the audio settings
+and reset to the default. Exit 77 (skipped) without a display or xdotool.
 """
 import os
 import shutil
@@ -234,6 +235,22 @@ def main():
         with open(saved, "rb") as f:
             if block_state(f.read()) != ("From a state file", 7.0):
                 fail("the saved state file is not the state")
+
+        # The menu's other entries do as before: the audio settings open, a reset brings the default back.
+        app = App(home)
+        app.options(1)
+        settings = app.wait_for("Audio/MIDI Settings")
+        if settings is None:
+            fail("no audio settings after the menu entry")
+        xdotool("windowactivate", settings)
+        xdotool("key", "Escape")
+        time.sleep(0.5)
+        app.options(4)
+        time.sleep(1.0)
+        app.quit()
+        app = None
+        if saved_state(home) != before:
+            fail("the reset did not bring the default back: %r" % (saved_state(home),))
         print("state files: bad ones refused and told, nothing changed; the good one loaded and saved")
     finally:
         if app is not None:
