@@ -48,6 +48,18 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Why setStateInformation would refuse a block (it refuses without a word), or none. */
+    enum class StateRefusal
+    {
+        none,
+        notAState, ///< not our block (magic), or not a "PARAMS" tree
+        damaged,   ///< a bad length word, text that is not well-formed, a declaration, too deep
+        tooLarge   ///< more text than a saved state ever holds
+    };
+
+    /** Runs the same parsing and checks setStateInformation does, without taking anything. */
+    StateRefusal checkStateInformation (const void* data, int sizeInBytes) const;
+
     //==============================================================================
     // Message thread: MIDI learn.
     int findParameterIndex (const juce::String& id) const noexcept { return midiRouter.findParameterIndex (id); }
@@ -136,6 +148,11 @@ private:
     private:
         VorrelsAudioProcessor& processor;
     };
+
+    /** What setStateInformation takes from a block: the parameters, one learn map, one identity; null,
+        with the reason, when the block is refused. */
+    std::unique_ptr<juce::XmlElement> stateContentOf (const void* data, int sizeInBytes,
+                                                      StateRefusal* reason) const;
 
     /** Sanitises tree, completes it with the parameters it does not name, and makes it the state.
         Called with stateLock held. */

@@ -1,5 +1,7 @@
 #include "core/SafeXml.h"
 
+#include "core/BoundedFileRead.h"
+
 #include <cstring>
 
 namespace vorrels::core
@@ -300,33 +302,16 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, co
         return {};
     };
 
-    if (file.isDirectory())
-        return refuse (XmlRefusal::unreadable);
-
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return refuse (XmlRefusal::unreadable);
-
-    // Never more than one byte past the limit, whatever size the file claims.
+    // Only a regular file (opening a pipe would wait for a writer), and a huge one is not read.
     juce::MemoryBlock bytes;
-    const auto wanted = limits.maxBytes + 1;
-    bytes.setSize (juce::jmin (wanted, (size_t) juce::jmax ((juce::int64) 0, stream.getTotalLength()) + 1));
-
-    size_t got = 0;
-    while (got < wanted)
+    switch (readRegularFile (file, limits.maxBytes, bytes))
     {
-        if (got == bytes.getSize())
-            bytes.setSize (juce::jmin (wanted, got * 2 + 4096));
-
-        const auto read = stream.read (static_cast<char*> (bytes.getData()) + got, (int) (bytes.getSize() - got));
-        if (read <= 0)
-            break;
-        got += (size_t) read;
+        case FileReadOutcome::read:       break;
+        case FileReadOutcome::tooLarge:   return refuse (XmlRefusal::tooLarge);
+        case FileReadOutcome::notAFile:
+        case FileReadOutcome::unreadable: return refuse (XmlRefusal::unreadable);
     }
 
-    if (stream.getStatus().failed())
-        return refuse (XmlRefusal::unreadable);
-
-    return parseXmlSafely (static_cast<const char*> (bytes.getData()), got, limits, reason);
+    return parseXmlSafely (static_cast<const char*> (bytes.getData()), bytes.getSize(), limits, reason);
 }
 } // namespace vorrels::core

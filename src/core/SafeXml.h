@@ -47,8 +47,8 @@ XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& lim
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
                                                   XmlRefusal* reason = nullptr);
 
-/** Reads at most limits.maxBytes + 1 bytes of the file (never the whole of a huge file) and parses
-    it with parseXmlSafely. */
+/** Reads a regular file of at most limits.maxBytes (never a device or a pipe, never the whole of a
+    huge file) and parses it with parseXmlSafely. */
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, const XmlLimits& limits,
                                                       XmlRefusal* reason = nullptr);
 } // namespace vorrels::core

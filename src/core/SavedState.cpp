@@ -96,10 +96,13 @@ float defaultRealValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
 
-/** The XML of a saved-state block, or null when the block is not one. The text goes through the XML
-    gate: a huge, deep, self-referencing or badly encoded text never reaches the parser. */
-std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeInBytes)
+/** The XML of a saved-state block, or null, with the reason, when the block is not one. The text goes
+    through the XML gate: a huge, deep, self-referencing or badly encoded text never reaches the parser. */
+std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeInBytes,
+                                                    VorrelsAudioProcessor::StateRefusal& reason)
 {
+    using Refusal = VorrelsAudioProcessor::StateRefusal;
+    reason = Refusal::notAState;
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
@@ -107,6 +110,7 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeIn
     if (juce::ByteOrder::littleEndianInt (bytes) != binaryMagic)
         return {};
 
+    reason = Refusal::damaged;
     const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0)
         return {};
@@ -117,7 +121,11 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeIn
     while (textBytes > 0 && text[textBytes - 1] == 0)
         --textBytes;
 
-    return vorrels::core::parseXmlSafely (text, textBytes, vorrels::core::presetFileLimits());
+    auto refusal = vorrels::core::XmlRefusal::none;
+    auto xml = vorrels::core::parseXmlSafely (text, textBytes, vorrels::core::presetFileLimits(), &refusal);
+    if (xml == nullptr && refusal == vorrels::core::XmlRefusal::tooLarge)
+        reason = Refusal::tooLarge;
+    return xml;
 }
 } // namespace
 
@@ -290,16 +298,20 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::presetContentOf (const 
     return content;
 }
 
-void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::stateContentOf (const void* data, int sizeInBytes,
+                                                                       StateRefusal* reason) const
 {
-    const auto xml = parseBinaryBlock (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
+    auto why = StateRefusal::none;
+    const auto xml = parseBinaryBlock (data, sizeInBytes, why);
 
     // Only what a saved state holds is taken: the parameters, one learn map, one identity.
-    auto content = presetContentOf (*xml);
+    auto content = xml != nullptr ? presetContentOf (*xml) : nullptr;
     if (content == nullptr)
-        return;
+    {
+        if (reason != nullptr)
+            *reason = xml == nullptr ? why : StateRefusal::notAState;
+        return {};
+    }
 
     if (const auto* learnXml = xml->getChildByName (midiLearnType))
         content->addChildElement (learnMapOf (*learnXml).release());
@@ -312,6 +324,27 @@ void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInByt
         copyAttributes (*uiXml, *copy, { "presetSource" }, longestSource);
         copyAttributes (*uiXml, *copy, { "presetDirty", "activeView" }, 16);
     }
+
+    if (reason != nullptr)
+        *reason = StateRefusal::none;
+    return content;
+}
+
+VorrelsAudioProcessor::StateRefusal VorrelsAudioProcessor::checkStateInformation (const void* data,
+                                                                                  int sizeInBytes) const
+{
+    auto reason = StateRefusal::none;
+    const auto content = stateContentOf (data, sizeInBytes, &reason);
+    if (content != nullptr && ! juce::ValueTree::fromXml (*content).isValid())
+        return StateRefusal::damaged;
+    return reason;
+}
+
+void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto content = stateContentOf (data, sizeInBytes, nullptr);
+    if (content == nullptr)
+        return;
 
     auto tree = juce::ValueTree::fromXml (*content);
     if (! tree.isValid())

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using vorrels::core::XmlRefusal;
@@ -191,5 +192,16 @@ TEST (SafeXml, FilesAreReadNoFurtherThanTheLimit)
 
     EXPECT_EQ (vorrels::core::parseXmlFileSafely (good.getFile().getParentDirectory(), limits, &reason), nullptr);
     EXPECT_EQ (reason, XmlRefusal::unreadable);
+
+    // Not regular files: a device is not read, and a pipe without a writer does not wait for one.
+    const auto pipe = good.getFile().getSiblingFile (good.getFile().getFileName() + ".pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const auto& device : { juce::File ("/dev/zero"), pipe })
+    {
+        reason = XmlRefusal::none;
+        EXPECT_EQ (vorrels::core::parseXmlFileSafely (device, limits, &reason), nullptr) << device.getFullPathName();
+        EXPECT_EQ (reason, XmlRefusal::unreadable) << device.getFullPathName();
+    }
+    pipe.deleteFile();
 }
 } // namespace

@@ -1,10 +1,13 @@
 // The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
 // application class so that the settings file is checked before the wrapper reads it.
 #include "core/SettingsFile.h"
+#include "core/StateFile.h"
 #include "ui/editor/SharedSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
 
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -34,6 +37,98 @@ public:
             settings->setValue ("windowX", getX());
             settings->setValue ("windowY", getY());
         }
+    }
+
+private:
+    enum MenuItem
+    {
+        audioSettings = 1,
+        saveState,
+        loadState,
+        resetState
+    };
+
+    // The wrapper's "Options" button calls this (a private virtual of the wrapper, overridden): the same
+    // menu, but saving and loading a state go through our checked file code. The wrapper's own entries
+    // read any file whole into memory and let a failed write cut a good file.
+    void buttonClicked (juce::Button*) override
+    {
+        juce::PopupMenu m;
+        m.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+        m.addSeparator();
+        m.addItem (saveState, TRANS ("Save current state..."));
+        m.addItem (loadState, TRANS ("Load a saved state..."));
+        m.addSeparator();
+        m.addItem (resetState, TRANS ("Reset to default state"));
+
+        m.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuChosen, this));
+    }
+
+    static void menuChosen (int result, StandaloneWindow* window)
+    {
+        if (window == nullptr || result == 0)
+            return;
+
+        switch (result)
+        {
+            case saveState: window->askUserToSaveState(); break;
+            case loadState: window->askUserToLoadState(); break;
+            default:        window->handleMenuResult (result); break;
+        }
+    }
+
+    void askUserToSaveState()
+    {
+        launchStateChooser (TRANS ("Save current state"),
+                            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                | juce::FileBrowserComponent::warnAboutOverwriting,
+                            [] (StandaloneWindow& window, const juce::File& file)
+                            {
+                                const auto saved = core::saveStateFile (file, *window.getAudioProcessor());
+                                if (saved.failed())
+                                    window.tell (TRANS ("State not saved"), saved.getErrorMessage()
+                                                     + "\n\nThe file was left as it was.");
+                            });
+    }
+
+    void askUserToLoadState()
+    {
+        launchStateChooser (TRANS ("Load a saved state"),
+                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                            [] (StandaloneWindow& window, const juce::File& file)
+                            {
+                                auto* processor = dynamic_cast<VorrelsAudioProcessor*> (window.getAudioProcessor());
+                                const auto loaded = processor != nullptr
+                                                        ? core::loadStateFile (file, *processor)
+                                                        : juce::Result::fail ("Not loaded: \"" + file.getFileName()
+                                                                              + "\" could not be read.");
+                                if (loaded.failed())
+                                    window.tell (TRANS ("State not loaded"), loaded.getErrorMessage()
+                                                     + "\n\nThe sound was left as it was.");
+                            });
+    }
+
+    /** The wrapper's chooser (its title, last file and flags), kept by the plug-in holder as before. */
+    void launchStateChooser (const juce::String& title, int chooserFlags,
+                             std::function<void (StandaloneWindow&, const juce::File&)> chosen)
+    {
+        auto& holder = *getPluginHolder();
+        holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile(), juce::String());
+        holder.stateFileChooser->launchAsync (
+            chooserFlags,
+            [safeThis = juce::Component::SafePointer<StandaloneWindow> (this), chosen] (const juce::FileChooser& fc)
+            {
+                if (safeThis == nullptr || fc.getResult() == juce::File())
+                    return;
+
+                safeThis->getPluginHolder()->setLastFile (fc);
+                chosen (*safeThis, fc.getResult());
+            });
+    }
+
+    void tell (const juce::String& title, const juce::String& text)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", this);
     }
 };
 

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""The real application under the test display saves and loads state files through its window's
+"Options" menu ("Save current state...", "Load a saved state...") and file dialog, by real X input.
+
+A state file that is 50 GB (sparse), of another kind or with a hostile XML block is refused and told
+in a message; the application keeps running and keeps its sound. A good state file loads, and a
+saved one is the state the application has. Exit 77 (skipped) without a display or xdotool.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+APP = sys.argv[1]
+LOAD_TITLE = "Load a saved state"
+SAVE_TITLE = "Save current state"
+REFUSED_TITLE = "State not loaded"
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def windows(title):
+    return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+
+
+def geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def move_and_click(x, y):
+    # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
+    xdotool("mousemove", "0", "0")
+    xdotool("mousemove", "--sync", str(x), str(y))
+    time.sleep(0.2)
+    xdotool("click", "1")
+
+
+def juce_base64_decode(text):
+    size, _, chars = text.partition(".")
+    out = bytearray()
+    for i in range(0, len(chars), 4):
+        v = 0
+        for k, c in enumerate(chars[i : i + 4]):
+            v |= JUCE_BASE64.index(c) << (6 * k)
+        out += v.to_bytes(3, "little")
+    return bytes(out[: int(size)])
+
+
+def block_state(block):
+    """(preset name, drive value) of a saved-state block."""
+    length = int.from_bytes(block[4:8], "little")
+    state = ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
+    drive = next(p.get("value") for p in state.iter("PARAM") if p.get("id") == "drive")
+    return state.find("UISTATE").get("presetName", ""), float(drive)
+
+
+def saved_state(home):
+    """The state the application saved in its settings file at quit."""
+    root = ET.parse(os.path.join(home, ".config", "Vorrels.settings")).getroot()
+    stored = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
+    return block_state(juce_base64_decode(stored["filterState"]))
+
+
+def state_file(xml):
+    body = xml.encode("utf-8")
+    return b"VC2!" + (len(body) + 1).to_bytes(4, "little") + body + b"\0"
+
+
+class App:
+    def __init__(self, home):
+        self.log = open(os.path.join(home, "app.log"), "a")
+        self.process = subprocess.Popen([APP], env=dict(os.environ, HOME=home), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.window = self.wait_for("Vorrels", 20)
+        if self.window is None:
+            fail("no Vorrels window within 20 s")
+        time.sleep(1.0)
+
+    def wait_for(self, title, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                fail("the application exited (code %s)" % self.process.returncode)
+            ids = windows(title)
+            if ids:
+                return ids[-1]
+            time.sleep(0.05)
+        return None
+
+    def options(self, entry_downs):
+        """Opens the title bar's "Options" menu with a click and picks an entry by arrow keys."""
+        x, y, _, _ = geometry(self.window)
+        xdotool("windowraise", self.window)
+        move_and_click(x + 30, y + 14)
+        time.sleep(0.5)
+        # The menu opens under the pointer; off it again, no entry is highlighted and the keys count
+        # from the first.
+        xdotool("mousemove", str(x + 700), str(y + 400))
+        time.sleep(0.4)
+        for key in ["Down"] * entry_downs + ["Return"]:
+            xdotool("key", key)
+            time.sleep(0.15)
+
+    def choose(self, title, path):
+        dialog = self.wait_for(title)
+        if dialog is None:
+            fail("no \"%s\" dialog after the menu entry" % title)
+        # The dialog's file name box sits 62 px above its bottom edge.
+        dx, dy, dw, dh = geometry(dialog)
+        move_and_click(dx + dw // 2, dy + dh - 62)
+        time.sleep(0.3)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "5", path)
+        xdotool("key", "Return")  # takes the typed path
+        time.sleep(0.3)
+        xdotool("key", "Return")  # opens or saves it
+        deadline = time.time() + 10
+        while time.time() < deadline and windows(title):
+            time.sleep(0.1)
+        if windows(title):
+            fail("the \"%s\" dialog did not close" % title)
+
+    def load(self, path):
+        self.options(3)
+        self.choose(LOAD_TITLE, path)
+
+    def save(self, path):
+        self.options(2)
+        self.choose(SAVE_TITLE, path)
+
+    def expect_refusal(self, name):
+        alert = self.wait_for(REFUSED_TITLE, 10)
+        if alert is None:
+            fail("loading %s was not refused in a message" % name)
+        # A real click on the message's only button, at the middle of its bottom row.
+        x, y, w, h = geometry(alert)
+        move_and_click(x + w // 2, y + h - 28)
+        deadline = time.time() + 5
+        while time.time() < deadline and windows(REFUSED_TITLE):
+            time.sleep(0.05)
+        if windows(REFUSED_TITLE):
+            fail("the message did not close on a click on its button")
+
+    def expect_no_refusal(self, name):
+        time.sleep(1.0)
+        if windows(REFUSED_TITLE):
+            fail("%s was refused" % name)
+        if self.process.poll() is not None:
+            fail("the application exited loading %s" % name)
+
+    def quit(self):
+        """The title bar's close button: the application saves its state and settings and quits."""
+        x, y, width, height = geometry(self.window)
+        # The editor is at one of its four scales; the frame adds a border all round and a title bar.
+        scale = min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
+        border = (width - round(1100 * scale)) // 2
+        title_bar = height - round(680 * scale) - 2 * border
+        xdotool("windowraise", self.window)
+        move_and_click(x + width - border - title_bar // 2, y + border + title_bar // 2)
+        try:
+            code = self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("the application did not quit after its close button")
+        if code != 0:
+            fail("the application quit with code %d" % code)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def write(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def main():
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+        print("no display or no xdotool: skipped")
+        sys.exit(77)
+
+    home = tempfile.mkdtemp(prefix="vorrels-state-")
+    files = os.path.join(home, "files")
+    os.makedirs(files)
+    good_xml = '<PARAMS><PARAM id="drive" value="7"/><UISTATE presetName="From a state file"/></PARAMS>'
+    huge = write(files, "huge.state", state_file(good_xml))
+    os.truncate(huge, 50 << 30)
+    bad = [
+        huge,
+        write(files, "magic.state", b"XXXX" + state_file(good_xml)[4:]),
+        write(files, "entity.state", state_file('<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>')),
+    ]
+    good = write(files, "good.state", state_file(good_xml))
+    saved = os.path.join(files, "saved.state")
+
+    app = None
+    try:
+        app = App(home)
+        app.quit()
+        before = saved_state(home)
+
+        app = App(home)
+        for path in bad:
+            app.load(path)
+            app.expect_refusal(os.path.basename(path))
+        app.quit()
+        if saved_state(home) != before:
+            fail("bad files changed the state: %r, was %r" % (saved_state(home), before))
+
+        app = App(home)
+        app.load(good)
+        app.expect_no_refusal("the good file")
+        app.save(saved)
+        app.quit()
+        app = None
+        if saved_state(home) != ("From a state file", 7.0):
+            fail("the good file did not load: %r" % (saved_state(home),))
+        with open(saved, "rb") as f:
+            if block_state(f.read()) != ("From a state file", 7.0):
+                fail("the saved state file is not the state")
+        print("state files: bad ones refused and told, nothing changed; the good one loaded and saved")
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+main()
