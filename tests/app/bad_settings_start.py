@@ -17,31 +17,12 @@ import sys
 import tempfile
 import time
 
+from apptest import fail, juce_base64_encode, state_block, xdotool
+from apptest import settings_path as settings_file
+
 APP = sys.argv[1]
 MAIN_TITLE = "Vorrels"
 ALERT_TITLE = "Settings file damaged"
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def juce_base64(data):
-    """JUCE's MemoryBlock::toBase64Encoding: "<size>.<6-bit groups, least significant first>"."""
-    bits = int.from_bytes(data, "little")
-    chars = (len(data) * 8 + 5) // 6
-    return "%d.%s" % (len(data), "".join(JUCE_BASE64[(bits >> (6 * i)) & 63] for i in range(chars)))
-
-
-def state_block(xml):
-    body = xml.encode("utf-8")
-    return juce_base64(b"VC2!" + len(body).to_bytes(4, "little") + body + b"\0")
 
 
 def escaped(text):
@@ -67,7 +48,7 @@ BAD_KINDS = [
     ("truncated UTF-8", properties(value("lastStateFile", "/home/\u00e9t\u00e9"))[:80] + b"\xe2\x82"),
     ("negative state size", properties(value("filterState", "-5.ABCD"))),
     ("huge state size", properties(value("filterState", "2147483000.ABCD"))),
-    ("hostile state block", properties(value("filterState", state_block(RECURSIVE.replace("PROPERTIES", "PARAMS"))))),
+    ("hostile state block", properties(value("filterState", juce_base64_encode(state_block(RECURSIVE.replace("PROPERTIES", "PARAMS").encode()))))),
     ("hostile audio set-up", properties(value("audioSetup", escaped(DEEP)))),
     # Stored as XML, written back with 200,000 escapes that JUCE's parser takes minutes over.
     ("audio set-up slow to parse", properties('<VALUE name="audioSetup"><DEVICESETUP n="%s"/></VALUE>' % (">" * 200000))),
@@ -79,11 +60,7 @@ def windows(title):
 
 
 def settings_folder(home):
-    return os.path.join(home, ".config")
-
-
-def settings_file(home):
-    return os.path.join(settings_folder(home), "Vorrels.settings")
+    return os.path.dirname(settings_file(home))
 
 
 def damaged_files(home):

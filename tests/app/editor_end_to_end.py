@@ -24,46 +24,11 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+from apptest import fail, read_settings, saved_state, window_geometry, xdotool
+
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
 SHOTS = os.environ.get("VORRELS_E2E_SHOTS")  # optional folder for screenshots to look at
-
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def juce_base64_decode(text):
-    """The wrapper stores its state as JUCE's own base64: "<size>.<6-bit groups, least significant first>"."""
-    size, _, chars = text.partition(".")
-    bits = 0
-    for i, c in enumerate(chars):
-        bits |= JUCE_BASE64.index(c) << (6 * i)
-    return bits.to_bytes(int(size) + 8, "little")[: int(size)]
-
-
-def read_settings(home):
-    path = os.path.join(home, ".config", "Vorrels.settings")
-    if not os.path.exists(path):
-        return {}
-    root = ET.parse(path).getroot()
-    return {v.get("name"): v.get("val") for v in root.iter("VALUE")}
-
-
-def saved_state(settings):
-    block = juce_base64_decode(settings["filterState"])
-    if block[:4] != b"VC2!":
-        fail("the saved state is not a state block")
-    length = int.from_bytes(block[4:8], "little")
-    return ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
-
 
 def saved_preset_name(settings):
     ui = saved_state(settings).find("UISTATE")
@@ -82,12 +47,6 @@ def preset_parameter(presets_folder, xml_name, parameter_id):
         if param.get("id") == parameter_id:
             return float(param.get("value"))
     fail("preset %s has no %s" % (xml_name, parameter_id))
-
-
-def window_geometry(window):
-    out = xdotool("getwindowgeometry", "--shell", window)
-    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def preset_file_name(name):

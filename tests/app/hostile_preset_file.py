@@ -13,58 +13,19 @@ import subprocess
 import sys
 import tempfile
 import time
-import xml.etree.ElementTree as ET
+
+import apptest
+from apptest import fail, read_settings, wait_for_window, window_geometry, xdotool
 
 APP = sys.argv[1]
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def juce_base64_decode(text):
-    size, _, chars = text.partition(".")
-    out = bytearray()
-    for i in range(0, len(chars), 4):
-        v = 0
-        for k, c in enumerate(chars[i : i + 4]):
-            v |= JUCE_BASE64.index(c) << (6 * k)
-        out += v.to_bytes(3, "little")
-    return bytes(out[: int(size)])
 
 
 def saved_state(home):
     """The state the application saved at quit: (preset name, preset source, drive value)."""
-    root = ET.parse(os.path.join(home, ".config", "Vorrels.settings")).getroot()
-    stored = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
-    block = juce_base64_decode(stored["filterState"])
-    length = int.from_bytes(block[4:8], "little")
-    state = ET.fromstring(block[8 : 8 + length].decode("utf-8"))
+    state = apptest.saved_state(read_settings(home))
     ui = state.find("UISTATE")
     drive = next(p.get("value") for p in state.iter("PARAM") if p.get("id") == "drive")
     return ui.get("presetName", ""), ui.get("presetSource", ""), float(drive)
-
-
-def wait_for_window(name, seconds=10):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        ids = xdotool("search", "--onlyvisible", "--name", name).split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.1)
-    return None
-
-
-def geometry(window):
-    out = xdotool("getwindowgeometry", "--shell", window)
-    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def move_and_click(x, y, button="1"):
@@ -84,12 +45,12 @@ class App:
         if self.window is None:
             fail("no Vorrels window within 20 s")
         time.sleep(1.0)
-        x, y, width, height = geometry(self.window)
+        x, y, width, height = window_geometry(self.window)
         self.border = (width - 1100) // 2
         self.title_bar = height - 680 - 2 * self.border
 
     def canvas_point(self, cx, cy):
-        x, y, _, _ = geometry(self.window)
+        x, y, _, _ = window_geometry(self.window)
         return x + self.border + cx, y + self.border + self.title_bar + cy
 
     def load(self, path):
@@ -103,7 +64,7 @@ class App:
         if dialog is None:
             fail("no file dialog after the menu's load entry")
         # The dialog's file name box sits 62 px above its bottom edge.
-        dx, dy, dw, dh = geometry(dialog)
+        dx, dy, dw, dh = window_geometry(dialog)
         move_and_click(dx + dw // 2, dy + dh - 62)
         time.sleep(0.3)
         xdotool("type", "--delay", "5", path)
@@ -118,7 +79,7 @@ class App:
             fail("the application exited loading %s" % os.path.basename(path))
 
     def quit(self):
-        x, y, width, _ = geometry(self.window)
+        x, y, width, _ = window_geometry(self.window)
         move_and_click(x + width - self.border - self.title_bar // 2, y + self.border + self.title_bar // 2)
         try:
             code = self.process.wait(timeout=15)

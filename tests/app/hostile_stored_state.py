@@ -13,49 +13,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import xml.etree.ElementTree as ET
+
+from apptest import (fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state, settings_path,
+                     state_block, xdotool)
 
 APP = sys.argv[1]
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
-
-
-def juce_base64_encode(data):
-    """JUCE's own base64: "<size>.<6-bit groups, least significant first>"."""
-    count = (len(data) * 8 + 5) // 6
-    padded = data + b"\0" * (-len(data) % 3)
-    chars = []
-    for i in range(0, len(padded), 3):
-        v = padded[i] | padded[i + 1] << 8 | padded[i + 2] << 16
-        chars.extend(JUCE_BASE64[(v >> s) & 63] for s in (0, 6, 12, 18))
-    return "%d.%s" % (len(data), "".join(chars[:count]))
-
-
-def juce_base64_decode(text):
-    size, _, chars = text.partition(".")
-    out = bytearray()
-    for i in range(0, len(chars), 4):
-        v = 0
-        for k, c in enumerate(chars[i : i + 4]):
-            v |= JUCE_BASE64.index(c) << (6 * k)
-        out += v.to_bytes(3, "little")
-    return bytes(out[: int(size)])
-
-
-def state_block(text):
-    return b"VC2!" + len(text).to_bytes(4, "little") + text + b"\0"
-
-
-def settings_path(home):
-    return os.path.join(home, ".config", "Vorrels.settings")
 
 
 def write_settings(home, block):
@@ -160,13 +122,11 @@ def main():
             app.close()
             app = None
 
-            root = ET.parse(settings_path(home)).getroot()
-            stored = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
-            block = juce_base64_decode(stored.get("filterState", ""))
-            if block[:4] != b"VC2!":
+            stored = read_settings(home)
+            if "filterState" not in stored:
                 fail("%s: no state saved at quit" % what)
-            length = int.from_bytes(block[4:8], "little")
-            state = ET.fromstring(block[8 : 8 + length].decode("utf-8"))
+            block = juce_base64_decode(stored["filterState"])
+            state = saved_state(stored)
             params = state.findall("PARAM")
             if len(params) != 82 or any(p.get("id").startswith("unknown") for p in params):
                 fail("%s: the saved state holds %d parameters" % (what, len(params)))

@@ -1,4 +1,5 @@
 #include "core/SafeFileWrite.h"
+#include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,9 @@ juce::StringArray strayFiles (const juce::File& target)
     return names;
 }
 
-struct ScopedFolder
-{
-    juce::File folder = juce::File::createTempFile ("save");
-    ScopedFolder() { folder.createDirectory(); }
-    ~ScopedFolder() { folder.deleteRecursively(); }
-};
-
 TEST (SafeFileWrite, ReplacesTheTargetWithExactlyTheBytesGiven)
 {
-    ScopedFolder scope;
+    vorrels::test::ScopedFolder scope ("save");
     const auto target = scope.folder.getChildFile ("preset.xml");
 
     ASSERT_TRUE (vorrels::core::replaceFileSafely (target, juce::String ("first")).wasOk());
@@ -47,7 +41,7 @@ TEST (SafeFileWrite, ReplacesTheTargetWithExactlyTheBytesGiven)
 
 TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
 {
-    ScopedFolder scope;
+    vorrels::test::ScopedFolder scope ("save");
     const struct { const char* what; juce::File target; const char* message; } cases[] = {
         { "missing folder", scope.folder.getChildFile ("none/preset.xml"), "Could not save \"preset.xml\": the folder does not exist." },
         { "a folder", scope.folder, "Could not save" },
@@ -67,7 +61,7 @@ TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
 // stays whole and the failure is reported.
 TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
 {
-    ScopedFolder scope;
+    vorrels::test::ScopedFolder scope ("save");
     const auto target = scope.folder.getChildFile ("preset.xml");
     const auto good = bigText (3000);
     ASSERT_TRUE (vorrels::core::replaceFileSafely (target, good).wasOk());
@@ -93,7 +87,7 @@ TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
 // A real nearly full file system, where this machine lets the test mount one.
 TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
 {
-    ScopedFolder scope;
+    vorrels::test::ScopedFolder scope ("save");
     const auto mountPoint = scope.folder.getFullPathName();
     const auto mount = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint + "' 2>/dev/null";
     if (std::system (mount.toRawUTF8()) != 0)

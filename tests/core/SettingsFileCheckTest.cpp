@@ -2,6 +2,7 @@
 // standalone wrapper reading what it opened.
 #include "core/PluginProcessor.h"
 #include "core/SettingsFile.h"
+#include "support/ScopedFolder.h"
 #include "ui/editor/SharedSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -14,11 +15,9 @@ using vorrels::core::SettingsFileCheck;
 
 namespace
 {
-struct ScopedFolder
+struct ScopedFolder : vorrels::test::ScopedFolder
 {
-    juce::File folder = juce::File::createTempFile ("settings");
-    ScopedFolder() { folder.createDirectory(); }
-    ~ScopedFolder() { folder.deleteRecursively(); }
+    ScopedFolder() : vorrels::test::ScopedFolder ("settings") {}
     juce::File settings() const { return folder.getChildFile ("Vorrels.settings"); }
 };
 

@@ -1,6 +1,7 @@
 // Saving the settings file: the same document PropertiesFile writes, and a save that cannot write
 // everything keeps the file on disk as it was.
 #include "core/SettingsFile.h"
+#include "support/ScopedFolder.h"
 #include "ui/editor/SharedSettings.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,9 @@ using vorrels::core::SettingsFile;
 
 namespace
 {
-struct ScopedFolder
+struct ScopedFolder : vorrels::test::ScopedFolder
 {
-    juce::File folder = juce::File::createTempFile ("settings");
-    ScopedFolder() { folder.createDirectory(); }
-    ~ScopedFolder() { folder.deleteRecursively(); }
+    ScopedFolder() : vorrels::test::ScopedFolder ("settings") {}
     juce::File settings() const { return folder.getChildFile ("Vorrels.settings"); }
 };
 

@@ -44,6 +44,21 @@ struct EditorFixture : ::testing::Test
         juce::Timer& timer = *editor;
         timer.timerCallback();
     }
+
+    /** Stands in for the "Replace preset" question: counts it, checks the file it names, and keeps the
+        replacing for the test to run as the user's Replace. */
+    int asked = 0;
+    std::function<void()> pendingReplace;
+
+    void answerReplaceQuestionsAbout (const juce::String& expectedFileName)
+    {
+        editor->confirmReplace = [this, expectedFileName] (const juce::String& fileName, std::function<void()> replace)
+        {
+            ++asked;
+            EXPECT_EQ (fileName, expectedFileName);
+            pendingReplace = std::move (replace);
+        };
+    }
 };
 } // namespace
 
@@ -250,14 +265,7 @@ TEST_F (EditorFixture, SaveAsNeverReplacesSilently)
 {
     const auto folder = vorrels::ui::userPresetFolder();
     folder.createDirectory();
-    int asked = 0;
-    std::function<void()> pendingReplace;
-    editor->confirmReplace = [&] (const juce::String& fileName, std::function<void()> replace)
-    {
-        ++asked;
-        EXPECT_EQ (fileName, "a_b.xml");
-        pendingReplace = std::move (replace);
-    };
+    answerReplaceQuestionsAbout ("a_b.xml");
 
     editor->saveAsNamed ("  a/b  ", folder);
     const auto file = folder.getChildFile ("a_b.xml");
@@ -404,14 +412,7 @@ TEST_F (EditorFixture, PlainSaveAsksBeforeReplacingAnotherPreset)
 {
     const auto folder = vorrels::ui::userPresetFolder();
     folder.createDirectory();
-    int asked = 0;
-    std::function<void()> pendingReplace;
-    editor->confirmReplace = [&] (const juce::String& fileName, std::function<void()> replace)
-    {
-        ++asked;
-        EXPECT_EQ (fileName, "Big_Bass_ 2.xml");
-        pendingReplace = std::move (replace);
-    };
+    answerReplaceQuestionsAbout ("Big_Bass_ 2.xml");
 
     editor->saveAsNamed ("Big:Bass/ 2", folder);
     const auto file = folder.getChildFile ("Big_Bass_ 2.xml");

@@ -1,4 +1,5 @@
 #include "ui/editor/UserPresetFiles.h"
+#include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,6 @@ using namespace vorrels::ui;
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-struct TempFolder
-{
-    juce::File folder = juce::File::createTempFile ("presets");
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder()
-    {
-        chmod (folder.getFullPathName().toRawUTF8(), 0755);
-        folder.deleteRecursively();
-    }
-};
 
 std::unique_ptr<juce::XmlElement> smallPreset (const char* cutoff)
 {
@@ -68,7 +58,7 @@ TEST (UserPresetFiles, FileNamesAreSafeAndKeepEveryScript)
 
 TEST (UserPresetFiles, WritesCrlfXmlThroughATemporaryFile)
 {
-    TempFolder temp;
+    vorrels::test::ScopedFolder temp ("presets");
     const auto target = temp.folder.getChildFile ("Big_Bass_ 2.xml");
 
     ASSERT_TRUE (writePresetFile (*smallPreset ("632.4555"), target));
@@ -98,7 +88,7 @@ TEST (UserPresetFiles, AFailedWriteLeavesTheOldFileIntact)
     if (runningAsRoot())
         return; // permissions below do not bind root
 
-    TempFolder temp;
+    vorrels::test::ScopedFolder temp ("presets");
     const auto target = temp.folder.getChildFile ("keep.xml");
     ASSERT_TRUE (writePresetFile (*smallPreset ("100"), target));
     const auto before = target.loadFileAsString();
@@ -110,7 +100,7 @@ TEST (UserPresetFiles, AFailedWriteLeavesTheOldFileIntact)
 
 TEST (UserPresetFiles, ATargetThatCannotBeReplacedFails)
 {
-    TempFolder temp;
+    vorrels::test::ScopedFolder temp ("presets");
     // A folder where the file should go cannot be replaced by a file, even by root.
     const auto target = temp.folder.getChildFile ("taken.xml");
     ASSERT_TRUE (target.createDirectory());
@@ -126,7 +116,7 @@ TEST (UserPresetFiles, ATargetThatCannotBeReplacedFails)
 
 TEST (UserPresetFiles, ReadingAcceptsOnlyParameterDocuments)
 {
-    TempFolder temp;
+    vorrels::test::ScopedFolder temp ("presets");
     const struct
     {
         const char* fileName;
@@ -172,7 +162,7 @@ TEST (UserPresetFiles, TheUserFolderIsUnderTheApplicationData)
 // keeps to what leaves room for both, cut on a character boundary however many bytes a character takes.
 TEST (UserPresetFiles, LongNamesInAnyScriptFitTheFileNameBudget)
 {
-    TempFolder temp;
+    vorrels::test::ScopedFolder temp ("presets");
     const auto bass = utf8 ("\xe4\xbd\x8e"); // a CJK character: 3 bytes in UTF-8
     const auto cyrillic = utf8 ("\xd0\x91"); // 2 bytes
 

@@ -1,0 +1,83 @@
+"""What the real-application tests share: X input through xdotool, the settings file and the state the
+application stores in it (JUCE's own base64 of its state block)."""
+import os
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def juce_base64_encode(data):
+    """JUCE's MemoryBlock::toBase64Encoding: "<size>.<6-bit groups, least significant first>"."""
+    count = (len(data) * 8 + 5) // 6
+    padded = data + b"\0" * (-len(data) % 3)
+    chars = []
+    for i in range(0, len(padded), 3):
+        v = padded[i] | padded[i + 1] << 8 | padded[i + 2] << 16
+        chars.extend(JUCE_BASE64[(v >> s) & 63] for s in (0, 6, 12, 18))
+    return "%d.%s" % (len(data), "".join(chars[:count]))
+
+
+def juce_base64_decode(text):
+    size, _, chars = text.partition(".")
+    out = bytearray()
+    for i in range(0, len(chars), 4):
+        v = 0
+        for k, c in enumerate(chars[i : i + 4]):
+            v |= JUCE_BASE64.index(c) << (6 * k)
+        out += v.to_bytes(3, "little")
+    return bytes(out[: int(size)])
+
+
+def state_block(body):
+    """A saved-state block around the given XML bytes, as the processor writes it."""
+    return b"VC2!" + len(body).to_bytes(4, "little") + body + b"\0"
+
+
+def settings_path(home):
+    return os.path.join(home, ".config", "Vorrels.settings")
+
+
+def read_settings(home):
+    """The settings file's keys and values; empty when there is no file."""
+    path = settings_path(home)
+    if not os.path.exists(path):
+        return {}
+    return {v.get("name"): v.get("val") for v in ET.parse(path).getroot().iter("VALUE")}
+
+
+def saved_state(settings):
+    """The root element of the state stored in the settings."""
+    block = juce_base64_decode(settings["filterState"])
+    if block[:4] != b"VC2!":
+        fail("the saved state is not a state block")
+    length = int.from_bytes(block[4:8], "little")
+    return ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
+
+
+def window_geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def wait_for_window(name, seconds=10):
+    """The newest visible window whose title matches the pattern, or None after the given time."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        ids = xdotool("search", "--onlyvisible", "--name", name).split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.1)
+    return None
