@@ -15,30 +15,17 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+import apptest
+from apptest import fail, read_settings, state_block, window_geometry, xdotool
+
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
 SAVE_TITLE = "Save current state"
 REFUSED_TITLE = "State not loaded"
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
 
 
 def windows(title):
     return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
-
-
-def geometry(window):
-    out = xdotool("getwindowgeometry", "--shell", window)
-    values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def move_and_click(x, y):
@@ -49,35 +36,29 @@ def move_and_click(x, y):
     xdotool("click", "1")
 
 
-def juce_base64_decode(text):
-    size, _, chars = text.partition(".")
-    out = bytearray()
-    for i in range(0, len(chars), 4):
-        v = 0
-        for k, c in enumerate(chars[i : i + 4]):
-            v |= JUCE_BASE64.index(c) << (6 * k)
-        out += v.to_bytes(3, "little")
-    return bytes(out[: int(size)])
-
-
-def block_state(block):
-    """(preset name, drive value) of a saved-state block."""
-    length = int.from_bytes(block[4:8], "little")
-    state = ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8"))
+def preset_and_drive(state):
+    """(preset name, drive value) of a state's root element."""
     drive = next(p.get("value") for p in state.iter("PARAM") if p.get("id") == "drive")
     return state.find("UISTATE").get("presetName", ""), float(drive)
 
 
 def saved_state(home):
     """The state the application saved in its settings file at quit."""
-    root = ET.parse(os.path.join(home, ".config", "Vorrels.settings")).getroot()
-    stored = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
-    return block_state(juce_base64_decode(stored["filterState"]))
+    return preset_and_drive(apptest.saved_state(read_settings(home)))
+
+
+def file_state(path):
+    """The state in a state file: the same block the settings file keeps."""
+    with open(path, "rb") as f:
+        block = f.read()
+    if block[:4] != b"VC2!":
+        fail("the saved state file is not a state block")
+    length = int.from_bytes(block[4:8], "little")
+    return preset_and_drive(ET.fromstring(block[8 : 8 + length].rstrip(b"\0").decode("utf-8")))
 
 
 def state_file(xml):
-    body = xml.encode("utf-8")
-    return b"VC2!" + (len(body) + 1).to_bytes(4, "little") + body + b"\0"
+    return state_block(xml.encode("utf-8"))
 
 
 class App:
@@ -103,7 +84,7 @@ class App:
 
     def options(self, entry_downs):
         """Opens the title bar's "Options" menu with a click and picks an entry by arrow keys."""
-        x, y, _, _ = geometry(self.window)
+        x, y, _, _ = window_geometry(self.window)
         xdotool("windowraise", self.window)
         move_and_click(x + 30, y + 14)
         time.sleep(0.5)
@@ -120,7 +101,7 @@ class App:
         if dialog is None:
             fail("no \"%s\" dialog after the menu entry" % title)
         # The dialog's file name box sits 62 px above its bottom edge.
-        dx, dy, dw, dh = geometry(dialog)
+        dx, dy, dw, dh = window_geometry(dialog)
         move_and_click(dx + dw // 2, dy + dh - 62)
         time.sleep(0.3)
         xdotool("key", "ctrl+a")
@@ -147,7 +128,7 @@ class App:
         if alert is None:
             fail("loading %s was not refused in a message" % name)
         # A real click on the message's only button, at the middle of its bottom row.
-        x, y, w, h = geometry(alert)
+        x, y, w, h = window_geometry(alert)
         move_and_click(x + w // 2, y + h - 28)
         deadline = time.time() + 5
         while time.time() < deadline and windows(REFUSED_TITLE):
@@ -164,7 +145,7 @@ class App:
 
     def quit(self):
         """The title bar's close button: the application saves its state and settings and quits."""
-        x, y, width, height = geometry(self.window)
+        x, y, width, height = window_geometry(self.window)
         # The editor is at one of its four scales; the frame adds a border all round and a title bar.
         scale = min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
         border = (width - round(1100 * scale)) // 2
@@ -232,9 +213,8 @@ def main():
         app = None
         if saved_state(home) != ("From a state file", 7.0):
             fail("the good file did not load: %r" % (saved_state(home),))
-        with open(saved, "rb") as f:
-            if block_state(f.read()) != ("From a state file", 7.0):
-                fail("the saved state file is not the state")
+        if file_state(saved) != ("From a state file", 7.0):
+            fail("the saved state file is not the state")
 
         # The menu's other entries do as before: the audio settings open, a reset brings the default back.
         app = App(home)

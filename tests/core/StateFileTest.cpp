@@ -1,4 +1,5 @@
 #include "core/StateFile.h"
+#include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,9 @@ namespace
 using vorrels::core::loadStateFile;
 using vorrels::core::saveStateFile;
 
-struct ScopedFolder
+struct ScopedFolder : vorrels::test::ScopedFolder
 {
-    juce::File folder = juce::File::createTempFile ("state");
-    ScopedFolder() { folder.createDirectory(); }
-    ~ScopedFolder() { folder.deleteRecursively(); }
+    ScopedFolder() : vorrels::test::ScopedFolder ("state") {}
     juce::File file (const char* name) const { return folder.getChildFile (name); }
 };
 
@@ -37,12 +36,12 @@ juce::MemoryBlock stateOf (VorrelsAudioProcessor& p)
     return block;
 }
 
-/** A saved-state block as the processor writes one: magic, length word (text and its zero), text, zero. */
+/** A saved-state block as the processor writes one: magic, length word, text, zero. */
 juce::MemoryBlock block (const juce::MemoryBlock& text, juce::uint32 magic = 0x21324356)
 {
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
-    out.writeInt ((int) text.getSize() + 1);
+    out.writeInt ((int) text.getSize());
     out.write (text.getData(), text.getSize());
     out.writeByte (0);
     return out.getMemoryBlock();
