@@ -1,6 +1,7 @@
 """What the real-application tests share: X input through xdotool, the settings file and the state the
 application stores in it (JUCE's own base64 of its state block)."""
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -81,3 +82,17 @@ def wait_for_window(name, seconds=10):
             return ids[-1]
         time.sleep(0.1)
     return None
+
+
+def skip_without_x():
+    """Exits as skipped (77) where there is no display or no xdotool to drive it."""
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+        print("no display or no xdotool: skipped")
+        sys.exit(77)
+
+
+def write_file(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from apptest import fail, juce_base64_encode, state_block, xdotool
+from apptest import fail, juce_base64_encode, skip_without_x, state_block, xdotool
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -284,9 +284,7 @@ def window_size(window):
 
 
 def main():
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no display or no xdotool: skipped")
-        sys.exit(77)
+    skip_without_x()
 
     only = sys.argv[2] if len(sys.argv) > 2 else None
     for name, data in BAD_KINDS:

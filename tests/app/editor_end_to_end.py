@@ -24,7 +24,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import fail, read_settings, saved_state, window_geometry, xdotool
+from apptest import fail, read_settings, saved_state, skip_without_x, window_geometry, xdotool
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -161,9 +161,7 @@ class App:
 
 
 def main():
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no display or no xdotool: skipped")
-        sys.exit(77)
+    skip_without_x()
 
     presets = [(p.get("displayName"), p.get("xml")) for p in ET.parse(MANIFEST).getroot().iter("preset")]
     names = [name for name, _ in presets]

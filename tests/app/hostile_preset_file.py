@@ -15,7 +15,7 @@ import tempfile
 import time
 
 import apptest
-from apptest import fail, read_settings, wait_for_window, window_geometry, xdotool
+from apptest import fail, read_settings, skip_without_x, wait_for_window, window_geometry, write_file, xdotool
 
 APP = sys.argv[1]
 
@@ -94,32 +94,23 @@ class App:
             self.process.wait()
 
 
-def write(folder, name, data):
-    path = os.path.join(folder, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
-
-
 def main():
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no display or no xdotool: skipped")
-        sys.exit(77)
+    skip_without_x()
 
     home = tempfile.mkdtemp(prefix="vorrels-files-")
     files = os.path.join(home, "files")
     os.makedirs(files)
     bad = [
-        write(files, "deep.xml", b"<PARAMS>" + b"<a>" * 40000 + b"</a>" * 40000 + b"</PARAMS>"),
-        write(files, "entity.xml", b'<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>'),
-        write(files, "external.xml", b'<!DOCTYPE PARAMS [<!ENTITY f SYSTEM "/etc/hostname">]>'
+        write_file(files, "deep.xml", b"<PARAMS>" + b"<a>" * 40000 + b"</a>" * 40000 + b"</PARAMS>"),
+        write_file(files, "entity.xml", b'<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>'),
+        write_file(files, "external.xml", b'<!DOCTYPE PARAMS [<!ENTITY f SYSTEM "/etc/hostname">]>'
                                      b'<PARAMS displayName="&f;"><PARAM id="drive" value="7"/></PARAMS>'),
-        write(files, "cut.xml", b'<PARAMS displayName="Bass \xe2\x80'),
-        write(files, "other.xml", b'<OTHER><PARAM id="drive" value="7"/></OTHER>'),
-        write(files, "huge.xml", b"<PARAMS/>"),
+        write_file(files, "cut.xml", b'<PARAMS displayName="Bass \xe2\x80'),
+        write_file(files, "other.xml", b'<OTHER><PARAM id="drive" value="7"/></OTHER>'),
+        write_file(files, "huge.xml", b"<PARAMS/>"),
     ]
     os.truncate(bad[-1], 50 * 1024 * 1024)
-    good = write(files, "good.xml", b'<PARAMS displayName="Good one"><PARAM id="drive" value="7"/></PARAMS>')
+    good = write_file(files, "good.xml", b'<PARAMS displayName="Good one"><PARAM id="drive" value="7"/></PARAMS>')
 
     app = None
     try:

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 from apptest import (fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state, settings_path,
-                     state_block, xdotool)
+                    skip_without_x, state_block, xdotool)
 
 APP = sys.argv[1]
 
@@ -107,9 +107,7 @@ class App:
 
 
 def main():
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no display or no xdotool: skipped")
-        sys.exit(77)
+    skip_without_x()
 
     with open("/etc/hostname", errors="replace") as f:
         hostname = f.read().split()

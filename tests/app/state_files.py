@@ -16,7 +16,7 @@ import time
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import fail, read_settings, state_block, window_geometry, xdotool
+from apptest import fail, read_settings, skip_without_x, state_block, window_geometry, write_file, xdotool
 
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
@@ -165,30 +165,21 @@ class App:
             self.process.wait()
 
 
-def write(folder, name, data):
-    path = os.path.join(folder, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
-
-
 def main():
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no display or no xdotool: skipped")
-        sys.exit(77)
+    skip_without_x()
 
     home = tempfile.mkdtemp(prefix="vorrels-state-")
     files = os.path.join(home, "files")
     os.makedirs(files)
     good_xml = '<PARAMS><PARAM id="drive" value="7"/><UISTATE presetName="From a state file"/></PARAMS>'
-    huge = write(files, "huge.state", state_file(good_xml))
+    huge = write_file(files, "huge.state", state_file(good_xml))
     os.truncate(huge, 50 << 30)
     bad = [
         huge,
-        write(files, "magic.state", b"XXXX" + state_file(good_xml)[4:]),
-        write(files, "entity.state", state_file('<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>')),
+        write_file(files, "magic.state", b"XXXX" + state_file(good_xml)[4:]),
+        write_file(files, "entity.state", state_file('<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>')),
     ]
-    good = write(files, "good.state", state_file(good_xml))
+    good = write_file(files, "good.state", state_file(good_xml))
     saved = os.path.join(files, "saved.state")
 
     app = None

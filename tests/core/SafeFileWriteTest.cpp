@@ -1,4 +1,5 @@
 #include "core/SafeFileWrite.h"
+#include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,17 +67,12 @@ TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
     const auto good = bigText (3000);
     ASSERT_TRUE (vorrels::core::replaceFileSafely (target, good).wasOk());
 
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    const auto result = vorrels::core::replaceFileSafely (target, bigText (65536));
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
+    const auto result = [&]
+    {
+        const vorrels::test::ScopedFileSizeLimit limit (4096);
+        EXPECT_TRUE (limit.isActive());
+        return vorrels::core::replaceFileSafely (target, bigText (65536));
+    }();
 
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
@@ -88,32 +84,20 @@ TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
 TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
 {
     vorrels::test::ScopedFolder scope ("save");
-    const auto mountPoint = scope.folder.getFullPathName();
-    const auto mount = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint + "' 2>/dev/null";
-    if (std::system (mount.toRawUTF8()) != 0)
+    vorrels::test::ScopedTmpfs tmpfs (scope.folder);
+    if (! tmpfs.isMounted())
         GTEST_SKIP() << "no tmpfs mount here";
 
     const auto target = scope.folder.getChildFile ("preset.xml");
     const auto good = bigText (8192);
     const auto saved = vorrels::core::replaceFileSafely (target, good);
 
-    // Fill what is left but a few KiB.
-    {
-        juce::FileOutputStream filler (scope.folder.getChildFile ("filler"));
-        const auto block = bigText (4096);
-        for (int i = 0; i < 64 && juce::File (mountPoint).getBytesFreeOnVolume() > 12 * 1024; ++i)
-        {
-            filler.writeText (block, false, false, nullptr);
-            filler.flush();
-        }
-    }
+    vorrels::test::fillVolume (scope.folder, 12 * 1024); // all but a few KiB
 
     const auto result = vorrels::core::replaceFileSafely (target, bigText (32768));
     const auto kept = target.loadFileAsString();
     auto stray = strayFiles (target);
     stray.removeString ("filler");
-
-    std::system (("umount '" + mountPoint + "'").toRawUTF8());
 
     ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
     EXPECT_TRUE (result.failed());

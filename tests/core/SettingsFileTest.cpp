@@ -1,10 +1,13 @@
 // Saving the settings file: the same document PropertiesFile writes, and a save that cannot write
 // everything keeps the file on disk as it was.
 #include "core/SettingsFile.h"
+#include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
 #include "ui/editor/SharedSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <csignal>
 #include <cstdlib>
@@ -98,37 +101,17 @@ struct FailingWrites
     void (*end) (const ScopedFolder&);
 };
 
-rlimit savedLimit {};
-void (*savedHandler) (int) = nullptr;
+std::optional<vorrels::test::ScopedFileSizeLimit> fileSizeLimit;
 
 bool limitFileSize (const ScopedFolder&)
 {
-    if (getrlimit (RLIMIT_FSIZE, &savedLimit) != 0)
-        return false;
-    savedHandler = std::signal (SIGXFSZ, SIG_IGN);
-    auto limited = savedLimit;
-    limited.rlim_cur = 4096;
-    return setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    fileSizeLimit.emplace (4096);
+    return fileSizeLimit->isActive();
 }
 
-void liftFileSizeLimit (const ScopedFolder&)
-{
-    setrlimit (RLIMIT_FSIZE, &savedLimit);
-    std::signal (SIGXFSZ, savedHandler);
-}
+void liftFileSizeLimit (const ScopedFolder&) { fileSizeLimit.reset(); }
 
-bool fillDisk (const ScopedFolder& scope)
-{
-    // Leaves about 4 KiB free.
-    juce::FileOutputStream filler (scope.folder.getChildFile ("filler"));
-    const auto block = bigText (4096);
-    for (int i = 0; i < 64 && scope.folder.getBytesFreeOnVolume() > 8 * 1024; ++i)
-    {
-        filler.writeText (block, false, false, nullptr);
-        filler.flush();
-    }
-    return scope.folder.getBytesFreeOnVolume() <= 8 * 1024;
-}
+bool fillDisk (const ScopedFolder& scope) { return vorrels::test::fillVolume (scope.folder, 8 * 1024); }
 
 void emptyDisk (const ScopedFolder& scope) { scope.folder.getChildFile ("filler").deleteFile(); }
 
@@ -136,17 +119,6 @@ const FailingWrites failingWrites[] = {
     { "file size limit", limitFileSize, liftFileSizeLimit },
     { "nearly full tmpfs", fillDisk, emptyDisk },
 };
-
-bool mountTmpfs (const ScopedFolder& scope)
-{
-    const auto command = "mount -t tmpfs -o size=64k tmpfs '" + scope.folder.getFullPathName() + "' 2>/dev/null";
-    return std::system (command.toRawUTF8()) == 0;
-}
-
-void unmount (const ScopedFolder& scope)
-{
-    std::system (("umount '" + scope.folder.getFullPathName() + "'").toRawUTF8());
-}
 
 // The wrapper's saves (a change of its keys) and the interface's (an explicit save) on a disk that
 // takes only part of the file: the good file stays byte for byte, no temporary file is left, and the
@@ -158,7 +130,8 @@ TEST (SettingsFile, ASaveThatCannotWriteEverythingKeepsTheGoodFile)
         SCOPED_TRACE (way.name);
         ScopedFolder scope;
         const bool onTmpfs = juce::String (way.name).contains ("tmpfs");
-        if (onTmpfs && ! mountTmpfs (scope))
+        std::optional<vorrels::test::ScopedTmpfs> tmpfs;
+        if (onTmpfs && ! tmpfs.emplace (scope.folder).isMounted())
         {
             std::cout << "no tmpfs mount here: " << way.name << " skipped\n";
             continue;
@@ -199,11 +172,7 @@ TEST (SettingsFile, ASaveThatCannotWriteEverythingKeepsTheGoodFile)
             ADD_FAILURE() << "could not make writes fail";
         }
 
-        if (onTmpfs)
-        {
-            settings.onSaveFailed = nullptr;
-            unmount (scope);
-        }
+        settings.onSaveFailed = nullptr;
     }
 }
 } // namespace

@@ -1,7 +1,10 @@
 #include "core/StateFile.h"
+#include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <csignal>
 #include <cstdlib>
@@ -234,37 +237,18 @@ juce::StringArray strayFiles (const ScopedFolder& scope, const juce::File& targe
     return names;
 }
 
-rlimit savedLimit {};
-void (*savedHandler) (int) = nullptr;
+std::optional<vorrels::test::ScopedFileSizeLimit> fileSizeLimit;
 
 bool limitFileSize (const ScopedFolder&)
 {
-    if (getrlimit (RLIMIT_FSIZE, &savedLimit) != 0)
-        return false;
-    savedHandler = std::signal (SIGXFSZ, SIG_IGN);
-    auto limited = savedLimit;
-    limited.rlim_cur = 2048;
-    return setrlimit (RLIMIT_FSIZE, &limited) == 0;
+    fileSizeLimit.emplace (2048);
+    return fileSizeLimit->isActive();
 }
 
-void liftFileSizeLimit (const ScopedFolder&)
-{
-    setrlimit (RLIMIT_FSIZE, &savedLimit);
-    std::signal (SIGXFSZ, savedHandler);
-}
+void liftFileSizeLimit (const ScopedFolder&) { fileSizeLimit.reset(); }
 
-bool fillDisk (const ScopedFolder& scope)
-{
-    // Leaves at most 4 KiB free: less than a state.
-    juce::FileOutputStream filler (scope.file ("filler"));
-    const auto block = juce::String::repeatedString ("0123456789abcdef", 256);
-    for (int i = 0; i < 64 && scope.folder.getBytesFreeOnVolume() > 4 * 1024; ++i)
-    {
-        filler.writeText (block, false, false, nullptr);
-        filler.flush();
-    }
-    return scope.folder.getBytesFreeOnVolume() <= 4 * 1024;
-}
+// Leaves at most 4 KiB free: less than a state.
+bool fillDisk (const ScopedFolder& scope) { return vorrels::test::fillVolume (scope.folder, 4 * 1024); }
 
 void emptyDisk (const ScopedFolder& scope) { scope.file ("filler").deleteFile(); }
 
@@ -289,9 +273,8 @@ TEST (StateFile, ASaveThatCannotWriteEverythingKeepsTheOldFile)
     {
         SCOPED_TRACE (way.name);
         ScopedFolder scope;
-        if (way.onTmpfs
-            && std::system (("mount -t tmpfs -o size=64k tmpfs '" + scope.folder.getFullPathName() + "' 2>/dev/null")
-                                .toRawUTF8()) != 0)
+        std::optional<vorrels::test::ScopedTmpfs> tmpfs;
+        if (way.onTmpfs && ! tmpfs.emplace (scope.folder).isMounted())
         {
             std::cout << "no tmpfs mount here: " << way.name << " skipped\n";
             continue;
@@ -316,8 +299,7 @@ TEST (StateFile, ASaveThatCannotWriteEverythingKeepsTheOldFile)
         juce::MemoryBlock kept;
         file.loadFileAsData (kept);
         const auto stray = strayFiles (scope, file);
-        if (way.onTmpfs)
-            std::system (("umount '" + scope.folder.getFullPathName() + "'").toRawUTF8());
+        tmpfs.reset();
 
         ASSERT_TRUE (failing) << "could not make writes fail";
         EXPECT_TRUE (result.failed());

@@ -2,6 +2,7 @@
 // editor and the processor's setStateInformation. Nothing changes, nothing crashes, the user is told.
 #include "ui/editor/Editor.h"
 
+#include "support/FailingWrites.h"
 #include "support/ScopedSettingsHome.h"
 #include "ui/UiTestBench.h"
 #include "ui/editor/UserPresetFiles.h"
@@ -233,17 +234,12 @@ TEST_F (HostileFiles, AFailedSaveKeepsTheOldFileAndSaysSo)
     const auto good = target.loadFileAsString();
     bench.setValue ("drive", 8.0f);
 
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    const bool written = editor->writeUserPreset (folder, "murk line");
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
+    const bool written = [&]
+    {
+        const vorrels::test::ScopedFileSizeLimit limit (1024);
+        EXPECT_TRUE (limit.isActive());
+        return editor->writeUserPreset (folder, "murk line");
+    }();
 
     EXPECT_FALSE (written);
     EXPECT_EQ (target.loadFileAsString(), good);
