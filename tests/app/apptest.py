@@ -84,6 +84,37 @@ def wait_for_window(name, seconds=10):
     return None
 
 
+class AppProcess:
+    """The real application with a private HOME, its output kept in HOME/app.log."""
+
+    def __init__(self, app, home):
+        self.log_path = os.path.join(home, "app.log")
+        self.log = open(self.log_path, "a")
+        self.process = subprocess.Popen([app], env=dict(os.environ, HOME=home), stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def output(self):
+        """The end of what the application printed."""
+        with open(self.log_path, errors="replace") as f:
+            return f.read()[-2000:]
+
+    def wait_quit(self, after, seconds=15, expect_code=0):
+        """Waits for the application to end, fails when it does not or ends with another code than expected."""
+        try:
+            code = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            fail("the application did not quit after %s" % after)
+        if expect_code is not None and code != expect_code:
+            fail("the application quit with code %d: %s" % (code, self.output()))
+        return code
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
 def skip_without_x():
     """Exits as skipped (77) where there is no display or no xdotool to drive it."""
     if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from apptest import fail, juce_base64_encode, skip_without_x, state_block, xdotool
+from apptest import AppProcess, fail, juce_base64_encode, skip_without_x, state_block, xdotool
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -67,11 +67,9 @@ def damaged_files(home):
     return sorted(glob.glob(settings_file(home) + ".damaged-*"))
 
 
-class App:
+class App(AppProcess):
     def __init__(self, home):
-        self.log = open(os.path.join(home, "app.log"), "a")
-        self.process = subprocess.Popen([APP], env=dict(os.environ, HOME=home),
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        super().__init__(APP, home)
         self.window = self.wait_for(MAIN_TITLE, 20)
         if self.window is None:
             self.kill()
@@ -109,18 +107,7 @@ class App:
     def quit(self):
         """Ctrl-C: the application quits as from its menu, and the wrapper saves its settings."""
         self.process.send_signal(signal.SIGINT)
-        try:
-            code = self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            fail("the application did not quit")
-        if code != 0:
-            fail("the application quit with code %d" % code)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.wait_quit("Ctrl-C")
 
 
 def start_on_bad_file(name, data):

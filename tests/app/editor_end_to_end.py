@@ -24,7 +24,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import fail, read_settings, saved_state, skip_without_x, window_geometry, xdotool
+from apptest import AppProcess, fail, read_settings, saved_state, skip_without_x, window_geometry, xdotool
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -63,11 +63,9 @@ def wait_for_file(path, seconds=20):
     fail("no file %s within %d s" % (path, seconds))
 
 
-class App:
+class App(AppProcess):
     def __init__(self, home):
-        env = dict(os.environ, HOME=home)
-        self.log = open(os.path.join(home, "app.log"), "w")
-        self.process = subprocess.Popen([APP], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        super().__init__(APP, home)
         self.window = None
         deadline = time.time() + 20
         while time.time() < deadline:
@@ -147,17 +145,8 @@ class App:
             xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
             subprocess.run(["/usr/bin/convert", "xwd:-", os.path.join(SHOTS, name + ".png")], input=xwd)
 
-    def wait_exit(self, seconds=15):
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            fail("the application did not quit after its close button")
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+    def wait_exit(self):
+        return self.wait_quit("its close button", expect_code=None)
 
 
 def main():

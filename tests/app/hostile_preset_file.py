@@ -9,13 +9,13 @@ display or xdotool.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 import apptest
-from apptest import fail, read_settings, skip_without_x, wait_for_window, window_geometry, write_file, xdotool
+from apptest import (AppProcess, fail, read_settings, skip_without_x, wait_for_window, window_geometry,
+                    write_file, xdotool)
 
 APP = sys.argv[1]
 
@@ -36,11 +36,9 @@ def move_and_click(x, y, button="1"):
     xdotool("click", button)
 
 
-class App:
+class App(AppProcess):
     def __init__(self, home):
-        self.log = open(os.path.join(home, "app.log"), "w")
-        self.process = subprocess.Popen([APP], env=dict(os.environ, HOME=home), stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        super().__init__(APP, home)
         self.window = wait_for_window("^Vorrels$", 20)
         if self.window is None:
             fail("no Vorrels window within 20 s")
@@ -81,17 +79,7 @@ class App:
     def quit(self):
         x, y, width, _ = window_geometry(self.window)
         move_and_click(x + width - self.border - self.title_bar // 2, y + self.border + self.title_bar // 2)
-        try:
-            code = self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the application did not quit after its close button")
-        if code != 0:
-            fail("the application quit with %d" % code)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.wait_quit("its close button")
 
 
 def main():

@@ -9,13 +9,12 @@ button, and leaves a clean state that holds nothing of the bad one. Exit 77 (ski
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-from apptest import (fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state, settings_path,
-                    skip_without_x, state_block, xdotool)
+from apptest import (AppProcess, fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state,
+                    settings_path, skip_without_x, state_block, xdotool)
 
 APP = sys.argv[1]
 
@@ -40,12 +39,9 @@ def bad_states():
     ]
 
 
-class App:
+class App(AppProcess):
     def __init__(self, home):
-        env = dict(os.environ, HOME=home)
-        self.log_path = os.path.join(home, "app.log")
-        self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen([APP], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        super().__init__(APP, home)
         self.window = None
         deadline = time.time() + 20
         while time.time() < deadline:
@@ -61,10 +57,6 @@ class App:
         time.sleep(1.0)
         if self.process.poll() is not None:
             fail("the application exited after opening its window: " + self.output())
-
-    def output(self):
-        with open(self.log_path, errors="replace") as f:
-            return f.read()[-2000:]
 
     def close_settings_message(self):
         """The start-up check keeps a settings file with a hostile state aside and says so: OK first."""
@@ -93,17 +85,7 @@ class App:
         xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
         time.sleep(0.2)
         xdotool("click", "1")
-        try:
-            code = self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the application did not quit after its close button")
-        if code != 0:
-            fail("the application quit with %d: %s" % (code, self.output()))
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.wait_quit("its close button")
 
 
 def main():

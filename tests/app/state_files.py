@@ -9,14 +9,14 @@ and reset to the default. Exit 77 (skipped) without a display or xdotool.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import fail, read_settings, skip_without_x, state_block, window_geometry, write_file, xdotool
+from apptest import (AppProcess, fail, read_settings, skip_without_x, state_block, window_geometry,
+                    write_file, xdotool)
 
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
@@ -61,11 +61,9 @@ def state_file(xml):
     return state_block(xml.encode("utf-8"))
 
 
-class App:
+class App(AppProcess):
     def __init__(self, home):
-        self.log = open(os.path.join(home, "app.log"), "a")
-        self.process = subprocess.Popen([APP], env=dict(os.environ, HOME=home), stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        super().__init__(APP, home)
         self.window = self.wait_for("Vorrels", 20)
         if self.window is None:
             fail("no Vorrels window within 20 s")
@@ -152,17 +150,7 @@ class App:
         title_bar = height - round(680 * scale) - 2 * border
         xdotool("windowraise", self.window)
         move_and_click(x + width - border - title_bar // 2, y + border + title_bar // 2)
-        try:
-            code = self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            fail("the application did not quit after its close button")
-        if code != 0:
-            fail("the application quit with code %d" % code)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.wait_quit("its close button")
 
 
 def main():
