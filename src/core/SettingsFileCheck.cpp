@@ -1,9 +1,8 @@
 #include "core/SettingsFileCheck.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/SafeFileWrite.h"
 #include "core/SafeXml.h"
-
-#include <optional>
 
 namespace vorrels::core
 {
@@ -107,31 +106,16 @@ juce::String findAudioSetupProblem (const juce::String& text)
     return "its stored audio set-up is damaged or hostile";
 }
 
-/** The file's bytes when it is no larger than the limit allows; never reads more than that. */
-std::optional<juce::MemoryBlock> readAtMost (const juce::File& file, size_t maxBytes)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return std::nullopt;
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
-    return bytes;
-}
-
 juce::String readAndCheck (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    const auto limit = settingsFileLimits().maxBytes;
-
-    if (file.getSize() > (juce::int64) limit)
-        return describe (XmlRefusal::tooLarge);
-
-    auto read = readAtMost (file, limit);
-    if (! read)
-        return describe (XmlRefusal::unreadable);
-
-    bytes = std::move (*read);
-    return findSettingsProblem (bytes.getData(), bytes.getSize());
+    switch (readRegularFile (file, settingsFileLimits().maxBytes, bytes))
+    {
+        case FileReadOutcome::read:       return findSettingsProblem (bytes.getData(), bytes.getSize());
+        case FileReadOutcome::notAFile:   return "it is not a settings file";
+        case FileReadOutcome::tooLarge:   return describe (XmlRefusal::tooLarge);
+        case FileReadOutcome::unreadable: break;
+    }
+    return describe (XmlRefusal::unreadable);
 }
 
 /** Keeps the file that just passed as the last good copy (only when it differs from the one kept). */

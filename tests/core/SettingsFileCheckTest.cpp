@@ -10,6 +10,8 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using vorrels::core::SettingsFile;
 using vorrels::core::SettingsFileCheck;
 
@@ -304,3 +306,17 @@ TEST (SettingsFileCheck, AFileThatCannotBeMovedAsideIsLeftAlone)
     EXPECT_TRUE (read (scope.settings()) == bad);
 }
 } // namespace
+
+// A pipe where the settings file should be (left by another program) would block a plain read until
+// something writes to it: it is refused without waiting and kept aside like any other bad file.
+TEST (SettingsFileCheck, APipeInPlaceOfTheFileIsMovedAsideWithoutWaiting)
+{
+    ScopedFolder scope;
+    ASSERT_EQ (mkfifo (scope.settings().getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto check = vorrels::core::prepareSettingsFile (scope.settings());
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::startedWithDefaults);
+    EXPECT_EQ (check.problem, "it is not a settings file");
+    EXPECT_FALSE (scope.settings().exists());
+    EXPECT_TRUE (check.movedAside.exists());
+}
