@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,18 +80,27 @@ void report (benchmark::State& state, double seconds)
         state.SetIterationTime (seconds);
 }
 
-/** The first draw of one character in the Body role's embedded face; the second draw with the
-    same face when warm is set. */
-void firstDraw (benchmark::State& state, juce::juce_wchar character, bool warm)
+enum class Moment
+{
+    atOnce,     // right after the face was made: whatever it started in the background is waited for
+    afterStart, // a quarter of a second later, as when the window has opened
+    second      // the character's second draw
+};
+
+/** The draw of one character in the Body role's embedded face at the given moment. */
+void firstDraw (benchmark::State& state, juce::juce_wchar character, Moment moment = Moment::atOnce)
 {
     for (auto _ : state)
     {
-        report (state, secondsInFreshProcess ([character, warm]
+        report (state, secondsInFreshProcess ([character, moment]
         {
             const auto font = vorrels::ui::theme::makeRoleFont (vorrels::ui::theme::Body);
             drawOnce (font, 'A'); // the face and JUCE's font list are ready before the clock starts
 
-            if (warm)
+            if (moment == Moment::afterStart)
+                std::this_thread::sleep_for (std::chrono::milliseconds (250));
+
+            if (moment == Moment::second)
                 drawOnce (font, character);
 
             dropCachesIfAsked();
@@ -101,11 +111,13 @@ void firstDraw (benchmark::State& state, juce::juce_wchar character, bool warm)
     }
 }
 
-void firstCyrillic (benchmark::State& state) { firstDraw (state, 0x0416, false); }   // Ж
-void firstGreek (benchmark::State& state) { firstDraw (state, 0x03a9, false); }      // Ω
-void firstHan (benchmark::State& state) { firstDraw (state, 0x4f4e, false); }        // 低
-void firstUnassigned (benchmark::State& state) { firstDraw (state, 0x0378, false); } // no font has it
-void secondCyrillic (benchmark::State& state) { firstDraw (state, 0x0416, true); }
+void firstCyrillic (benchmark::State& state) { firstDraw (state, 0x0416); }   // Ж
+void firstGreek (benchmark::State& state) { firstDraw (state, 0x03a9); }      // Ω
+void firstHan (benchmark::State& state) { firstDraw (state, 0x4f4e); }        // 低
+void firstUnassigned (benchmark::State& state) { firstDraw (state, 0x0378); } // no font has it
+void firstCyrillicAfterStart (benchmark::State& state) { firstDraw (state, 0x0416, Moment::afterStart); }
+void firstUnassignedAfterStart (benchmark::State& state) { firstDraw (state, 0x0378, Moment::afterStart); }
+void secondCyrillic (benchmark::State& state) { firstDraw (state, 0x0416, Moment::second); }
 
 /** JUCE's first typeface of a process: it scans every font file in the font folders first. */
 void juceFontScan (benchmark::State& state)
@@ -127,6 +139,8 @@ BENCHMARK (firstCyrillic)->UseManualTime()->Unit (benchmark::kMillisecond)->Iter
 BENCHMARK (firstGreek)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (firstHan)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (firstUnassigned)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (firstCyrillicAfterStart)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (firstUnassignedAfterStart)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (secondCyrillic)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (juceFontScan)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 

@@ -9,7 +9,7 @@ PACKAGES=(
     cmake g++ make ninja-build pkg-config ccache
     juce-modules-source libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev libfontconfig-dev
     xvfb xauth x11-utils xdotool python3
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
