@@ -2,6 +2,7 @@
 // application class so that the settings file is checked before the wrapper reads it.
 #include "core/SettingsFile.h"
 #include "core/StateFile.h"
+#include "ui/editor/QuitSignals.h"
 #include "ui/editor/SharedSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -167,10 +168,14 @@ public:
                                                         mainWindow.get());
             });
         }
+
+        // Ctrl-C, kill and a closed terminal quit as the close button does, saving the sound.
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
     }
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         mainWindow = nullptr;
         settings->saveIfNeeded();
     }
@@ -240,6 +245,7 @@ private:
 
     std::unique_ptr<core::SettingsFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
     bool toldQuitSaveFailed = false;
 };
