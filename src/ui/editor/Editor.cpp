@@ -611,7 +611,12 @@ bool Editor::loadPresetFile (const juce::File& file)
 
 void Editor::revealUserPresetFolder()
 {
-    revealFolder (userPresetFolder());
+    const auto folder = userPresetFolder();
+    revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
+    {
+        if (safe != nullptr)
+            safe->showNotice ("Could not open the folder " + folder.getFullPathName() + ": " + result.getErrorMessage());
+    });
 }
 
 void Editor::showNotice (const juce::String& message)
