@@ -48,32 +48,38 @@ juce::File writeFile (const juce::File& folder, const juce::String& name, const 
 TEST (FontFileTypeface, DrawsAFontFileAsJuceDrawsTheSameBytes)
 {
     ScopedFolder temp;
-    const auto file = writeFile (temp.folder, "face.otf", BinaryData::UiBook_otf, (size_t) BinaryData::UiBook_otfSize);
-    auto own = FontFileTypeface::open (file, 0);
-    auto juces = makeTypefaceFromMemory (BinaryData::UiBook_otf, (size_t) BinaryData::UiBook_otfSize);
-    ASSERT_NE (own, nullptr);
-    ASSERT_NE (juces, nullptr);
+    const auto embedded = writeFile (temp.folder, "face.otf", BinaryData::UiBook_otf, (size_t) BinaryData::UiBook_otfSize);
 
-    EXPECT_EQ (own->getName(), juces->getName());
-    EXPECT_NEAR (own->getAscent(), juces->getAscent(), 1.0e-5f);
-
-    auto& fileFace = dynamic_cast<FontFileTypeface&> (*own);
-
-    // Curves and lines of every kind the face has; the missing-glyph shape for what it lacks.
-    for (const juce::juce_wchar c : { (juce::juce_wchar) 'H', (juce::juce_wchar) 'g', (juce::juce_wchar) '@',
-                                      (juce::juce_wchar) 0xe8, (juce::juce_wchar) 0x0416 })
+    // Cubic outlines (the embedded CFF face) and quadratic ones (a TrueType face the build installs).
+    for (const auto& file : { embedded, juce::File ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") })
     {
-        const auto ours = drawnBy (*own, c), theirs = drawnBy (*juces, c);
-        EXPECT_FALSE (ours.outline.isEmpty()) << (int) c;
-        EXPECT_NEAR (ours.advance, theirs.advance, 1.0e-5f) << (int) c;
-        EXPECT_TRUE (ours.outline.getBounds().toNearestInt() == theirs.outline.getBounds().toNearestInt()) << (int) c;
-        EXPECT_TRUE (ours.outline.getBounds().expanded (1.0e-4f).contains (theirs.outline.getBounds())) << (int) c;
-        EXPECT_TRUE (theirs.outline.getBounds().expanded (1.0e-4f).contains (ours.outline.getBounds())) << (int) c;
-        EXPECT_EQ (fileFace.hasGlyph (c), ! SymbolFallbackTypeface::faceLacksGlyph (*juces, c)) << (int) c;
-    }
+        SCOPED_TRACE (file.getFullPathName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
 
-    EXPECT_TRUE (SymbolFallbackTypeface::faceLacksGlyph (*own, 0x0416));
-    EXPECT_FALSE (SymbolFallbackTypeface::faceLacksGlyph (*own, 'H'));
+        auto own = FontFileTypeface::open (file, 0);
+        auto juces = makeTypefaceFromMemory (bytes.getData(), bytes.getSize());
+        ASSERT_NE (own, nullptr);
+        ASSERT_NE (juces, nullptr);
+
+        EXPECT_EQ (own->getName(), juces->getName());
+        EXPECT_NEAR (own->getAscent(), juces->getAscent(), 1.0e-5f);
+
+        auto& fileFace = dynamic_cast<FontFileTypeface&> (*own);
+
+        // Curves and lines of every kind the face has; the missing-glyph shape for what it lacks.
+        for (const juce::juce_wchar c : { (juce::juce_wchar) 'H', (juce::juce_wchar) 'g', (juce::juce_wchar) '@',
+                                          (juce::juce_wchar) 0xe8, (juce::juce_wchar) 0x0416, (juce::juce_wchar) 0x4f4e })
+        {
+            const auto ours = drawnBy (*own, c), theirs = drawnBy (*juces, c);
+            EXPECT_FALSE (ours.outline.isEmpty()) << (int) c;
+            EXPECT_NEAR (ours.advance, theirs.advance, 1.0e-5f) << (int) c;
+            EXPECT_TRUE (ours.outline.getBounds().expanded (1.0e-4f).contains (theirs.outline.getBounds())) << (int) c;
+            EXPECT_TRUE (theirs.outline.getBounds().expanded (1.0e-4f).contains (ours.outline.getBounds())) << (int) c;
+            EXPECT_EQ (fileFace.hasGlyph (c), ! SymbolFallbackTypeface::faceLacksGlyph (*juces, c)) << (int) c;
+            EXPECT_EQ (SymbolFallbackTypeface::faceLacksGlyph (*own, c), ! fileFace.hasGlyph (c)) << (int) c;
+        }
+    }
 }
 
 TEST (FontFileTypeface, WhatIsNoFontGivesNoFace)
