@@ -34,6 +34,7 @@ private:
     std::unique_ptr<FreeTypeFace> freeType;
     juce::CriticalSection lock; // FreeType faces are not safe to use from two threads at once
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FontFileTypeface)
+    // No leak detector: the faces live in a static that outlives its counter.
+    JUCE_DECLARE_NON_COPYABLE (FontFileTypeface)
 };
 } // namespace vorrels::ui::theme
