@@ -40,7 +40,8 @@ public:
 
     /** What the check before opening found. */
     const SettingsFileCheck& startupCheck() const noexcept { return check; }
-    /** The file written, even when the check kept it from being opened. */
+    /** The file written, even when the check kept it from being opened. (The base class's getFile() is
+        empty: it is given no file, so that it never parses one.) */
     const juce::File& target() const noexcept { return check.file; }
     /** The result of the latest save attempt. */
     const juce::Result& lastSaveResult() const noexcept { return lastSave; }

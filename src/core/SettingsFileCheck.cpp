@@ -406,7 +406,10 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
         return check;
     }
 
-    const auto aside = damagedNameFor (settingsFile);
+    // A file that merely cannot be read (its permissions) is not called damaged, not even in its name.
+    const auto aside = check.problem == describe (XmlRefusal::unreadable)
+                           ? asideNameFor (settingsFile, "unreadable", juce::Time::getCurrentTime())
+                           : damagedNameFor (settingsFile);
     if (! settingsFile.moveFileTo (aside))
     {
         check.outcome = SettingsFileCheck::Outcome::unreadable;
