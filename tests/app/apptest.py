@@ -2,6 +2,8 @@
 application stores in it (JUCE's own base64 of its state block)."""
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import time
@@ -84,14 +86,64 @@ def wait_for_window(name, seconds=10):
     return None
 
 
-class AppProcess:
-    """The real application with a private HOME, its output kept in HOME/app.log."""
+def wait_until(condition, seconds, what):
+    """Polls condition until it gives a true value, which is returned; fails naming what did not happen."""
+    deadline = time.time() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.time() > deadline:
+            fail("%s within %g s" % (what, seconds))
+        time.sleep(0.05)
 
-    def __init__(self, app, home):
+
+class AppProcess:
+    """The real application with a private HOME, its output kept in HOME/app.log. prefix: a command the
+    application runs under (e.g. setpriv)."""
+
+    def __init__(self, app, home, prefix=()):
         self.log_path = os.path.join(home, "app.log")
         self.log = open(self.log_path, "a")
-        self.process = subprocess.Popen([app], env=dict(os.environ, HOME=home), stdout=self.log,
+        self.process = subprocess.Popen([*prefix, app], env=dict(os.environ, HOME=home), stdout=self.log,
                                         stderr=subprocess.STDOUT)
+
+    def windows(self, title):
+        """This process's visible windows whose title is exactly title."""
+        ids = xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+        return [w for w in ids if xdotool("getwindowpid", w) == str(self.process.pid)]
+
+    def wait_for(self, title, seconds):
+        """The newest visible window of ours with this title, or None after the given time; fails when the
+        application ends meanwhile."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                fail("the application exited (code %s): %s" % (self.process.returncode, self.output()))
+            ids = self.windows(title)
+            if ids:
+                return ids[-1]
+            time.sleep(0.05)
+        return None
+
+    def close_message(self, alert, title):
+        """A real click on a message's only button, at the middle of its bottom row; waits until it is gone."""
+        xdotool("windowraise", alert)
+        x, y, w, h = window_geometry(alert)
+        xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+        xdotool("mousemove", "--sync", str(x + w // 2), str(y + h - 28))
+        xdotool("click", "1")
+        wait_until(lambda: alert not in self.windows(title), 5, "the message %r did not close on a click" % title)
+
+    def quit_by_signal(self, after="Ctrl-C"):
+        """Ctrl-C; a message that the settings were not saved, where one comes, is closed with a click."""
+        self.process.send_signal(signal.SIGINT)
+        deadline = time.time() + 15
+        while self.process.poll() is None and time.time() < deadline:
+            for alert in self.windows("Settings not saved"):
+                self.close_message(alert, "Settings not saved")
+            time.sleep(0.05)
+        return self.wait_quit(after)
 
     def output(self):
         """The end of what the application printed."""
@@ -115,9 +167,53 @@ class AppProcess:
             self.process.wait()
 
 
+def focus(window):
+    """Gives the window the keyboard focus and waits until the X server reports it there."""
+    xdotool("windowfocus", "--sync", window)
+    wait_until(lambda: xdotool("getwindowfocus") == window, 5, "the window did not get the focus")
+
+
+def window_pixel(window, x, y):
+    """The colour (r, g, b) shown at (x, y) inside the window, read from the X server (xwd)."""
+    image = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
+    fields = struct.unpack(">25I", image[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    bits_per_pixel, bytes_per_line, ncolours = fields[11], fields[12], fields[19]
+    byte_order = fields[7]  # 0: least significant byte first
+    if bits_per_pixel != 32 or not (0 <= x < width and 0 <= y < height):
+        fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits" % (x, y, width, height, bits_per_pixel))
+    at = header_size + ncolours * 12 + y * bytes_per_line + x * 4
+    value = int.from_bytes(image[at : at + 4], "little" if byte_order == 0 else "big")
+    return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+
+def mount_tmpfs(folder, size="256k"):
+    """Mounts a small tmpfs over folder; False where this machine does not allow it."""
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                          capture_output=True).returncode == 0
+
+
+def unmount(folder):
+    subprocess.run(["umount", folder], capture_output=True)
+
+
+def fill_volume(folder, leave=4096):
+    """Fills folder's volume through the file "filler" until only leave bytes are free; its path."""
+    filler = os.path.join(folder, "filler")
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 4096)
+        except OSError:
+            pass
+    size = os.path.getsize(filler)
+    os.truncate(filler, max(0, size - leave))
+    return filler
+
+
 def skip_without_x():
-    """Exits as skipped (77) where there is no display or no xdotool to drive it."""
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+    """Exits as skipped (77) where there is no display or no xdotool (or xwd) to drive and watch it."""
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None or shutil.which("xwd") is None:
         print("no display or no xdotool: skipped")
         sys.exit(77)
 

@@ -17,7 +17,8 @@ import sys
 import tempfile
 import time
 
-from apptest import AppProcess, fail, juce_base64_encode, skip_without_x, state_block, xdotool
+from apptest import (AppProcess, fail, fill_volume, focus, juce_base64_encode, skip_without_x, state_block,
+                     wait_until, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -55,10 +56,6 @@ BAD_KINDS = [
 ]
 
 
-def windows(title):
-    return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
-
-
 def settings_folder(home):
     return os.path.dirname(settings_file(home))
 
@@ -75,39 +72,15 @@ class App(AppProcess):
             self.kill()
             fail("no Vorrels window within 20 s")
 
-    def wait_for(self, title, seconds):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if self.process.poll() is not None:
-                fail("the application exited (code %s) while starting" % self.process.returncode)
-            ids = [w for w in windows(title) if xdotool("getwindowpid", w) == str(self.process.pid)]
-            if ids:
-                return ids[-1]
-            time.sleep(0.05)
-        return None
-
     def close_alert(self, alert):
-        self.close_alert_titled(alert, ALERT_TITLE)
+        self.close_message(alert, ALERT_TITLE)
 
     def close_alert_titled(self, alert, title):
-        """A real click on the message's only button, at the middle of its bottom row."""
-        xdotool("windowraise", alert)
-        out = xdotool("getwindowgeometry", "--shell", alert)
-        g = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-        xdotool("mousemove", str(x + w // 2), str(y + h - 28))  # no --sync: it waits forever when the pointer is already there
-        time.sleep(0.1)
-        xdotool("click", "1")
-        deadline = time.time() + 5
-        while time.time() < deadline and alert in windows(title):
-            time.sleep(0.05)
-        if alert in windows(title):
-            fail("the message did not close on a click on its button")
+        self.close_message(alert, title)
 
     def quit(self):
         """Ctrl-C: the application quits as from its menu, and the wrapper saves its settings."""
-        self.process.send_signal(signal.SIGINT)
-        self.wait_quit("Ctrl-C")
+        self.quit_by_signal()
 
 
 def start_on_bad_file(name, data):
@@ -195,10 +168,8 @@ def click_close_button(app):
     border = (width - round(1100 * scale)) // 2
     title_bar = height - round(680 * scale) - 2 * border
     xdotool("windowraise", app.window)
-    xdotool("mousemove", str(x + width // 2), str(y + height // 2))
-    time.sleep(0.2)
-    xdotool("mousemove", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
-    time.sleep(0.3)
+    xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+    xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
     xdotool("click", "1")
 
 
@@ -215,22 +186,16 @@ def saves_on_a_full_disk_keep_the_file():
         return
     app = None
     try:
-        good = properties(value("displayScale", "1.0") + value("windowX", "100") + value("windowY", "60"))
         with open(settings_file(home), "wb") as f:
-            f.write(good)
+            f.write(properties(value("displayScale", "1.0") + value("windowX", "100") + value("windowY", "60")))
         app = App(home)
-        time.sleep(0.5)
+        # Started: the file is in the form JUCE writes, and it became the last good copy.
+        wait_until(lambda: os.path.exists(settings_file(home) + ".backup"), 10, "no last good copy")
+        with open(settings_file(home), "rb") as f:
+            good = f.read()
 
-        filler = os.path.join(folder, "filler")
-        with open(filler, "wb", buffering=0) as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-            except OSError:
-                pass
-
-        xdotool("windowfocus", "--sync", app.window)
-        time.sleep(0.5)
+        fill_volume(folder, leave=0)
+        focus(app.window)
         xdotool("key", "--clearmodifiers", "ctrl+minus")  # the editor stores the new scale at once
         alert = app.wait_for("Settings not saved", 5)
         if alert is None:
