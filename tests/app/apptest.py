@@ -180,10 +180,11 @@ def window_pixel(window, x, y):
     header_size, width, height = fields[0], fields[4], fields[5]
     bits_per_pixel, bytes_per_line, ncolours = fields[11], fields[12], fields[19]
     byte_order = fields[7]  # 0: least significant byte first
-    if bits_per_pixel != 32 or not (0 <= x < width and 0 <= y < height):
+    size = bits_per_pixel // 8
+    if size not in (3, 4) or not (0 <= x < width and 0 <= y < height):
         fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits" % (x, y, width, height, bits_per_pixel))
-    at = header_size + ncolours * 12 + y * bytes_per_line + x * 4
-    value = int.from_bytes(image[at : at + 4], "little" if byte_order == 0 else "big")
+    at = header_size + ncolours * 12 + y * bytes_per_line + x * size
+    value = int.from_bytes(image[at : at + size], "little" if byte_order == 0 else "big")
     return (value >> 16) & 255, (value >> 8) & 255, value & 255
 
 
