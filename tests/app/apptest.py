@@ -224,3 +224,76 @@ def write_file(folder, name, data):
     with open(path, "wb") as f:
         f.write(data)
     return path
+
+
+class VorrelsApp(AppProcess):
+    """The application's editor window at scale 1.0, driven as a user does: its preset menu, its file
+    dialog, its close button, and the notice it shows when a file is refused."""
+
+    HOT = (0xFF, 0x3C, 0x77)  # the notice's stripe (theme "hot")
+    NOTICE = (250, 588, 600, 48)  # the notice's bounds on the canvas
+
+    def __init__(self, app, home, prefix=()):
+        super().__init__(app, home, prefix)
+        self.window = self.wait_for("Vorrels", 20)
+        if self.window is None:
+            self.kill()
+            fail("no Vorrels window within 20 s")
+
+    # The frame's border and title bar, then the canvas.
+    def canvas_point(self, x, y):
+        wx, wy, width, height = window_geometry(self.window)
+        border = (width - 1100) // 2
+        title_bar = height - 680 - 2 * border
+        return wx + border + x, wy + border + title_bar + y
+
+    def click(self, x, y, button="1"):
+        """A click at a point of the canvas (the pointer is moved away first: a "--sync" move to where it
+        already is never returns)."""
+        xdotool("mousemove", "0", "0")
+        xdotool("mousemove", "--sync", *map(str, self.canvas_point(x, y)))
+        xdotool("click", button)
+
+    def preset_menu(self, entry):
+        """Chooses an entry of the preset menu (a right click on the preset name) with the keys."""
+        for _ in range(3):  # a click the window was not ready for is given again
+            self.click(260, 41, button="3")
+            if self.wait_for("menu", 3):
+                break
+        wait_until(lambda: self.windows("menu"), 1, "no preset menu after a right click")
+        xdotool("key", *(["Down"] * entry), "Return")
+        wait_until(lambda: not self.windows("menu"), 10, "the preset menu stayed open")
+
+    def load_preset_file(self, path):
+        """"Load preset from file...", the path typed into the file dialog's name box, Return."""
+        self.preset_menu(3)
+        dialog = wait_until(lambda: self.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
+        dx, dy, dw, dh = window_geometry(dialog)
+        xdotool("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 62))  # its file name box
+        xdotool("click", "1")
+        xdotool("type", "--delay", "5", path)
+        xdotool("key", "Return", "Return")  # takes the typed path, then opens it
+        wait_until(lambda: not self.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
+
+    def notice_shown(self):
+        """Whether the notice's stripe is on screen now."""
+        wx, wy, _, _ = window_geometry(self.window)
+        x, y = self.canvas_point(self.NOTICE[0] + 2, self.NOTICE[1] + self.NOTICE[3] // 2)
+        colour = window_pixel(self.window, x - wx, y - wy)
+        return all(abs(a - b) <= 12 for a, b in zip(colour, self.HOT))
+
+    def dismiss_notice(self):
+        """A click on the notice, which closes it."""
+        x, y, w, h = self.NOTICE
+        self.click(x + w // 2, y + h // 2)
+        wait_until(lambda: not self.notice_shown(), 5, "the notice stayed after a click on it")
+
+    def close(self):
+        """The title bar's close button: the application quits as from its menu, saving its state."""
+        wx, wy, width, height = window_geometry(self.window)
+        border = (width - 1100) // 2
+        title_bar = height - 680 - 2 * border
+        xdotool("mousemove", "--sync", str(wx + width // 2), str(wy + height // 2))
+        xdotool("mousemove", "--sync", str(wx + width - border - title_bar // 2), str(wy + border + title_bar // 2))
+        xdotool("click", "1")
+        self.wait_quit("its close button")

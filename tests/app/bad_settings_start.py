@@ -5,7 +5,8 @@ For each kind: the window opens, the bad file is kept aside byte for byte, the m
 shown and closes with a real click on its button; the application quits cleanly and the next start
 opens without a message and moves nothing aside. Then a good file is kept as the last good copy and
 brings the settings back when the file is damaged later; and, where a tmpfs can be mounted, saves onto
-a full disk are told and leave the file as it was.
+a full disk are told and leave the file as it was, and a damaged file on a read-only volume (which
+cannot be moved aside, even by root) is told and left as it is.
 Exit 77 (skipped) without a display or xdotool.
 """
 import glob
@@ -17,8 +18,8 @@ import sys
 import tempfile
 import time
 
-from apptest import (AppProcess, fail, fill_volume, focus, juce_base64_encode, skip_without_x, state_block,
-                     wait_until, xdotool)
+from apptest import (AppProcess, fail, fill_volume, focus, juce_base64_encode, mount_tmpfs, skip_without_x,
+                     state_block, unmount, wait_until, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -229,6 +230,56 @@ def saves_on_a_full_disk_keep_the_file():
         shutil.rmtree(home, ignore_errors=True)
 
 
+def damaged_file_on_a_read_only_volume():
+    """A damaged file that cannot be moved aside (its volume is read-only, which stops root too): the
+    application starts with defaults, says so, and leaves the file as it is; once the volume is
+    writable again the file is moved aside."""
+    home = tempfile.mkdtemp(prefix="vorrels-settings-")
+    folder = settings_folder(home)
+    os.makedirs(folder)
+    if not mount_tmpfs(folder, "64k"):
+        print("read-only volume: no tmpfs mount here, skipped")
+        shutil.rmtree(home, ignore_errors=True)
+        return
+    app = None
+    try:
+        bad = dict(BAD_KINDS)["recursive entity"]
+        with open(settings_file(home), "wb") as f:
+            f.write(bad)
+        if subprocess.run(["mount", "-o", "remount,ro", folder], capture_output=True).returncode != 0:
+            fail("read-only volume: the tmpfs could not be made read-only")
+
+        app = App(home)
+        alert = app.wait_for(ALERT_TITLE, 5)
+        if alert is None:
+            fail("read-only volume: no message about the settings file")
+        app.close_alert(alert)
+        app.quit()
+        app = None
+        with open(settings_file(home), "rb") as f:
+            if f.read() != bad:
+                fail("read-only volume: the file changed")
+        if damaged_files(home):
+            fail("read-only volume: a file was moved aside: %s" % damaged_files(home))
+
+        subprocess.run(["mount", "-o", "remount,rw", folder], capture_output=True, check=True)
+        app = App(home)
+        alert = app.wait_for(ALERT_TITLE, 5)
+        if alert is None:
+            fail("read-only volume, writable again: no message about the settings file")
+        app.close_alert(alert)
+        app.quit()
+        app = None
+        if len(damaged_files(home)) != 1:
+            fail("read-only volume, writable again: the file was not moved aside")
+        print("read-only volume: told, the file left alone until it could be moved aside")
+    finally:
+        if app is not None:
+            app.kill()
+        unmount(folder)
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def window_size(window):
     out = xdotool("getwindowgeometry", "--shell", window)
     g = dict(line.split("=") for line in out.splitlines() if "=" in line)
@@ -246,6 +297,8 @@ def main():
         last_good_copy_comes_back()
     if only is None or only == "full disk":
         saves_on_a_full_disk_keep_the_file()
+    if only is None or only == "read-only volume":
+        damaged_file_on_a_read_only_volume()
 
 
 main()

@@ -23,14 +23,12 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (AppProcess, fail, fill_volume, focus, mount_tmpfs, read_settings, skip_without_x,
-                     unmount, wait_until, window_geometry, window_pixel, xdotool)
+from apptest import (VorrelsApp, fail, fill_volume, focus, mount_tmpfs, read_settings, skip_without_x, unmount,
+                     wait_until, window_geometry, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
 USER_SCALE = "1.25"
-HOT = (0xFF, 0x3C, 0x77)  # the notice's stripe
-NOTICE_STRIPE = (252, 612)  # a point of the stripe on the canvas at scale 1.0
 
 
 def properties(values):
@@ -77,14 +75,10 @@ def expect_users_settings(home, case):
         fail("%s: the settings file holds no window position" % case)
 
 
-class App(AppProcess):
+class App(VorrelsApp):
     def __init__(self, home, prefix=()):
         super().__init__(APP, home, prefix)
         self.home = home
-        self.window = self.wait_for("Vorrels", 20)
-        if self.window is None:
-            self.kill()
-            fail("no Vorrels window within 20 s")
 
     def expect_message(self, title, case):
         alert = self.wait_for(title, 10)
@@ -106,41 +100,6 @@ class App(AppProcess):
         """The start succeeded: the file it started with became the last good copy."""
         wait_until(lambda: os.path.exists(backup_file(self.home))
                    and os.path.exists(settings_file(self.home)), 10, "no last good copy after the start")
-
-    # The editor at scale 1.0: the frame's border and title bar, then the canvas.
-    def canvas_point(self, x, y):
-        wx, wy, width, height = window_geometry(self.window)
-        border = (width - 1100) // 2
-        title_bar = height - 680 - 2 * border
-        return wx + border + x, wy + border + title_bar + y
-
-    def preset_menu(self, entry):
-        """Chooses an entry of the preset menu (a right click on the preset name) with the keys."""
-        xdotool("mousemove", "0", "0")
-        xdotool("mousemove", "--sync", *map(str, self.canvas_point(260, 41)))
-        for _ in range(3):  # a click the window was not ready for is given again
-            xdotool("click", "3")
-            if self.wait_for("menu", 3):
-                break
-        wait_until(lambda: self.windows("menu"), 1, "no preset menu after a right click")
-        xdotool("key", *(["Down"] * entry), "Return")
-        wait_until(lambda: not self.windows("menu"), 10, "the preset menu stayed open")
-
-    def close(self):
-        """The title bar's close button: the application quits as from its menu, saving its state."""
-        wx, wy, width, height = window_geometry(self.window)
-        border = (width - 1100) // 2
-        title_bar = height - 680 - 2 * border
-        xdotool("mousemove", "--sync", str(wx + width // 2), str(wy + height // 2))
-        xdotool("mousemove", "--sync", str(wx + width - border - title_bar // 2), str(wy + border + title_bar // 2))
-        xdotool("click", "1")
-        self.wait_quit("its close button")
-
-    def notice_shown(self):
-        wx, wy, _, _ = window_geometry(self.window)
-        x, y = self.canvas_point(*NOTICE_STRIPE)
-        colour = window_pixel(self.window, x - wx, y - wy)
-        return all(abs(a - b) <= 12 for a, b in zip(colour, HOT))
 
 
 class Volume:
@@ -338,14 +297,9 @@ def linked_preset_and_long_name():
 
         app = v.start()
         app.wait_started()
-        app.preset_menu(3)  # "Load preset from file..."
-        dialog = wait_until(lambda: app.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
-        dx, dy, dw, dh = window_geometry(dialog)
-        xdotool("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 62))  # its file name box
-        xdotool("click", "1")
-        xdotool("type", "--delay", "5", link)
-        xdotool("key", "Return", "Return")  # takes the typed path, then opens it
-        wait_until(lambda: not app.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
+        app.load_preset_file(link)
+        if app.notice_shown():
+            fail("%s: the preset was refused" % case)
 
         app.preset_menu(1)  # "Save preset": the preset loaded from this file, saved again
         wait_until(lambda: b'id="cutoff"' in read(real) or b"filterCutoff" in read(real), 10,
