@@ -358,9 +358,9 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     SettingsFileCheck check;
     check.file = settingsFile;
 
-    const auto folder = resolveSymbolicLinks (settingsFile).getParentDirectory();
-    removeLeftoverTemporaryFiles (folder, settingsFile.getFileName());
-    removeLeftoverTemporaryFiles (folder, backupFileFor (settingsFile).getFileName());
+    // Saves write beside the file a link leads to, and name their temporary files after it.
+    for (const auto& written : { resolveSymbolicLinks (settingsFile), resolveSymbolicLinks (backupFileFor (settingsFile)) })
+        removeLeftoverTemporaryFiles (written.getParentDirectory(), written.getFileName());
 
     if (isFolder (settingsFile))
     {

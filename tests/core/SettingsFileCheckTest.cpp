@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using vorrels::core::SettingsFile;
 using vorrels::core::SettingsFileCheck;
@@ -513,6 +514,17 @@ TEST (SettingsFileCheck, LeftoverTemporaryFilesOfOursAreRemovedAtStart)
         left.add (f.getFileName());
     left.sort (false);
     EXPECT_EQ (left.joinIntoString (" "), ".other_tempk3Jd9a.settings Vorrels.settings");
+
+    // Through a link, saves write beside the file it leads to, named after that file.
+    ScopedFolder dotfiles;
+    const auto real = dotfiles.folder.getChildFile ("vorrels.conf");
+    const auto leftover = dotfiles.folder.getChildFile (".vorrels_tempk3Jd9a.conf");
+    ASSERT_TRUE (scope.settings().moveFileTo (real));
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), scope.settings().getFullPathName().toRawUTF8()), 0);
+    write (leftover, bytesOf ("<PROPERTIES>"));
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (scope.settings()).outcome, SettingsFileCheck::Outcome::good);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (scope.settings().isSymbolicLink());
 }
 } // namespace
 
