@@ -173,6 +173,22 @@ def focus(window):
     wait_until(lambda: xdotool("getwindowfocus") == window, 5, "the window did not get the focus")
 
 
+def press_until(window, key, condition, seconds, what):
+    """Gives the window the focus and presses key until condition holds. JUCE takes the focus a moment
+    after the X server reports it, and a key pressed before is lost: it is pressed again after a while
+    without effect (so it suits keys whose effect shows within that while)."""
+    focus(window)
+    for _ in range(3):
+        xdotool("key", "--clearmodifiers", key)
+        deadline = time.time() + seconds / 3
+        while time.time() < deadline:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.05)
+    fail("%s within %g s" % (what, seconds))
+
+
 def window_pixel(window, x, y):
     """The colour (r, g, b) shown at (x, y) inside the window, read from the X server (xwd)."""
     image = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout

@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from apptest import (AppProcess, fail, fill_volume, focus, juce_base64_encode, mount_tmpfs, skip_without_x,
+from apptest import (AppProcess, fail, fill_volume, juce_base64_encode, mount_tmpfs, press_until, skip_without_x,
                      state_block, unmount, wait_until, xdotool)
 from apptest import settings_path as settings_file
 
@@ -196,11 +196,9 @@ def saves_on_a_full_disk_keep_the_file():
             good = f.read()
 
         fill_volume(folder, leave=0)
-        focus(app.window)
-        xdotool("key", "--clearmodifiers", "ctrl+minus")  # the editor stores the new scale at once
-        alert = app.wait_for("Settings not saved", 5)
-        if alert is None:
-            fail("full disk: no message after a failed save of the display scale")
+        # The editor stores the new scale at once.
+        alert = press_until(app.window, "ctrl+minus", lambda: app.windows("Settings not saved"), 15,
+                            "full disk: no message after a failed save of the display scale")[-1]
         app.close_alert_titled(alert, "Settings not saved")
 
         click_close_button(app)

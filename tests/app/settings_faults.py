@@ -23,8 +23,8 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (VorrelsApp, fail, fill_volume, focus, mount_tmpfs, read_settings, skip_without_x, unmount,
-                     wait_until, window_geometry, xdotool)
+from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, read_settings, skip_without_x,
+                     unmount, wait_until, window_geometry, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -187,10 +187,10 @@ def symbolic_link_settings():
 
         app = v.start()
         app.wait_started()
-        focus(app.window)
-        xdotool("key", "--clearmodifiers", "ctrl+plus")  # stored at once: 1.25
-        wait_until(lambda: read_settings_file(real).get("displayScale") == USER_SCALE, 10,
-                   "%s: the new scale did not reach the linked file" % case)
+        press_until(app.window, "ctrl+plus", lambda: read_settings_file(real).get("displayScale") != "1.0", 10,
+                    "%s: the new scale did not reach the linked file" % case)  # stored at once
+        if read_settings_file(real).get("displayScale") != USER_SCALE:
+            fail("%s: the linked file holds display scale %r" % (case, read_settings_file(real).get("displayScale")))
         v.quit()
         if not os.path.islink(settings_file(v.home)):
             fail("%s: the link was replaced by a file" % case)
