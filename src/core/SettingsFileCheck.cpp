@@ -407,10 +407,13 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     }
 
     // A file that merely cannot be read (its permissions) is not called damaged, not even in its name.
+    // Behind a link, the file it leads to is moved aside, so the link stays and the copy put back
+    // goes where it leads.
+    const auto real = resolveSymbolicLinks (settingsFile);
     const auto aside = check.problem == describe (XmlRefusal::unreadable)
-                           ? asideNameFor (settingsFile, "unreadable", juce::Time::getCurrentTime())
-                           : damagedNameFor (settingsFile);
-    if (! settingsFile.moveFileTo (aside))
+                           ? asideNameFor (real, "unreadable", juce::Time::getCurrentTime())
+                           : damagedNameFor (real);
+    if (! real.moveFileTo (aside))
     {
         check.outcome = SettingsFileCheck::Outcome::unreadable;
         return check;

@@ -344,6 +344,29 @@ TEST (SettingsFileCheck, TheUserSettingsSurviveAFailedRestore)
     EXPECT_TRUE (read (backup) == users);
 }
 
+// A damaged settings file behind a link (dotfiles kept elsewhere): the file the link leads to is kept
+// aside and replaced by the last good copy; the link stays.
+TEST (SettingsFileCheck, ADamagedLinkedFileIsReplacedWhereTheLinkLeads)
+{
+    ScopedFolder scope, dotfiles;
+    const auto real = dotfiles.folder.getChildFile ("vorrels.conf");
+    write (real, bytesOf (goodSettings()));
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), scope.settings().getFullPathName().toRawUTF8()), 0);
+    {
+        SettingsFile first (scope.settings(), vorrels::ui::settingsFileOptions());
+        first.keepAsLastGoodCopy();
+    }
+    const auto good = read (real);
+    write (real, bytesOf ("<PROPERTIES>"));
+
+    const auto check = vorrels::core::prepareSettingsFile (scope.settings());
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::restoredBackup);
+    EXPECT_TRUE (scope.settings().isSymbolicLink());
+    EXPECT_TRUE (read (real) == good);
+    EXPECT_EQ (check.movedAside.getParentDirectory(), dotfiles.folder);
+    EXPECT_TRUE (read (check.movedAside) == bytesOf ("<PROPERTIES>"));
+}
+
 // A folder where the file should be: named with its path, left alone, and the last good copy used.
 TEST (SettingsFileCheck, AFolderInPlaceOfTheFileIsNamedAndLeftAlone)
 {
