@@ -65,8 +65,8 @@ struct SettingsFileCheck
     Runs before anything opens the settings file.
 
     Deletes the temporary files an interrupted save of ours left beside the file. A file that fails
-    findSettingsFileProblem is moved aside beside it (beside the file a link leads to; damagedNameFor; "<name>.unreadable-<date>" when it
-    only cannot be read, as with no read permission); a missing or
+    findSettingsFileProblem is moved aside (beside the file a link leads to): damagedNameFor, or
+    "<name>.unreadable-<date>" when it only cannot be read, as with no read permission. A missing or
     refused file is replaced by the last good copy whenever that passes the check too. A file that
     passes is rewritten in its canonical form when its bytes differ (the original is kept aside when
     anything in it is dropped), so that JUCE's parser only reads what JUCE's writer wrote. The last good
