@@ -229,6 +229,9 @@ def unreadable_file():
             return
         prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
                   "--bounding-set=-dac_override,-dac_read_search")
+        if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
+            print("%s: the capabilities cannot be dropped here, skipped" % case)
+            return
     with Volume() as v:
         write(backup_file(v.home), USERS_SETTINGS)
         write(settings_file(v.home), USERS_SETTINGS)
