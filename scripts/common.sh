@@ -11,6 +11,8 @@ PACKAGES=(
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev libfontconfig-dev
     xvfb xauth x11-utils xdotool python3
+    # xwd: the app scripts read what the window shows (a notice) from the X server.
+    x11-apps
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
 )

@@ -470,6 +470,8 @@ void Editor::saveCurrentPreset (bool saveAs)
     saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
                                                         juce::MessageBoxIconType::NoIcon);
     saveAsDialog->addTextEditor ("name", name, "Preset name:", false);
+    if (auto* field = saveAsDialog->getTextEditor ("name"))
+        field->setInputRestrictions (VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
     saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -510,7 +512,8 @@ void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, co
 
 void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folder)
 {
-    const auto name = typedName.trim();
+    // Held to the length that reads back from the file (a pasted name may be longer).
+    const auto name = typedName.trim().substring (0, VorrelsAudioProcessor::maximumNameLength).trimEnd();
     if (name.isEmpty())
         return;
 

@@ -1,9 +1,11 @@
 // The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
 // application class so that the settings file is checked before the wrapper reads it.
+#include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
 #include "core/StateFile.h"
 #include "ui/editor/QuitSignals.h"
 #include "ui/editor/SharedSettings.h"
+#include "ui/editor/UserPresetFiles.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -158,6 +160,11 @@ public:
        #endif
 
         mainWindow->setVisible (true);
+
+        // The wrapper has read the settings and the window is up: the file this run started with is now
+        // one the application really started with, and may become the last good copy.
+        juce::MessageManager::callAsync ([this] { settings->keepAsLastGoodCopy(); });
+        core::removeLeftoverTemporaryFiles (userPresetFolder(), "*.xml"); // from saves cut short by a crash
 
         const auto& check = settings->startupCheck();
         if (check.outcome != core::SettingsFileCheck::Outcome::good)
