@@ -89,26 +89,4 @@ void FocusKeeper::timerCallback()
     if ((focused == nullptr || (focused != &root && ! root.isParentOf (focused))) && takesKeys (root))
         root.grabKeyboardFocus();
 }
-
-void FocusKeeper::focusTextField (juce::AlertWindow& dialog, const juce::String& fieldName)
-{
-    const auto focusNow = [safeDialog = juce::Component::SafePointer<juce::AlertWindow> (&dialog), fieldName]
-    {
-        if (safeDialog == nullptr)
-            return;
-
-        if (auto* field = safeDialog->getTextEditor (fieldName); field != nullptr && field->isShowing())
-        {
-            // A dialog X has not yet focused gets it from here: with no window manager, nobody else gives it.
-            if (auto* peer = safeDialog->getPeer(); peer != nullptr && ! peer->isFocused())
-                peer->grabFocus();
-
-            field->grabKeyboardFocus();
-            field->selectAll();
-        }
-    };
-
-    focusNow();
-    juce::MessageManager::callAsync (focusNow);
-}
 } // namespace vorrels::ui

@@ -26,9 +26,6 @@ public:
         that takes keys, else root. */
     juce::Component& focusTargetFor (juce::Component& pressed) const;
 
-    /** Puts the focus in a dialog's text field with its text selected, once the dialog is on screen. */
-    static void focusTextField (juce::AlertWindow& dialog, const juce::String& fieldName);
-
 private:
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
