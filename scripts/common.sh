@@ -10,7 +10,7 @@ PACKAGES=(
     juce-modules-source libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
-    xvfb xauth x11-utils xdotool python3
+    xvfb xauth x11-utils xdotool python3 openbox
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
 )
