@@ -26,7 +26,6 @@ from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, rea
 APP = sys.argv[1]
 MODE = sys.argv[2]
 STARTED = []
-DIALOG_TITLES = ("Audio/MIDI Settings", "Save current state", "Load a saved state", "Save preset")
 SHOTS = os.environ.get("VORRELS_E2E_SHOTS")  # optional folder for a screenshot of a failure
 
 
@@ -78,49 +77,46 @@ class App(AppProcess):
         xdotool("key", "--clearmodifiers", keys)
         width = round(1100 * scale) + 2 * self.border
         wait_until(lambda: window_geometry(self.window)[2] == width,
-                   "Ctrl %s did not scale the window to %d wide %s" % (keys[-4:], width, after))
+                   "Ctrl %s did not scale the window to %d wide %s (focus on %s, ours %s)"
+                   % (keys[-4:], width, after, focused_window(), self.window))
 
-    def pick(self, open_menu, downs, title):
-        """Opens a menu, picks its entry with the keys, returns the dialog the entry opens. A menu opens
-        under the pointer and highlights the entry there once its timer has seen it: a key before that
-        counts from no entry, after it from that entry. When the wrong entry was taken (another dialog
-        came, or none), it is closed and the menu opened again."""
-        others = [t for t in DIALOG_TITLES if t != title]
-        for _ in range(6):
+    def pick(self, open_menu, entry, title):
+        """Opens a menu and clicks its entry (0, 1, 2: the entries above and between its two separators,
+        as both our menus have them), returns the dialog the entry opens."""
+        for _ in range(3):
             open_menu()
-            wait_until(lambda: windows("menu"), "the menu did not open for %r" % title)
-            for key in ["Down"] * downs + ["Return"]:
-                xdotool("key", key)
-            wrong = None
+            menu = wait_until(lambda: (windows("menu") or [None])[-1], "the menu did not open for %r" % title)
+            opened = time.time()
+            mx, my, mw, mh = window_geometry(menu)
+            scale = self.menu_scale
+            item = (mh - scale * (2 * 2 + 2 * 10)) / 4  # four entries, two 10 px separators, a 2 px border
+            y = my + scale * 2 + item * (entry + 0.5) + (scale * 10 if entry > 0 else 0)
+            xdotool("mousemove", "--sync", str(mx + mw // 2), str(round(y)))
+            # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
+            time.sleep(max(0.0, opened + 0.35 - time.time()))
+            xdotool("click", "1")
             deadline = time.time() + 5
             while time.time() < deadline:
                 if windows(title):
                     return windows(title)[-1]
-                wrong = next((t for t in others if windows(t)), None)
-                if wrong or not windows("menu"):
-                    break
                 time.sleep(0.05)
-            time.sleep(0.2)  # a dialog shows a moment after its menu closes
-            wrong = wrong or next((t for t in others if windows(t)), None)
-            if windows(title):
-                return windows(title)[-1]
-            if wrong or windows("menu"):
+            if windows("menu"):
                 xdotool("key", "Escape")
-                wait_until(lambda: not windows("menu") and not (wrong and windows(wrong)), "the wrong pick stayed open")
         fail("no %r dialog from its menu entry" % title)
 
-    def options(self, downs, title):
-        """The title bar's "Options" menu, an entry picked with the keys."""
+    def options(self, entry, title):
+        """The title bar's "Options" menu, drawn at 100 %."""
+        self.menu_scale = 1.0
+
         def open_menu():
             wx, wy, _, _ = window_geometry(self.window)
             self.click_at(wx + 30, wy + self.border + self.title_bar // 2)
-            # The menu opens under the pointer; off it, no entry is highlighted and the keys count from the top.
-            xdotool("mousemove", "--sync", str(wx + 700), str(wy + 400))
-        return self.pick(open_menu, downs, title)
+        return self.pick(open_menu, entry, title)
 
     def save_as_menu(self, scale):
-        """The preset menu (a right click on the preset name), "Save preset as..." picked with the keys."""
-        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 2, "Save preset")
+        """The preset menu (a right click on the preset name), drawn at the editor's scale: "Save preset as..."."""
+        self.menu_scale = scale
+        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 1, "Save preset")
 
     def quit(self):
         wx, wy, width, _ = window_geometry(self.window)
@@ -131,8 +127,8 @@ class App(AppProcess):
 def bare(home):
     app = App(home)
     scale, keys = 1.0, "ctrl+plus"
-    for downs, title in ((1, "Audio/MIDI Settings"), (2, "Save current state"), (3, "Load a saved state")):
-        app.options(downs, title)
+    for entry, title in ((0, "Audio/MIDI Settings"), (1, "Save current state"), (2, "Load a saved state")):
+        app.options(entry, title)
         xdotool("key", "Escape")
         app.closed(title)
         scale = 1.25 if keys == "ctrl+plus" else 1.0
@@ -192,9 +188,9 @@ def under_openbox(home):
         fail("at 150 %% the Save preset dialog is %d x %d" % (width, height))
     xdotool("key", "Escape")
     app.closed("Save preset")
-    for downs, title, least_width in ((1, "Audio/MIDI Settings", 500), (2, "Save current state", 600),
-                                      (3, "Load a saved state", 600)):
-        dialog = app.options(downs, title)
+    for entry, title, least_width in ((0, "Audio/MIDI Settings", 500), (1, "Save current state", 600),
+                                      (2, "Load a saved state", 600)):
+        dialog = app.options(entry, title)
         if transient_for(dialog) != app.window:
             fail("the %r dialog is not a dialog of our window" % title)
         _, _, width, height = window_geometry(dialog)

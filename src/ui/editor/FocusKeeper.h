@@ -29,9 +29,11 @@ public:
 private:
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
+    static bool anotherWindowOfOursIsFocused (const juce::ComponentPeer& mainPeer);
 
     juce::Component& root;
     bool modalWasOpen = false;
+    int ticksSinceModal = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FocusKeeper)
 };
