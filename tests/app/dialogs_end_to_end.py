@@ -74,6 +74,9 @@ class App(AppProcess):
         wait_until(lambda: not windows(title), "the %r dialog stayed open" % title)
 
     def scale_with(self, keys, scale, after):
+        # The keys go where X has the focus: first it must be back on our window, with no click.
+        wait_until(lambda: focused_window() == self.window,
+                   "the focus is on %s, not back on our window, %s" % (focused_window(), after))
         xdotool("key", "--clearmodifiers", keys)
         width = round(1100 * scale) + 2 * self.border
         wait_until(lambda: window_geometry(self.window)[2] == width,
@@ -209,7 +212,11 @@ def under_openbox(home):
 
 
 def main():
-    skip_without_x()
+    if MODE != "openbox":
+        skip_without_x()
+    elif shutil.which("xdotool") is None:
+        print("no xdotool: skipped")
+        sys.exit(77)
     home = tempfile.mkdtemp(prefix="vorrels-dialogs-")
     try:
         if MODE == "openbox":

@@ -11,6 +11,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
+#include <utility>
 
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -24,7 +25,20 @@ namespace
 class StandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    template <typename... Args>
+    explicit StandaloneWindow (Args&&... args) : juce::StandaloneFilterWindow (std::forward<Args> (args)...)
+    {
+        // The wrapper's "Options" button takes no keyboard focus: clicked, it would keep it, and when its
+        // menu or dialog closes the window would give the keys back to it instead of to the editor.
+        for (auto* child : getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                button->setMouseClickGrabsKeyboardFocus (false);
+                button->setWantsKeyboardFocus (false);
+            }
+        }
+    }
 
     void closeButtonPressed() override
     {
@@ -42,7 +56,35 @@ public:
         }
     }
 
+    // When the window gets the focus with no control of it focused before (after a menu or dialog), the
+    // framework hands it to the window's first control, the wrapper's "Options" button, and the editor's
+    // shortcuts would go nowhere until the next click. The editor is the window's default instead.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+    {
+        struct EditorFirst final : public juce::KeyboardFocusTraverser
+        {
+            explicit EditorFirst (StandaloneWindow& w) : window (w) {}
+
+            juce::Component* getDefaultComponent (juce::Component* parent) override
+            {
+                if (auto* editor = window.editor(); parent == &window && editor != nullptr && editor->isShowing()
+                                                    && editor->getWantsKeyboardFocus())
+                    return editor;
+                return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
+            }
+
+            StandaloneWindow& window;
+        };
+        return std::make_unique<EditorFirst> (*this);
+    }
+
 private:
+    juce::AudioProcessorEditor* editor()
+    {
+        auto* processor = getPluginHolder()->processor.get();
+        return processor != nullptr ? processor->getActiveEditor() : nullptr;
+    }
+
     enum MenuItem
     {
         audioSettings = 1,
@@ -85,9 +127,8 @@ private:
         the window. */
     juce::Component& dialogAnchor()
     {
-        auto* processor = getPluginHolder()->processor.get();
-        if (auto* editor = dynamic_cast<Editor*> (processor != nullptr ? processor->getActiveEditor() : nullptr))
-            return editor->getContent();
+        if (auto* ours = dynamic_cast<Editor*> (editor()))
+            return ours->getContent();
         return *this;
     }
 
