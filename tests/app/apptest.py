@@ -144,7 +144,7 @@ class WindowManagerDisplay:
             number += 1
         self.previous = os.environ.get("DISPLAY")
         self.display = ":%d" % number
-        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
                                         "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.environ["DISPLAY"] = self.display
         self._wait(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), "the display did not start")

@@ -83,9 +83,9 @@ class App(AppProcess):
                    "Ctrl %s did not scale the window to %d wide %s (focus on %s, ours %s)"
                    % (keys[-4:], width, after, focused_window(), self.window))
 
-    def pick(self, open_menu, entry, title):
-        """Opens a menu and clicks its entry (0, 1, 2: the entries above and between its two separators,
-        as both our menus have them), returns the dialog the entry opens."""
+    def pick(self, open_menu, entry, separators_above, title):
+        """Opens a menu of four entries and two separators (both our menus have them), clicks the entry
+        (0 to 3) with the given number of separators above it; returns the dialog the entry opens."""
         for _ in range(3):
             open_menu()
             menu = wait_until(lambda: (windows("menu") or [None])[-1], "the menu did not open for %r" % title)
@@ -93,7 +93,7 @@ class App(AppProcess):
             mx, my, mw, mh = window_geometry(menu)
             scale = self.menu_scale
             item = (mh - scale * (2 * 2 + 2 * 10)) / 4  # four entries, two 10 px separators, a 2 px border
-            y = my + scale * 2 + item * (entry + 0.5) + (scale * 10 if entry > 0 else 0)
+            y = my + scale * 2 + item * (entry + 0.5) + scale * 10 * separators_above
             xdotool("mousemove", "--sync", str(mx + mw // 2), str(round(y)))
             # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
             time.sleep(max(0.0, opened + 0.35 - time.time()))
@@ -114,12 +114,12 @@ class App(AppProcess):
         def open_menu():
             wx, wy, _, _ = window_geometry(self.window)
             self.click_at(wx + 30, wy + self.border + self.title_bar // 2)
-        return self.pick(open_menu, entry, title)
+        return self.pick(open_menu, entry, 0 if entry == 0 else 1, title)
 
     def save_as_menu(self, scale):
         """The preset menu (a right click on the preset name), drawn at the editor's scale: "Save preset as..."."""
         self.menu_scale = scale
-        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 1, "Save preset")
+        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 1, 0, "Save preset")
 
     def quit(self):
         wx, wy, width, _ = window_geometry(self.window)
@@ -179,6 +179,8 @@ def under_openbox(home):
         wait_until(lambda: focused_window() == app.window,
                    "after the detour and Escape the focus is on %s, not on our window" % focused_window())
         app.scale_with("ctrl+plus", 1.25, "after the detour and Escape")
+        # At 150 % the window is wider than the screen's room to its right.
+        xdotool("windowmove", "--sync", app.window, "0", "0")
         app.scale_with("ctrl+plus", 1.5, "(to 150 %)")
     finally:
         other.terminate()

@@ -32,6 +32,60 @@ Window windowOf (const juce::Component& component)
     return peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : None;
 }
 
+bool windowManagerRuns (Display* d)
+{
+    const auto check = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const auto found = XGetWindowProperty (d, DefaultRootWindow (d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                           &count, &remaining, &data) == Success
+                       && type == XA_WINDOW && count == 1;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+bool hasProperty (Display* d, Window window, Atom property)
+{
+    int count = 0;
+    auto* properties = XListProperties (d, window, &count);
+    bool found = false;
+    for (int i = 0; i < count && ! found; ++i)
+        found = properties[i] == property;
+    if (properties != nullptr)
+        XFree (properties);
+    return found;
+}
+
+bool isInsideApplicationWindow (Display* d, Window window)
+{
+    const auto wmState = XInternAtom (d, "WM_STATE", True);
+    if (wmState == None)
+        return false;
+
+    const auto root = DefaultRootWindow (d);
+    while (window != None && window != root)
+    {
+        if (hasProperty (d, window, wmState))
+            return true;
+
+        Window windowRoot = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, window, &windowRoot, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        window = parent;
+    }
+    return false;
+}
+
 int ignoreError (Display*, XErrorEvent*)
 {
     return 0;
@@ -47,7 +101,17 @@ bool desktopFocusIsOnNoWindow()
     Window focused = None;
     int revertTo = 0;
     XGetInputFocus (d, &focused, &revertTo);
-    return focused == None || focused == PointerRoot || focused == DefaultRootWindow (d);
+    if (focused == None || focused == PointerRoot || focused == DefaultRootWindow (d))
+        return true;
+
+    // A window manager that focuses no application focuses a window of its own instead. Under a window
+    // manager every application's window is inside one it marked with WM_STATE; its own are not. The
+    // focused window may go while it is looked at: its errors must not end the process.
+    const auto previousHandler = XSetErrorHandler (ignoreError);
+    const auto onNoApplication = windowManagerRuns (d) && ! isInsideApplicationWindow (d, focused);
+    XSync (d, False);
+    XSetErrorHandler (previousHandler);
+    return onNoApplication;
 }
 
 void markAsDialogOf (juce::Component& dialog, const juce::Component& owner)

@@ -128,6 +128,92 @@ private:
     juce::Component::SafePointer<juce::TextEditor> field;
     bool userMovedFocus = false;
 };
+/** Puts the focus back on a window for a moment after a dialog of it closed: the window manager may
+    hand it to the application used before the dialog (openbox does, even for a dialog of ours). */
+class FocusReturn final : private juce::Timer
+{
+public:
+    static void start (juce::Component& window) { new FocusReturn (window); }
+
+private:
+    explicit FocusReturn (juce::Component& w) : window (&w) { startTimer (checkMs); }
+
+    void timerCallback() override
+    {
+        // Another dialog opened (it takes the focus itself), the window went, or the time is up.
+        if (window == nullptr || ! window->isShowing() || ++checks > maxChecks
+            || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        {
+            delete this;
+            return;
+        }
+
+        if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+    }
+
+    static constexpr int checkMs = 50;
+    static constexpr int maxChecks = 20; // X and the window manager settle within this second
+
+    juce::Component::SafePointer<juce::Component> window;
+    int checks = 0;
+};
+
+/** Watches a dialog of ours: closed by the user from inside it (a key or a click in it just before),
+    it gives the focus back to its owner's window. Lives as long as the dialog. */
+class OwnerFocus final : private juce::KeyListener,
+                         private juce::MouseListener,
+                         private juce::ComponentListener
+{
+public:
+    OwnerFocus (juce::Component& dialogToWatch, juce::Component& ownerWindow)
+        : dialog (dialogToWatch), owner (&ownerWindow)
+    {
+        dialog.addKeyListener (this);
+        dialog.addMouseListener (this, true);
+        dialog.addComponentListener (this);
+    }
+
+    ~OwnerFocus() override
+    {
+        dialog.removeKeyListener (this);
+        dialog.removeMouseListener (this);
+        dialog.removeComponentListener (this);
+    }
+
+private:
+    static constexpr juce::uint32 closedByUserMs = 1000; // from the user's last input in the dialog
+
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override { noteInput(); return false; }
+    bool keyStateChanged (bool, juce::Component*) override { noteInput(); return false; }
+    void mouseDown (const juce::MouseEvent&) override { noteInput(); }
+    void mouseUp (const juce::MouseEvent&) override { noteInput(); }
+
+    void componentVisibilityChanged (juce::Component&) override
+    {
+        if (! dialog.isVisible())
+            closed();
+    }
+
+    void componentBeingDeleted (juce::Component&) override
+    {
+        closed();
+        delete this;
+    }
+
+    void noteInput() { lastInput = juce::Time::getMillisecondCounter(); }
+
+    void closed()
+    {
+        if (owner != nullptr && lastInput != 0 && juce::Time::getMillisecondCounter() - lastInput < closedByUserMs)
+            FocusReturn::start (*owner);
+        lastInput = 0;
+    }
+
+    juce::Component& dialog;
+    juce::Component::SafePointer<juce::Component> owner;
+    juce::uint32 lastInput = 0;
+};
 } // namespace
 
 void belongToWindowOf (juce::Component& dialog, const juce::Component* anchor)
@@ -135,8 +221,11 @@ void belongToWindowOf (juce::Component& dialog, const juce::Component* anchor)
     if (anchor == nullptr)
         anchor = mainWindowOtherThan (dialog);
 
-    if (anchor != nullptr)
-        markAsDialogOf (dialog, *anchor);
+    if (anchor == nullptr || anchor->getTopLevelComponent() == nullptr)
+        return;
+
+    markAsDialogOf (dialog, *anchor);
+    new OwnerFocus (dialog, *anchor->getTopLevelComponent()); // deletes itself with the dialog
 }
 
 float scaleOf (const juce::Component* anchor)

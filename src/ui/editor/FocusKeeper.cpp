@@ -63,6 +63,8 @@ void FocusKeeper::mouseDown (const juce::MouseEvent& e)
 
 void FocusKeeper::timerCallback()
 {
+    auto* peer = root.getPeer();
+
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
     {
         modalWasOpen = true;
@@ -76,20 +78,20 @@ void FocusKeeper::timerCallback()
         return;
     }
 
-    auto* peer = root.getPeer();
     if (peer == nullptr)
         return;
 
     // The framework's own return of the focus assumes a window manager; ask X directly. The window's
     // focus-in then gives the keys back to the component that had them. Only when nobody has the focus,
     // or a closing window of ours still has it: a menu closed by a click into another application leaves
-    // that application its focus. X may take a moment to settle after a dialog has gone, so this is
-    // asked again for a little while.
+    // that application its focus (Dialogs takes it back for a dialog closed from inside). X may take a
+    // moment to settle after a dialog has gone, so this is asked again for a little while.
     if (! peer->isFocused())
     {
         if (desktopFocusIsOnNoWindow() || anotherWindowOfOursIsFocused (*peer))
             peer->grabFocus();
-        else if (++ticksSinceModal >= settleTicks)
+
+        if (++ticksSinceModal >= settleTicks)
             modalWasOpen = false;
         return;
     }
