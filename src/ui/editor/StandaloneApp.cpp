@@ -56,28 +56,6 @@ public:
         }
     }
 
-    // When the window gets the focus with no control of it focused before (after a menu or dialog), the
-    // framework hands it to the window's first control, the wrapper's "Options" button, and the editor's
-    // shortcuts would go nowhere until the next click. The editor is the window's default instead.
-    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
-    {
-        struct EditorFirst final : public juce::KeyboardFocusTraverser
-        {
-            explicit EditorFirst (StandaloneWindow& w) : window (w) {}
-
-            juce::Component* getDefaultComponent (juce::Component* parent) override
-            {
-                if (auto* editor = window.editor(); parent == &window && editor != nullptr && editor->isShowing()
-                                                    && editor->getWantsKeyboardFocus())
-                    return editor;
-                return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
-            }
-
-            StandaloneWindow& window;
-        };
-        return std::make_unique<EditorFirst> (*this);
-    }
-
 private:
     juce::AudioProcessorEditor* editor()
     {
