@@ -9,8 +9,9 @@ namespace vorrels::ui
 /**
     Gives JUCE's stock controls (text buttons, combo boxes, labels, the slider's value pop-up, alert
     windows, pop-up menus) the theme's chip backgrounds and font roles. Sets no colour ids: whatever
-    it does not paint keeps LookAndFeel_V4's colours. The editor owns one and installs it on itself;
-    it must be removed from every component before it is destroyed. Message thread.
+    it does not paint keeps LookAndFeel_V4's colours. The editor owns one and installs it on itself,
+    and the application installs one as the default look of every window; it must be removed from
+    every component before it is destroyed. Message thread.
 */
 class LookAndFeel : public juce::LookAndFeel_V4
 {
