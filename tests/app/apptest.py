@@ -313,3 +313,56 @@ class VorrelsApp(AppProcess):
         xdotool("mousemove", "--sync", str(wx + width - border - title_bar // 2), str(wy + border + title_bar // 2))
         xdotool("click", "1")
         self.wait_quit("its close button")
+
+
+class WindowManagerDisplay:
+    """A display of the test's own (Xvfb) with a real window manager (openbox) on it, set as DISPLAY
+    while the block runs: the way users run the application, and nobody else's display is touched.
+    Exits as skipped (77) when Xvfb or openbox is missing."""
+
+    def __enter__(self):
+        for tool in ("Xvfb", "openbox", "xprop"):
+            if shutil.which(tool) is None:
+                print("no %s: skipped" % tool)
+                sys.exit(77)
+        number = 150
+        while os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+            number += 1
+        self.previous = os.environ.get("DISPLAY")
+        self.display = ":%d" % number
+        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                                        "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = self.display
+        wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 20, "the display did not start")
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                         capture_output=True, text=True).stdout,
+                   20, "openbox did not start")
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.manager, self.server):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+        return False
+
+
+def focused_window():
+    """The id of the window with the keyboard focus, as xdotool names windows (decimal)."""
+    return xdotool("getwindowfocus", "-f")
+
+
+def transient_for(window):
+    """The window the given one is a dialog of (WM_TRANSIENT_FOR, decimal id), or None."""
+    out = subprocess.run(["xprop", "-id", window, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout
+    if "window id" not in out:
+        return None
+    return str(int(out.split("#")[-1].split(",")[0].strip(), 16))
