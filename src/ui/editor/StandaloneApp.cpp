@@ -49,6 +49,15 @@ public:
             app->systemRequestedQuit();
     }
 
+    /** Where this window's dialogs belong: the editor's scaled content (so they take its scale), else
+        the window. */
+    juce::Component& dialogAnchor()
+    {
+        if (auto* ours = dynamic_cast<Editor*> (editor()))
+            return ours->getContent();
+        return *this;
+    }
+
     /** The keys the wrapper writes as the window goes, written before the last save instead. */
     void storeWindowPosition()
     {
@@ -102,15 +111,6 @@ private:
             case loadState:     window->askUserToLoadState(); break;
             default:            window->handleMenuResult (result); break;
         }
-    }
-
-    /** Where this window's dialogs belong: the editor's scaled content (so they take its scale), else
-        the window. */
-    juce::Component& dialogAnchor()
-    {
-        if (auto* ours = dynamic_cast<Editor*> (editor()))
-            return ours->getContent();
-        return *this;
     }
 
     // The wrapper's audio settings (the same device selector), opened as a dialog of this window at the
@@ -235,7 +235,7 @@ public:
             juce::MessageManager::callAsync ([this, title = check.userMessageTitle(), text = check.userMessage()]
             {
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK",
-                                                        mainWindow.get());
+                                                        anchor());
             });
         }
 
@@ -304,15 +304,21 @@ private:
 
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
     {
+        const auto file = settings->target();
+        const auto where = file.exists() ? juce::String ("the settings file was left as it was:\n")
+                                         : juce::String ("no settings file was written at:\n");
         auto text = "Vorrels could not save its settings. " + result.getErrorMessage() + "\n\n";
-        text << (quitAfterwards ? "Changes since the last save are lost; the settings file was left as it was:\n"
-                                : "The settings file was left as it was:\n")
-             << settings->target().getFullPathName();
+        text << (quitAfterwards ? "Changes since the last save are lost; " + where
+                                : where.substring (0, 1).toUpperCase() + where.substring (1))
+             << file.getFullPathName();
 
         auto* whenClosed = quitAfterwards ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved", text,
-                                                "OK", mainWindow.get(), whenClosed);
+                                                "OK", anchor(), whenClosed);
     }
+
+    /** Our own messages are dialogs of the window at the editor's scale. */
+    juce::Component* anchor() { return mainWindow != nullptr ? &mainWindow->dialogAnchor() : nullptr; }
 
     LookAndFeel lookAndFeel; // the default look: outlives every window
     std::unique_ptr<core::SettingsFile> settings;
