@@ -7,7 +7,7 @@ BUILD_TYPE="${VORRELS_BUILD_TYPE:-Release}"
 
 PACKAGES=(
     cmake g++ make ninja-build pkg-config ccache
-    juce-modules-source libgtest-dev libbenchmark-dev
+    juce-modules-source libgtest-dev libbenchmark-dev libexpat1-dev
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
     xvfb xauth x11-utils xdotool python3

@@ -71,7 +71,7 @@ std::vector<Case> cases()
                          "<UISTATE presetName=\"a &lt;b&gt; &amp; &quot;c&quot; &apos;\" presetDirty=\"0\"/></PARAMS>", XmlRefusal::none },
         { "byte-order mark", "\xEF\xBB\xBF<PARAMS/>", XmlRefusal::none },
         { "letters beyond ASCII", "<PARAMS displayName=\"\xD0\x91\xD0\xB0\xD1\x81 \xE2\x80\xA2 \xF0\x9F\x8E\xB9\"/>", XmlRefusal::none },
-        { "numeric references", "<PARAMS displayName=\"&#65;&#x263A;&#X41;\"/>", XmlRefusal::none },
+        { "numeric references", "<PARAMS displayName=\"&#65;&#x263A;&#x1F3B9;\"/>", XmlRefusal::none },
         { "comment, CDATA and instruction", "<?xml version=\"1.0\"?><?pi <b> ?><!-- <a><a> --><PARAMS><![CDATA[<c><c>]]></PARAMS>", XmlRefusal::none },
         { "markup characters inside quotes", "<PARAMS a=\"x>y\" b='/'><PARAM/></PARAMS>", XmlRefusal::none },
         { "depth at the limit", nested (limits.maxDepth), XmlRefusal::none },
@@ -106,6 +106,7 @@ std::vector<Case> cases()
         { "more closing than opening tags", "<a></a></a><a><a>", XmlRefusal::malformed },
         { "reference to character zero", "<PARAMS displayName=\"&#0;\"/>", XmlRefusal::malformed },
         { "reference past Unicode", "<PARAMS displayName=\"&#x110000;\"/>", XmlRefusal::malformed },
+        { "hexadecimal reference with a capital X", "<PARAMS displayName=\"&#X41;\"/>", XmlRefusal::malformed },
         { "bare ampersand", "<PARAMS displayName=\"a & b\"/>", XmlRefusal::malformed },
     };
 }
