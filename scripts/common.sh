@@ -11,10 +11,10 @@ PACKAGES=(
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
     xvfb xauth x11-utils xdotool python3
-    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang.
-    clang libclang-rt-14-dev
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
+    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang.
+    clang libclang-rt-14-dev
 )
 
 install_missing() {
