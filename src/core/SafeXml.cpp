@@ -114,7 +114,8 @@ size_t countEscapedByJuceWriter (const char* utf8) noexcept
 
     The tree is the one JUCE's parser would make from JUCE's writer's text of it: adjacent text (also
     across comments and CDATA) is one text element, text of white space only is dropped, a carriage
-    return in text is a line feed. Comments and processing instructions are dropped.
+    return in text is a line feed. Comments and processing instructions are dropped. An element holding
+    both text and elements, and a name JUCE's parser might read otherwise, are refused.
 */
 class TreeBuilder
 {
