@@ -9,8 +9,10 @@ PACKAGES=(
     cmake g++ make ninja-build pkg-config ccache
     juce-modules-source libgtest-dev libbenchmark-dev libexpat1-dev
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
-    xvfb xauth x11-utils xdotool python3
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev libfontconfig-dev
+    xvfb xauth x11-utils xdotool python3 openbox
+    # xwd: the app scripts read what the window shows (a notice) from the X server.
+    x11-apps
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
     # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang.

@@ -420,7 +420,7 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
 {
     {
         const juce::ScopedLock lock (presetLock);
-        presetName = name;
+        presetName = name.substring (0, maximumNameLength); // no longer than a saved name reads back
         presetSource = source;
     }
     presetDirty.store (false);
@@ -429,7 +429,7 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
 void VorrelsAudioProcessor::setPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (presetLock);
-    presetName = name;
+    presetName = name.substring (0, maximumNameLength); // no longer than a saved name reads back
 }
 
 juce::String VorrelsAudioProcessor::getPresetName() const

@@ -1,7 +1,6 @@
 #include "core/SettingsFile.h"
 
 #include "core/SafeFileWrite.h"
-#include "core/SafeXml.h"
 
 namespace vorrels::core
 {
@@ -12,12 +11,6 @@ juce::PropertiesFile::Options withoutOwnSaving (juce::PropertiesFile::Options op
 {
     options.doNotSave = true;
     return options;
-}
-
-/** A file that failed the check and could not be moved aside is never opened. */
-juce::File fileToOpen (const SettingsFileCheck& check)
-{
-    return check.outcome == SettingsFileCheck::Outcome::unreadable ? juce::File() : check.file;
 }
 } // namespace
 
@@ -32,10 +25,16 @@ SettingsFile::SettingsFile (const juce::File& settingsFile, const Options& fileO
 }
 
 SettingsFile::SettingsFile (SettingsFileCheck checked, const Options& fileOptions)
-    : juce::PropertiesFile (fileToOpen (checked), withoutOwnSaving (fileOptions)),
+    // The base class is given no file: it never parses one. The properties come from the tree our
+    // reader built (see prepareSettingsFile, where the rule for JUCE's parser is enforced).
+    : juce::PropertiesFile (juce::File(), withoutOwnSaving (fileOptions)),
       check (std::move (checked)),
       millisecondsBeforeSaving (fileOptions.doNotSave ? -1 : fileOptions.millisecondsBeforeSaving)
 {
+    {
+        const juce::ScopedLock sl (getLock());
+        getAllProperties().addArray (check.properties);
+    }
     saveTimer.callback = [this] { saveIfNeeded(); };
 }
 
@@ -66,15 +65,21 @@ juce::Result SettingsFile::saveNow()
         result = juce::Result::fail ("Saving the settings is switched off.");
     else if (check.outcome == SettingsFileCheck::Outcome::unreadable)
         result = juce::Result::fail ("The settings file could not be read safely or moved aside, so it is left alone.");
+    else if (check.outcome == SettingsFileCheck::Outcome::folderInPlace)
+        result = juce::Result::fail ("There is a folder where the settings file should be.");
+    else if (check.outcome == SettingsFileCheck::Outcome::restoreFailed)
+        result = juce::Result::fail ("The last good copy of the settings waits to be put back at the next start, "
+                                     "so these settings are not saved over it.");
     else if (! check.file.getParentDirectory().createDirectory())
         result = juce::Result::fail ("The folder " + check.file.getParentDirectory().getFullPathName()
                                      + " could not be created.");
     else
         result = replaceFileSafely (check.file, toXmlText());
 
+    // Where the start-up check switched saving off, the user has been told already.
     if (result.wasOk())
         setNeedsToBeSaved (false);
-    else if (lastSave.wasOk() && onSaveFailed != nullptr)
+    else if (lastSave.wasOk() && onSaveFailed != nullptr && check.allowsSaving())
         onSaveFailed (result);
 
     lastSave = result;
@@ -83,32 +88,13 @@ juce::Result SettingsFile::saveNow()
 
 juce::String SettingsFile::toXmlText()
 {
-    juce::XmlElement doc ("PROPERTIES");
-
     const juce::ScopedLock sl (getLock());
-    const auto& keys = getAllProperties().getAllKeys();
-    const auto& values = getAllProperties().getAllValues();
+    return settingsDocumentText (getAllProperties());
+}
 
-    for (int i = 0; i < keys.size(); ++i)
-    {
-        auto* e = doc.createNewChildElement ("VALUE");
-        e->setAttribute ("name", keys[i]);
-
-        // A value that is XML is stored as such (as PropertiesFile does), when it passes the gate.
-        std::unique_ptr<juce::XmlElement> child;
-        if (values[i].trimStart().startsWithChar ('<'))
-        {
-            const auto utf8 = values[i].toStdString();
-            child = parseXmlSafely (utf8.data(), utf8.size(), settingsFileLimits());
-        }
-
-        if (child != nullptr)
-            e->addChildElement (child.release());
-        else
-            e->setAttribute ("val", values[i]);
-    }
-
-    return doc.toString();
+juce::Result SettingsFile::keepAsLastGoodCopy()
+{
+    return core::keepAsLastGoodCopy (check);
 }
 
 void SettingsFile::propertyChanged()

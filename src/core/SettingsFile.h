@@ -11,7 +11,8 @@ namespace vorrels::core
 /**
     The per-user settings file, shared by the standalone wrapper, the editor and the browser.
 
-    A juce::PropertiesFile whose file is checked before it is opened (prepareSettingsFile), and whose saves
+    A juce::PropertiesFile whose file is checked before it is opened (prepareSettingsFile) and whose
+    properties come from our XML reader's tree (the base class never parses the file), and whose saves
     never replace a good file with a cut one: PropertiesFile::save writes through XmlElement::writeTo, which
     ignores a partial write; here the same document goes through replaceFileSafely. The wrapper's saves come
     through here too, since they start from propertyChanged.
@@ -39,7 +40,8 @@ public:
 
     /** What the check before opening found. */
     const SettingsFileCheck& startupCheck() const noexcept { return check; }
-    /** The file written, even when the check kept it from being opened. */
+    /** The file written, even when the check kept it from being opened. (The base class's getFile() is
+        empty: it is given no file, so that it never parses one.) */
     const juce::File& target() const noexcept { return check.file; }
     /** The result of the latest save attempt. */
     const juce::Result& lastSaveResult() const noexcept { return lastSave; }
@@ -47,6 +49,10 @@ public:
     /** Called when a save fails after the previous one succeeded (not again for the same run of
         failures), so that the user hears of it once. */
     std::function<void (const juce::Result&)> onSaveFailed;
+
+    /** Makes the file this run started with the last good copy (see prepareSettingsFile): call once the
+        application has started on it. */
+    juce::Result keepAsLastGoodCopy();
 
     /** The document as PropertiesFile writes it: "PROPERTIES" with a "VALUE" per key ("name", and "val" or,
         when the value is XML, that XML as its child). */

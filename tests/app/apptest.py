@@ -2,6 +2,8 @@
 application stores in it (JUCE's own base64 of its state block)."""
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import time
@@ -84,14 +86,64 @@ def wait_for_window(name, seconds=10):
     return None
 
 
-class AppProcess:
-    """The real application with a private HOME, its output kept in HOME/app.log."""
+def wait_until(condition, seconds, what):
+    """Polls condition until it gives a true value, which is returned; fails naming what did not happen."""
+    deadline = time.time() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.time() > deadline:
+            fail("%s within %g s" % (what, seconds))
+        time.sleep(0.05)
 
-    def __init__(self, app, home):
+
+class AppProcess:
+    """The real application with a private HOME, its output kept in HOME/app.log. prefix: a command the
+    application runs under (e.g. setpriv)."""
+
+    def __init__(self, app, home, prefix=()):
         self.log_path = os.path.join(home, "app.log")
         self.log = open(self.log_path, "a")
-        self.process = subprocess.Popen([app], env=dict(os.environ, HOME=home), stdout=self.log,
+        self.process = subprocess.Popen([*prefix, app], env=dict(os.environ, HOME=home), stdout=self.log,
                                         stderr=subprocess.STDOUT)
+
+    def windows(self, title):
+        """This process's visible windows whose title is exactly title."""
+        ids = xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+        return [w for w in ids if xdotool("getwindowpid", w) == str(self.process.pid)]
+
+    def wait_for(self, title, seconds):
+        """The newest visible window of ours with this title, or None after the given time; fails when the
+        application ends meanwhile."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                fail("the application exited (code %s): %s" % (self.process.returncode, self.output()))
+            ids = self.windows(title)
+            if ids:
+                return ids[-1]
+            time.sleep(0.05)
+        return None
+
+    def close_message(self, alert, title):
+        """A real click on a message's only button, at the middle of its bottom row; waits until it is gone."""
+        xdotool("windowraise", alert)
+        x, y, w, h = window_geometry(alert)
+        xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+        xdotool("mousemove", "--sync", str(x + w // 2), str(y + h - 28))
+        xdotool("click", "1")
+        wait_until(lambda: alert not in self.windows(title), 5, "the message %r did not close on a click" % title)
+
+    def quit_by_signal(self, after="Ctrl-C"):
+        """Ctrl-C; a message that the settings were not saved, where one comes, is closed with a click."""
+        self.process.send_signal(signal.SIGINT)
+        deadline = time.time() + 15
+        while self.process.poll() is None and time.time() < deadline:
+            for alert in self.windows("Settings not saved"):
+                self.close_message(alert, "Settings not saved")
+            time.sleep(0.05)
+        return self.wait_quit(after)
 
     def output(self):
         """The end of what the application printed."""
@@ -115,9 +167,70 @@ class AppProcess:
             self.process.wait()
 
 
+def focus(window):
+    """Gives the window the keyboard focus and waits until the X server reports it there."""
+    xdotool("windowfocus", "--sync", window)
+    wait_until(lambda: xdotool("getwindowfocus") == window, 5, "the window did not get the focus")
+
+
+def press_until(window, key, condition, seconds, what):
+    """Gives the window the focus and presses key until condition holds. JUCE takes the focus a moment
+    after the X server reports it, and a key pressed before is lost: it is pressed again after a while
+    without effect (so it suits keys whose effect shows within that while)."""
+    focus(window)
+    for _ in range(3):
+        xdotool("key", "--clearmodifiers", key)
+        deadline = time.time() + seconds / 3
+        while time.time() < deadline:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.05)
+    fail("%s within %g s" % (what, seconds))
+
+
+def window_pixel(window, x, y):
+    """The colour (r, g, b) shown at (x, y) inside the window, read from the X server (xwd)."""
+    image = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
+    fields = struct.unpack(">25I", image[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    bits_per_pixel, bytes_per_line, ncolours = fields[11], fields[12], fields[19]
+    byte_order = fields[7]  # 0: least significant byte first
+    size = bits_per_pixel // 8
+    if size not in (3, 4) or not (0 <= x < width and 0 <= y < height):
+        fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits" % (x, y, width, height, bits_per_pixel))
+    at = header_size + ncolours * 12 + y * bytes_per_line + x * size
+    value = int.from_bytes(image[at : at + size], "little" if byte_order == 0 else "big")
+    return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+
+def mount_tmpfs(folder, size="256k"):
+    """Mounts a small tmpfs over folder; False where this machine does not allow it."""
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                          capture_output=True).returncode == 0
+
+
+def unmount(folder):
+    subprocess.run(["umount", folder], capture_output=True)
+
+
+def fill_volume(folder, leave=4096):
+    """Fills folder's volume through the file "filler" until only leave bytes are free; its path."""
+    filler = os.path.join(folder, "filler")
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\0" * 4096)
+        except OSError:
+            pass
+    size = os.path.getsize(filler)
+    os.truncate(filler, max(0, size - leave))
+    return filler
+
+
 def skip_without_x():
-    """Exits as skipped (77) where there is no display or no xdotool to drive it."""
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+    """Exits as skipped (77) where there is no display or no xdotool (or xwd) to drive and watch it."""
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None or shutil.which("xwd") is None:
         print("no display or no xdotool: skipped")
         sys.exit(77)
 
@@ -127,3 +240,129 @@ def write_file(folder, name, data):
     with open(path, "wb") as f:
         f.write(data)
     return path
+
+
+class VorrelsApp(AppProcess):
+    """The application's editor window at scale 1.0, driven as a user does: its preset menu, its file
+    dialog, its close button, and the notice it shows when a file is refused."""
+
+    HOT = (0xFF, 0x3C, 0x77)  # the notice's stripe (theme "hot")
+    NOTICE = (250, 588, 600, 48)  # the notice's bounds on the canvas
+
+    def __init__(self, app, home, prefix=()):
+        super().__init__(app, home, prefix)
+        self.window = self.wait_for("Vorrels", 20)
+        if self.window is None:
+            self.kill()
+            fail("no Vorrels window within 20 s")
+
+    # The frame's border and title bar, then the canvas.
+    def canvas_point(self, x, y):
+        wx, wy, width, height = window_geometry(self.window)
+        border = (width - 1100) // 2
+        title_bar = height - 680 - 2 * border
+        return wx + border + x, wy + border + title_bar + y
+
+    def click(self, x, y, button="1"):
+        """A click at a point of the canvas (the pointer is moved away first: a "--sync" move to where it
+        already is never returns)."""
+        xdotool("mousemove", "0", "0")
+        xdotool("mousemove", "--sync", *map(str, self.canvas_point(x, y)))
+        xdotool("click", button)
+
+    def preset_menu(self, entry):
+        """Chooses an entry of the preset menu (a right click on the preset name) with the keys."""
+        for _ in range(3):  # a click the window was not ready for is given again
+            self.click(260, 41, button="3")
+            if self.wait_for("menu", 3):
+                break
+        wait_until(lambda: self.windows("menu"), 1, "no preset menu after a right click")
+        xdotool("key", *(["Down"] * entry), "Return")
+        wait_until(lambda: not self.windows("menu"), 10, "the preset menu stayed open")
+
+    def load_preset_file(self, path):
+        """"Load preset from file...", the path typed into the file dialog's name box, Return."""
+        self.preset_menu(3)
+        dialog = wait_until(lambda: self.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
+        dx, dy, dw, dh = window_geometry(dialog)
+        xdotool("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 62))  # its file name box
+        xdotool("click", "1")
+        xdotool("type", "--delay", "5", path)
+        xdotool("key", "Return", "Return")  # takes the typed path, then opens it
+        wait_until(lambda: not self.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
+
+    def notice_shown(self):
+        """Whether the notice's stripe is on screen now."""
+        wx, wy, _, _ = window_geometry(self.window)
+        x, y = self.canvas_point(self.NOTICE[0] + 2, self.NOTICE[1] + self.NOTICE[3] // 2)
+        colour = window_pixel(self.window, x - wx, y - wy)
+        return all(abs(a - b) <= 12 for a, b in zip(colour, self.HOT))
+
+    def dismiss_notice(self):
+        """A click on the notice, which closes it."""
+        x, y, w, h = self.NOTICE
+        self.click(x + w // 2, y + h // 2)
+        wait_until(lambda: not self.notice_shown(), 5, "the notice stayed after a click on it")
+
+    def close(self):
+        """The title bar's close button: the application quits as from its menu, saving its state."""
+        wx, wy, width, height = window_geometry(self.window)
+        border = (width - 1100) // 2
+        title_bar = height - 680 - 2 * border
+        xdotool("mousemove", "--sync", str(wx + width // 2), str(wy + height // 2))
+        xdotool("mousemove", "--sync", str(wx + width - border - title_bar // 2), str(wy + border + title_bar // 2))
+        xdotool("click", "1")
+        self.wait_quit("its close button")
+
+
+class WindowManagerDisplay:
+    """A display of the test's own (Xvfb) with a real window manager (openbox) on it, set as DISPLAY
+    while the block runs: the way users run the application, and nobody else's display is touched.
+    Exits as skipped (77) when Xvfb or openbox is missing."""
+
+    def __enter__(self):
+        for tool in ("Xvfb", "openbox", "xprop"):
+            if shutil.which(tool) is None:
+                print("no %s: skipped" % tool)
+                sys.exit(77)
+        number = 150
+        while os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+            number += 1
+        self.previous = os.environ.get("DISPLAY")
+        self.display = ":%d" % number
+        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                                        "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = self.display
+        wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 20, "the display did not start")
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                         capture_output=True, text=True).stdout,
+                   20, "openbox did not start")
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.manager, self.server):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+        return False
+
+
+def focused_window():
+    """The id of the window with the keyboard focus, as xdotool names windows (decimal)."""
+    return xdotool("getwindowfocus", "-f")
+
+
+def transient_for(window):
+    """The window the given one is a dialog of (WM_TRANSIENT_FOR, decimal id), or None."""
+    out = subprocess.run(["xprop", "-id", window, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout
+    if "window id" not in out:
+        return None
+    return str(int(out.split("#")[-1].split(",")[0].strip(), 16))

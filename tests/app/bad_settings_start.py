@@ -5,7 +5,8 @@ For each kind: the window opens, the bad file is kept aside byte for byte, the m
 shown and closes with a real click on its button; the application quits cleanly and the next start
 opens without a message and moves nothing aside. Then a good file is kept as the last good copy and
 brings the settings back when the file is damaged later; and, where a tmpfs can be mounted, saves onto
-a full disk are told and leave the file as it was.
+a full disk are told and leave the file as it was, and a damaged file on a read-only volume (which
+cannot be moved aside, even by root) is told and left as it is.
 Exit 77 (skipped) without a display or xdotool.
 """
 import glob
@@ -17,7 +18,8 @@ import sys
 import tempfile
 import time
 
-from apptest import AppProcess, fail, juce_base64_encode, skip_without_x, state_block, xdotool
+from apptest import (AppProcess, fail, fill_volume, juce_base64_encode, mount_tmpfs, press_until, skip_without_x,
+                     state_block, unmount, wait_until, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -60,10 +62,6 @@ BAD_KINDS = [
 ]
 
 
-def windows(title):
-    return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
-
-
 def settings_folder(home):
     return os.path.dirname(settings_file(home))
 
@@ -80,39 +78,15 @@ class App(AppProcess):
             self.kill()
             fail("no Vorrels window within 20 s")
 
-    def wait_for(self, title, seconds):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if self.process.poll() is not None:
-                fail("the application exited (code %s) while starting" % self.process.returncode)
-            ids = [w for w in windows(title) if xdotool("getwindowpid", w) == str(self.process.pid)]
-            if ids:
-                return ids[-1]
-            time.sleep(0.05)
-        return None
-
     def close_alert(self, alert):
-        self.close_alert_titled(alert, ALERT_TITLE)
+        self.close_message(alert, ALERT_TITLE)
 
     def close_alert_titled(self, alert, title):
-        """A real click on the message's only button, at the middle of its bottom row."""
-        xdotool("windowraise", alert)
-        out = xdotool("getwindowgeometry", "--shell", alert)
-        g = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-        xdotool("mousemove", str(x + w // 2), str(y + h - 28))  # no --sync: it waits forever when the pointer is already there
-        time.sleep(0.1)
-        xdotool("click", "1")
-        deadline = time.time() + 5
-        while time.time() < deadline and alert in windows(title):
-            time.sleep(0.05)
-        if alert in windows(title):
-            fail("the message did not close on a click on its button")
+        self.close_message(alert, title)
 
     def quit(self):
         """Ctrl-C: the application quits as from its menu, and the wrapper saves its settings."""
-        self.process.send_signal(signal.SIGINT)
-        self.wait_quit("Ctrl-C")
+        self.quit_by_signal()
 
 
 def start_on_bad_file(name, data):
@@ -200,10 +174,8 @@ def click_close_button(app):
     border = (width - round(1100 * scale)) // 2
     title_bar = height - round(680 * scale) - 2 * border
     xdotool("windowraise", app.window)
-    xdotool("mousemove", str(x + width // 2), str(y + height // 2))
-    time.sleep(0.2)
-    xdotool("mousemove", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
-    time.sleep(0.3)
+    xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+    xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
     xdotool("click", "1")
 
 
@@ -220,26 +192,18 @@ def saves_on_a_full_disk_keep_the_file():
         return
     app = None
     try:
-        good = properties(value("displayScale", "1.0") + value("windowX", "100") + value("windowY", "60"))
         with open(settings_file(home), "wb") as f:
-            f.write(good)
+            f.write(properties(value("displayScale", "1.0") + value("windowX", "100") + value("windowY", "60")))
         app = App(home)
-        time.sleep(0.5)
+        # Started: the file is in the form JUCE writes, and it became the last good copy.
+        wait_until(lambda: os.path.exists(settings_file(home) + ".backup"), 10, "no last good copy")
+        with open(settings_file(home), "rb") as f:
+            good = f.read()
 
-        filler = os.path.join(folder, "filler")
-        with open(filler, "wb", buffering=0) as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-            except OSError:
-                pass
-
-        xdotool("windowfocus", "--sync", app.window)
-        time.sleep(0.5)
-        xdotool("key", "--clearmodifiers", "ctrl+minus")  # the editor stores the new scale at once
-        alert = app.wait_for("Settings not saved", 5)
-        if alert is None:
-            fail("full disk: no message after a failed save of the display scale")
+        fill_volume(folder, leave=0)
+        # The editor stores the new scale at once.
+        alert = press_until(app.window, "ctrl+minus", lambda: app.windows("Settings not saved"), 15,
+                            "full disk: no message after a failed save of the display scale")[-1]
         app.close_alert_titled(alert, "Settings not saved")
 
         click_close_button(app)
@@ -269,6 +233,56 @@ def saves_on_a_full_disk_keep_the_file():
         shutil.rmtree(home, ignore_errors=True)
 
 
+def damaged_file_on_a_read_only_volume():
+    """A damaged file that cannot be moved aside (its volume is read-only, which stops root too): the
+    application starts with defaults, says so, and leaves the file as it is; once the volume is
+    writable again the file is moved aside."""
+    home = tempfile.mkdtemp(prefix="vorrels-settings-")
+    folder = settings_folder(home)
+    os.makedirs(folder)
+    if not mount_tmpfs(folder, "64k"):
+        print("read-only volume: no tmpfs mount here, skipped")
+        shutil.rmtree(home, ignore_errors=True)
+        return
+    app = None
+    try:
+        bad = dict(BAD_KINDS)["recursive entity"]
+        with open(settings_file(home), "wb") as f:
+            f.write(bad)
+        if subprocess.run(["mount", "-o", "remount,ro", folder], capture_output=True).returncode != 0:
+            fail("read-only volume: the tmpfs could not be made read-only")
+
+        app = App(home)
+        alert = app.wait_for(ALERT_TITLE, 5)
+        if alert is None:
+            fail("read-only volume: no message about the settings file")
+        app.close_alert(alert)
+        app.quit()
+        app = None
+        with open(settings_file(home), "rb") as f:
+            if f.read() != bad:
+                fail("read-only volume: the file changed")
+        if damaged_files(home):
+            fail("read-only volume: a file was moved aside: %s" % damaged_files(home))
+
+        subprocess.run(["mount", "-o", "remount,rw", folder], capture_output=True, check=True)
+        app = App(home)
+        alert = app.wait_for(ALERT_TITLE, 5)
+        if alert is None:
+            fail("read-only volume, writable again: no message about the settings file")
+        app.close_alert(alert)
+        app.quit()
+        app = None
+        if len(damaged_files(home)) != 1:
+            fail("read-only volume, writable again: the file was not moved aside")
+        print("read-only volume: told, the file left alone until it could be moved aside")
+    finally:
+        if app is not None:
+            app.kill()
+        unmount(folder)
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def window_size(window):
     out = xdotool("getwindowgeometry", "--shell", window)
     g = dict(line.split("=") for line in out.splitlines() if "=" in line)
@@ -286,6 +300,8 @@ def main():
         last_good_copy_comes_back()
     if only is None or only == "full disk":
         saves_on_a_full_disk_keep_the_file()
+    if only is None or only == "read-only volume":
+        damaged_file_on_a_read_only_volume()
 
 
 main()

@@ -13,7 +13,8 @@ drag sideways moves cutoff; after the preset menu closes (with Escape, with a cl
 through "Save preset as…" and its dialog) Ctrl - and Ctrl + scale the window with no click in between;
 "Save preset as…" takes a name typed at once and Return writes the user preset file and names the preset
 after it.
-Exit 77 (skipped) without a display or xdotool.
+With "openbox" as a third argument all of it runs on a display of its own under openbox, as users run it.
+Exit 77 (skipped) without a display or xdotool (or Xvfb and openbox).
 """
 import os
 import re
@@ -24,10 +25,12 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import AppProcess, fail, read_settings, saved_state, skip_without_x, window_geometry, xdotool
+from apptest import (AppProcess, WindowManagerDisplay, fail, read_settings, saved_state, skip_without_x,
+                     window_geometry, xdotool)
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
+UNDER_OPENBOX = sys.argv[3:] == ["openbox"]
 SHOTS = os.environ.get("VORRELS_E2E_SHOTS")  # optional folder for screenshots to look at
 
 def saved_preset_name(settings):
@@ -348,4 +351,8 @@ def main():
         shutil.rmtree(home, ignore_errors=True)
 
 
-main()
+if UNDER_OPENBOX:
+    with WindowManagerDisplay():
+        main()
+else:
+    main()

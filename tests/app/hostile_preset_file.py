@@ -4,18 +4,17 @@
 
 Files nested 40,000 deep, with a recursive or an external entity, ending inside a UTF-8 character,
 50 MB large, or of another kind: the application keeps running and, when it quits, has saved the state
-it had before. A good preset file loaded afterwards becomes the state. Exit 77 (skipped) without a
+it had before, and each refusal showed its notice on the window. A good preset file loaded afterwards
+becomes the state. Exit 77 (skipped) without a
 display or xdotool.
 """
 import os
 import shutil
 import sys
 import tempfile
-import time
 
 import apptest
-from apptest import (AppProcess, fail, read_settings, skip_without_x, wait_for_window, window_geometry,
-                    write_file, xdotool)
+from apptest import VorrelsApp, fail, read_settings, skip_without_x, wait_until, write_file
 
 APP = sys.argv[1]
 
@@ -28,58 +27,25 @@ def saved_state(home):
     return ui.get("presetName", ""), ui.get("presetSource", ""), float(drive)
 
 
-def move_and_click(x, y, button="1"):
-    # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
-    xdotool("mousemove", "0", "0")
-    xdotool("mousemove", "--sync", str(x), str(y))
-    time.sleep(0.2)
-    xdotool("click", button)
-
-
-class App(AppProcess):
+class App(VorrelsApp):
     def __init__(self, home):
         super().__init__(APP, home)
-        self.window = wait_for_window("^Vorrels$", 20)
-        if self.window is None:
-            fail("no Vorrels window within 20 s")
-        time.sleep(1.0)
-        x, y, width, height = window_geometry(self.window)
-        self.border = (width - 1100) // 2
-        self.title_bar = height - 680 - 2 * self.border
 
-    def canvas_point(self, cx, cy):
-        x, y, _, _ = window_geometry(self.window)
-        return x + self.border + cx, y + self.border + self.title_bar + cy
-
-    def load(self, path):
-        # A right click on the preset name opens the preset menu; its third entry loads from a file.
-        move_and_click(*self.canvas_point(260, 41), button="3")
-        time.sleep(0.7)
-        for key in ("Down", "Down", "Down", "Return"):
-            xdotool("key", key)
-            time.sleep(0.15)
-        dialog = wait_for_window("^Load Vorrels preset$")
-        if dialog is None:
-            fail("no file dialog after the menu's load entry")
-        # The dialog's file name box sits 62 px above its bottom edge.
-        dx, dy, dw, dh = window_geometry(dialog)
-        move_and_click(dx + dw // 2, dy + dh - 62)
-        time.sleep(0.3)
-        xdotool("type", "--delay", "5", path)
-        xdotool("key", "Return")  # takes the typed path
-        time.sleep(0.3)
-        xdotool("key", "Return")  # opens it
-        deadline = time.time() + 10
-        while time.time() < deadline and xdotool("search", "--onlyvisible", "--name", "^Load Vorrels preset$"):
-            time.sleep(0.1)
-        time.sleep(0.5)
+    def load(self, path, refused):
+        """Loads the file through the menu and its dialog; a refused file must show the notice, which is
+        then closed, and a good one none."""
+        self.load_preset_file(path)
+        name = os.path.basename(path)
+        if refused:
+            wait_until(self.notice_shown, 10, "no refusal notice after loading %s" % name)
+            self.dismiss_notice()
+        elif self.notice_shown():
+            fail("a notice after loading %s" % name)
         if self.process.poll() is not None:
-            fail("the application exited loading %s" % os.path.basename(path))
+            fail("the application exited loading %s" % name)
 
     def quit(self):
-        x, y, width, _ = window_geometry(self.window)
-        move_and_click(x + width - self.border - self.title_bar // 2, y + self.border + self.title_bar // 2)
-        self.wait_quit("its close button")
+        self.close()
 
 
 def main():
@@ -111,13 +77,13 @@ def main():
 
         app = App(home)
         for path in bad:
-            app.load(path)
+            app.load(path, refused=True)
         app.quit()
         if saved_state(home) != before:
             fail("bad files changed the state: %r, was %r" % (saved_state(home), before))
 
         app = App(home)
-        app.load(good)
+        app.load(good, refused=False)
         app.quit()
         app = None
         if saved_state(home) != ("Good one", "user:" + good, 7.0):

@@ -11,10 +11,9 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
-from apptest import (AppProcess, fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state,
-                    settings_path, skip_without_x, state_block, xdotool)
+from apptest import (VorrelsApp, fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state,
+                     settings_path, skip_without_x, state_block)
 
 APP = sys.argv[1]
 
@@ -42,53 +41,20 @@ def bad_states():
     ]
 
 
-class App(AppProcess):
+class App(VorrelsApp):
     def __init__(self, home):
         super().__init__(APP, home)
-        self.window = None
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            if self.process.poll() is not None:
-                fail("the application exited while starting (%d): %s" % (self.process.returncode, self.output()))
-            ids = xdotool("search", "--onlyvisible", "--name", "^Vorrels$").split()
-            if ids:
-                self.window = ids[-1]
-                break
-            time.sleep(0.1)
-        if self.window is None:
-            fail("no Vorrels window within 20 s")
-        time.sleep(1.0)
-        if self.process.poll() is not None:
-            fail("the application exited after opening its window: " + self.output())
 
     def close_settings_message(self):
         """The start-up check keeps a settings file with a hostile state aside and says so: OK first."""
-        alerts = xdotool("search", "--onlyvisible", "--name", "^Settings file damaged$").split()
-        if not alerts:
+        alert = self.wait_for("Settings file damaged", 10)
+        if alert is None:
             fail("no message about the settings file kept aside")
-        xdotool("windowraise", alerts[-1])
-        out = xdotool("getwindowgeometry", "--shell", alerts[-1])
-        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        x, y, width, height = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-        xdotool("mousemove", "0", "0")
-        xdotool("mousemove", "--sync", str(x + width // 2), str(y + height - 28))
-        time.sleep(0.2)
-        xdotool("click", "1")
-        time.sleep(0.3)
+        self.close_message(alert, "Settings file damaged")
 
     def close(self):
         self.close_settings_message()
-        out = xdotool("getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        x, y, width, height = (int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-        border = (width - 1100) // 2
-        title_bar = height - 680 - 2 * border
-        # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
-        xdotool("mousemove", "0", "0")
-        xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
-        time.sleep(0.2)
-        xdotool("click", "1")
-        self.wait_quit("its close button")
+        super().close()
 
 
 def main():

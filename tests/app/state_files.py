@@ -15,8 +15,8 @@ import time
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (AppProcess, fail, read_settings, skip_without_x, state_block, window_geometry,
-                    write_file, xdotool)
+from apptest import (AppProcess, fail, read_settings, skip_without_x, state_block, wait_until, window_geometry,
+                     write_file, xdotool)
 
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
@@ -24,15 +24,10 @@ SAVE_TITLE = "Save current state"
 REFUSED_TITLE = "State not loaded"
 
 
-def windows(title):
-    return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
-
-
 def move_and_click(x, y):
     # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
     xdotool("mousemove", "0", "0")
     xdotool("mousemove", "--sync", str(x), str(y))
-    time.sleep(0.2)
     xdotool("click", "1")
 
 
@@ -67,32 +62,24 @@ class App(AppProcess):
         self.window = self.wait_for("Vorrels", 20)
         if self.window is None:
             fail("no Vorrels window within 20 s")
-        time.sleep(1.0)
 
     def wait_for(self, title, seconds=10):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if self.process.poll() is not None:
-                fail("the application exited (code %s)" % self.process.returncode)
-            ids = windows(title)
-            if ids:
-                return ids[-1]
-            time.sleep(0.05)
-        return None
+        return super().wait_for(title, seconds)
 
     def options(self, entry_downs):
         """Opens the title bar's "Options" menu with a click and picks an entry by arrow keys."""
         x, y, _, _ = window_geometry(self.window)
         xdotool("windowraise", self.window)
         move_and_click(x + 30, y + 14)
-        time.sleep(0.5)
+        wait_until(lambda: self.windows("menu"), 10, "no \"Options\" menu after a click")
         # The menu opens under the pointer; off it again, no entry is highlighted and the keys count
-        # from the first.
+        # from the first. JUCE's menu follows the pointer on a timer, not on its events: the one wait
+        # here that no condition shows.
         xdotool("mousemove", str(x + 700), str(y + 400))
         time.sleep(0.4)
         for key in ["Down"] * entry_downs + ["Return"]:
             xdotool("key", key)
-            time.sleep(0.15)
+        wait_until(lambda: not self.windows("menu"), 10, "the \"Options\" menu stayed open")
 
     def choose(self, title, path):
         dialog = self.wait_for(title)
@@ -101,17 +88,11 @@ class App(AppProcess):
         # The dialog's file name box sits 62 px above its bottom edge.
         dx, dy, dw, dh = window_geometry(dialog)
         move_and_click(dx + dw // 2, dy + dh - 62)
-        time.sleep(0.3)
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "5", path)
         xdotool("key", "Return")  # takes the typed path
-        time.sleep(0.3)
         xdotool("key", "Return")  # opens or saves it
-        deadline = time.time() + 10
-        while time.time() < deadline and windows(title):
-            time.sleep(0.1)
-        if windows(title):
-            fail("the \"%s\" dialog did not close" % title)
+        wait_until(lambda: not self.windows(title), 10, "the \"%s\" dialog did not close" % title)
 
     def load(self, path):
         self.options(3)
@@ -125,18 +106,10 @@ class App(AppProcess):
         alert = self.wait_for(REFUSED_TITLE, 10)
         if alert is None:
             fail("loading %s was not refused in a message" % name)
-        # A real click on the message's only button, at the middle of its bottom row.
-        x, y, w, h = window_geometry(alert)
-        move_and_click(x + w // 2, y + h - 28)
-        deadline = time.time() + 5
-        while time.time() < deadline and windows(REFUSED_TITLE):
-            time.sleep(0.05)
-        if windows(REFUSED_TITLE):
-            fail("the message did not close on a click on its button")
+        self.close_message(alert, REFUSED_TITLE)
 
     def expect_no_refusal(self, name):
-        time.sleep(1.0)
-        if windows(REFUSED_TITLE):
+        if self.wait_for(REFUSED_TITLE, 1.0) is not None:
             fail("%s was refused" % name)
         if self.process.poll() is not None:
             fail("the application exited loading %s" % name)
@@ -210,9 +183,8 @@ def main():
             fail("no audio settings after the menu entry")
         xdotool("windowactivate", settings)
         xdotool("key", "Escape")
-        time.sleep(0.5)
+        wait_until(lambda: not app.windows("Audio/MIDI Settings"), 10, "the audio settings stayed open")
         app.options(4)
-        time.sleep(1.0)
         app.quit()
         app = None
         if saved_state(home) != before:

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -46,9 +47,12 @@ TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
     const struct { const char* what; juce::File target; const char* message; } cases[] = {
         { "missing folder", scope.folder.getChildFile ("none/preset.xml"), "Could not save \"preset.xml\": the folder does not exist." },
         { "a folder", scope.folder, "Could not save" },
+        { "a file in place of its folder", scope.folder.getChildFile ("file/preset.xml"),
+          "Could not save \"preset.xml\": there is a file where its folder should be (" },
         { "no name", juce::File(), "Could not save" },
     };
 
+    ASSERT_TRUE (scope.folder.getChildFile ("file").replaceWithText ("x"));
     for (const auto& c : cases)
     {
         const auto result = vorrels::core::replaceFileSafely (c.target, juce::String ("text"));
@@ -104,5 +108,76 @@ TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
     EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
     EXPECT_EQ (kept, good);
     EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString (", ");
+}
+// Dotfiles kept in another folder: the file the links lead to is replaced, the links stay links, and
+// the temporary file is made beside the real file (the same file system, so the rename is atomic).
+TEST (SafeFileWrite, WritesThroughSymbolicLinks)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto dotfiles = scope.folder.getChildFile ("dotfiles");
+    const auto config = scope.folder.getChildFile ("config");
+    ASSERT_TRUE (dotfiles.createDirectory().wasOk() && config.createDirectory().wasOk());
+    const auto real = dotfiles.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+
+    const struct { const char* what; juce::String linkText; juce::File link; } cases[] = {
+        { "absolute", real.getFullPathName(), config.getChildFile ("absolute.settings") },
+        { "relative", "../dotfiles/Vorrels.settings", config.getChildFile ("relative.settings") },
+        { "to a link", config.getChildFile ("absolute.settings").getFullPathName(), config.getChildFile ("chain.settings") },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (symlink (c.linkText.toRawUTF8(), c.link.getFullPathName().toRawUTF8()), 0) << c.what;
+        const auto text = juce::String ("through ") + c.what;
+        const auto result = vorrels::core::replaceFileSafely (c.link, text);
+        ASSERT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
+        EXPECT_TRUE (c.link.isSymbolicLink()) << c.what;
+        EXPECT_EQ (real.loadFileAsString(), text) << c.what;
+        EXPECT_EQ (strayFiles (real).size(), 0) << c.what << ": " << strayFiles (real).joinIntoString (", ");
+    }
+
+    // A link to a file not made yet makes it there.
+    const auto dangling = config.getChildFile ("new.settings");
+    ASSERT_EQ (symlink ("../dotfiles/new.settings", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (dangling, juce::String ("new")).wasOk());
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_EQ (dotfiles.getChildFile ("new.settings").loadFileAsString(), "new");
+}
+
+TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
+{
+    const struct { const char* name; const char* target; bool ours; } names[] = {
+        { ".Vorrels_tempa1B2c3.settings", "Vorrels.settings", true },
+        { ".Vorrels.settings_tempZZ99zz.backup", "Vorrels.settings.backup", true },
+        { ".Bass one_temp000000.xml", "*.xml", true },
+        { ".Vorrels_tempa1B2c3.settings", "Other.settings", false },
+        { "Vorrels_tempa1B2c3.settings", "Vorrels.settings", false }, // not hidden
+        { ".Vorrels_tempa1B2c.settings", "Vorrels.settings", false }, // five characters
+        { ".Vorrels_tempa1B2c3d.settings", "Vorrels.settings", false },
+        { ".Vorrels_tempa1-2c3.settings", "Vorrels.settings", false },
+        { ".Vorrels_tempa1B2c3.settings.bak", "Vorrels.settings", false },
+        { ".Bass_tempa1B2c3.txt", "*.xml", false },
+        { "._tempa1B2c3.xml", "*.xml", false },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ (vorrels::core::isTemporaryFileName (n.name, n.target), n.ours) << n.name << " for " << n.target;
+
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (target, juce::String ("kept")).wasOk());
+    for (const auto* name : { ".Vorrels_tempa1B2c3.settings", ".Vorrels_tempQQQQQQ.settings", ".Other_tempa1B2c3.settings",
+                              ".Vorrels_temp12.settings" })
+        ASSERT_TRUE (scope.folder.getChildFile (name).replaceWithText ("left"));
+    ASSERT_TRUE (scope.folder.getChildFile (".Vorrels_tempfolder.settings").createDirectory().wasOk());
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(),
+                        scope.folder.getChildFile (".Vorrels_templinks.settings").getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 2);
+    auto left = strayFiles (target);
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString (" "), ".Other_tempa1B2c3.settings .Vorrels_temp12.settings .Vorrels_tempfolder.settings "
+                                          ".Vorrels_templinks.settings");
+    EXPECT_EQ (target.loadFileAsString(), "kept");
 }
 } // namespace

@@ -494,3 +494,23 @@ TEST (SavedState, RestoringASavedStateGivesBackTheSameBytes)
     EXPECT_EQ (mismatches, 0);
     EXPECT_EQ (strayNormalised, 0);
 }
+
+// A name typed or pasted longer than a saved one reads back is held to that length, so that what the
+// window shows is what a save and a restart give back.
+TEST (SavedState, ANameIsHeldToTheLengthThatReadsBack)
+{
+    const auto typed = juce::String::repeatedString ("n", 2000);
+    const auto held = typed.substring (0, VorrelsAudioProcessor::maximumNameLength);
+
+    VorrelsAudioProcessor p;
+    p.setPresetName (typed);
+    EXPECT_EQ (p.getPresetName(), held);
+    p.setPresetIdentity (typed, "user:/x/n.xml");
+    EXPECT_EQ (p.getPresetName(), held);
+
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    VorrelsAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (restored.getPresetName(), held);
+}

@@ -2,6 +2,7 @@
 // standalone wrapper reading what it opened.
 #include "core/PluginProcessor.h"
 #include "core/SettingsFile.h"
+#include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
 #include "ui/editor/SharedSettings.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using vorrels::core::SettingsFile;
 using vorrels::core::SettingsFileCheck;
@@ -143,6 +145,7 @@ std::vector<BadSettings> badSettingsFiles()
         { "hostile state: truncated UTF-8", properties (value ("filterState", stateBlock ("<PARAMS name=\"\xE2\x82"))) },
         { "hostile audio set-up: entity", properties (value ("audioSetup", escaped ("<!DOCTYPE D [<!ENTITY a \"X&a;\">]><DEVICESETUP v=\"&a;\"/>"))) },
         { "hostile audio set-up: deep nesting", properties (value ("audioSetup", escaped (deepElements (40000)))) },
+        { "audio set-up that is not XML", properties (value ("audioSetup", escaped ("<DEVICESETUP a="))) },
         { "hostile audio set-up: slow to parse", properties ("<VALUE name=\"audioSetup\"><DEVICESETUP n=\"" + repeated (">", 200000) + "\"/></VALUE>") },
         { "escapes that take minutes to parse", properties (value ("lastStateFile", repeated ("&lt;", 500000))) },
         { "hostile state: slow to parse", properties (value ("filterState", stateBlock ("<PARAMS n=\"" + repeated ("&lt;", 200000) + "\"/>"))) },
@@ -197,36 +200,44 @@ TEST (SettingsFileCheck, EachBadFileIsMovedAsideAndTheWrapperStartsWithDefaults)
     }
 }
 
-TEST (SettingsFileCheck, AGoodFileOpensAsBeforeAndBecomesTheLastGoodCopy)
+TEST (SettingsFileCheck, AGoodFileOpensAsBeforeAndBecomesTheLastGoodCopyOnceStarted)
 {
     ScopedFolder scope;
-    const auto good = bytesOf (goodSettings());
-    write (scope.settings(), good);
+    write (scope.settings(), bytesOf (goodSettings()));
+    const auto backup = vorrels::core::backupFileFor (scope.settings());
+    juce::MemoryBlock startedOn;
 
     {
         SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        startedOn = read (scope.settings());
         EXPECT_EQ (settings.startupCheck().outcome, SettingsFileCheck::Outcome::good);
         EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25);
         EXPECT_EQ (settings.getValue ("filterState").toStdString(), realState());
 
-        // The same keys a plain PropertiesFile reads from the file.
+        // The same keys a plain PropertiesFile reads from the (now canonical) file.
         juce::PropertiesFile plain (scope.settings(), vorrels::ui::settingsFileOptions());
         EXPECT_EQ (settings.getAllProperties(), plain.getAllProperties());
         plain.setNeedsToBeSaved (false);
 
+        // Only a start that succeeded makes the last good copy.
+        EXPECT_FALSE (backup.exists());
         startWrapperOn (settings);
+        EXPECT_TRUE (settings.keepAsLastGoodCopy().wasOk());
     }
 
     EXPECT_TRUE (damagedFiles (scope.folder).isEmpty());
-    EXPECT_TRUE (read (vorrels::core::backupFileFor (scope.settings())) == good);
+    EXPECT_TRUE (read (backup) == startedOn); // not what the wrapper saved afterwards
 }
 
 TEST (SettingsFileCheck, ABrokenFileIsReplacedByTheLastGoodCopyAndTheUserIsTold)
 {
     ScopedFolder scope;
-    const auto good = bytesOf (goodSettings());
-    write (scope.settings(), good);
-    { SettingsFile first (scope.settings(), vorrels::ui::settingsFileOptions()); }
+    write (scope.settings(), bytesOf (goodSettings()));
+    {
+        SettingsFile first (scope.settings(), vorrels::ui::settingsFileOptions());
+        first.keepAsLastGoodCopy();
+    }
+    const auto good = read (scope.settings());
 
     const auto cut = bytesOf (goodSettings().substr (0, 300));
     write (scope.settings(), cut);
@@ -237,6 +248,7 @@ TEST (SettingsFileCheck, ABrokenFileIsReplacedByTheLastGoodCopyAndTheUserIsTold)
     EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25);
     EXPECT_TRUE (read (scope.settings()) == good);
     EXPECT_TRUE (read (check.movedAside) == cut);
+    EXPECT_EQ (check.userMessageTitle(), "Settings file damaged");
     EXPECT_TRUE (check.userMessage().contains ("last good copy")) << check.userMessage();
     EXPECT_TRUE (check.userMessage().contains (check.movedAside.getFullPathName()));
 }
@@ -255,14 +267,192 @@ TEST (SettingsFileCheck, ABrokenLastGoodCopyIsMovedAsideTooAndNeverUsed)
     EXPECT_EQ (damagedFiles (scope.folder).size(), 2);
 }
 
-TEST (SettingsFileCheck, AMissingFileIsNotReplacedByTheLastGoodCopy)
+TEST (SettingsFileCheck, AMissingFileIsReplacedByTheLastGoodCopy)
 {
     ScopedFolder scope;
-    write (vorrels::core::backupFileFor (scope.settings()), bytesOf (goodSettings()));
+    const auto backup = vorrels::core::backupFileFor (scope.settings());
+    write (backup, bytesOf (goodSettings()));
 
+    SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+    const auto& check = settings.startupCheck();
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::restoredMissing);
+    EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25);
+    EXPECT_TRUE (scope.settings().existsAsFile());
+    EXPECT_TRUE (check.userMessage().contains (backup.getFullPathName())) << check.userMessage();
+}
+
+// Without a file and without a last good copy, the start is clean, and its defaults never become one.
+TEST (SettingsFileCheck, DefaultsNeverBecomeTheLastGoodCopy)
+{
+    ScopedFolder scope;
     SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
     EXPECT_EQ (settings.startupCheck().outcome, SettingsFileCheck::Outcome::good);
     EXPECT_TRUE (settings.getAllProperties().getAllKeys().isEmpty());
+    EXPECT_TRUE (settings.keepAsLastGoodCopy().wasOk());
+    EXPECT_FALSE (vorrels::core::backupFileFor (scope.settings()).exists());
+}
+
+// The sequence of faults that once lost the user's settings: start twice on a good file, cut the file
+// while the disk cannot take a restored copy, then start again with room, and once more.
+TEST (SettingsFileCheck, TheUserSettingsSurviveAFailedRestore)
+{
+    ScopedFolder scope;
+    const auto backup = vorrels::core::backupFileFor (scope.settings());
+    write (scope.settings(), bytesOf (goodSettings()));
+    for (int start = 0; start < 2; ++start)
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        settings.keepAsLastGoodCopy();
+        settings.setValue ("windowX", 300);
+    }
+    const auto users = read (backup);
+    ASSERT_TRUE (users.getSize() > 1000);
+    write (scope.settings(), bytesOf (goodSettings().substr (0, 500)));
+
+    {
+        const vorrels::test::ScopedFileSizeLimit full (200); // no room for the restored copy
+        ASSERT_TRUE (full.isActive());
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        const auto& check = settings.startupCheck();
+        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::restoreFailed);
+        EXPECT_TRUE (settings.getAllProperties().getAllKeys().isEmpty());
+        const auto message = check.userMessage();
+        EXPECT_TRUE (message.contains ("started with default settings")) << message;
+        EXPECT_TRUE (message.contains ("the last good copy still exists")) << message;
+        EXPECT_TRUE (message.contains (backup.getFullPathName())) << message;
+        EXPECT_TRUE (message.contains (check.movedAside.getFullPathName())) << message;
+        settings.keepAsLastGoodCopy();
+        settings.setValue ("displayScale", 0.75);
+        EXPECT_FALSE (settings.save()); // never over the place the copy goes to
+    }
+    EXPECT_FALSE (scope.settings().exists());
+    EXPECT_TRUE (read (backup) == users);
+
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        EXPECT_EQ (settings.startupCheck().outcome, SettingsFileCheck::Outcome::restoredMissing);
+        EXPECT_EQ (settings.getIntValue ("windowX"), 300);
+        settings.keepAsLastGoodCopy();
+    }
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        EXPECT_EQ (settings.startupCheck().outcome, SettingsFileCheck::Outcome::good);
+        EXPECT_EQ (settings.getIntValue ("windowX"), 300);
+        EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25);
+        settings.keepAsLastGoodCopy();
+    }
+    EXPECT_TRUE (read (backup) == users);
+}
+
+// A damaged settings file behind a link (dotfiles kept elsewhere): the file the link leads to is kept
+// aside and replaced by the last good copy; the link stays.
+TEST (SettingsFileCheck, ADamagedLinkedFileIsReplacedWhereTheLinkLeads)
+{
+    ScopedFolder scope, dotfiles;
+    const auto real = dotfiles.folder.getChildFile ("vorrels.conf");
+    write (real, bytesOf (goodSettings()));
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), scope.settings().getFullPathName().toRawUTF8()), 0);
+    {
+        SettingsFile first (scope.settings(), vorrels::ui::settingsFileOptions());
+        first.keepAsLastGoodCopy();
+    }
+    const auto good = read (real);
+    write (real, bytesOf ("<PROPERTIES>"));
+
+    const auto check = vorrels::core::prepareSettingsFile (scope.settings());
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::restoredBackup);
+    EXPECT_TRUE (scope.settings().isSymbolicLink());
+    EXPECT_TRUE (read (real) == good);
+    EXPECT_EQ (check.movedAside.getParentDirectory(), dotfiles.folder);
+    EXPECT_TRUE (read (check.movedAside) == bytesOf ("<PROPERTIES>"));
+}
+
+// A folder where the file should be: named with its path, left alone, and the last good copy used.
+TEST (SettingsFileCheck, AFolderInPlaceOfTheFileIsNamedAndLeftAlone)
+{
+    ScopedFolder scope;
+    const auto backup = vorrels::core::backupFileFor (scope.settings());
+    write (backup, bytesOf (goodSettings()));
+    ASSERT_TRUE (scope.settings().createDirectory().wasOk());
+    const auto backupBytes = read (backup);
+
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        const auto& check = settings.startupCheck();
+        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::folderInPlace);
+        EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25);
+        EXPECT_TRUE (check.userMessage().contains ("folder")) << check.userMessage();
+        EXPECT_TRUE (check.userMessage().contains (scope.settings().getFullPathName())) << check.userMessage();
+        EXPECT_FALSE (settings.save());
+        settings.keepAsLastGoodCopy();
+    }
+
+    EXPECT_TRUE (scope.settings().isDirectory());
+    EXPECT_TRUE (read (backup) == backupBytes);
+}
+
+// What JUCE's parser reads at start is what JUCE's writer made of our reader's tree: a readable file in
+// any other form is rewritten in that form (once; the next start finds it as it is), and kept whole
+// aside where anything in it is dropped.
+TEST (SettingsFileCheck, AReadableFileIsRewrittenInTheFormJuceWrites)
+{
+    const std::string setupXml = "<DEVICESETUP deviceType=\"ALSA\"   audioOutputDeviceName='out &amp; more'/>";
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool keptAside;
+    } cases[] = {
+        { "other spacing and quotes", "<PROPERTIES><VALUE name='displayScale'   val='1.25'/>\n\n<VALUE name=\"audioSetup\">"
+                                      + setupXml + "</VALUE></PROPERTIES>", false },
+        { "audio set-up stored as text", properties (value ("displayScale", "1.25") + value ("audioSetup", escaped (setupXml))), false },
+        { "a byte-order mark", "\xEF\xBB\xBF" + properties (value ("displayScale", "1.25")), false },
+        { "things the loading ignores", "<PROPERTIES v=\"1\"><!-- note --><OTHER/><VALUE val=\"x\"/>"
+                                        "<VALUE name=\"displayScale\" val=\"1.25\"/></PROPERTIES>", true },
+        { "a key given twice", properties (value ("displayScale", "2") + value ("displayScale", "1.25")), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedFolder scope;
+        write (scope.settings(), bytesOf (c.bytes));
+
+        juce::StringPairArray started;
+        {
+            SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+            EXPECT_EQ (settings.startupCheck().outcome, SettingsFileCheck::Outcome::good) << c.what;
+            EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25) << c.what;
+            started = settings.getAllProperties();
+
+            // The wrapper's getXmlValue parses exactly what JUCE's writer prints of our tree.
+            if (auto setup = settings.getXmlValue ("audioSetup"))
+            {
+                EXPECT_EQ (settings.getValue ("audioSetup"),
+                           setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())) << c.what;
+            }
+        }
+
+        const auto canonical = read (scope.settings());
+        EXPECT_EQ (canonical.toString(), vorrels::core::settingsDocumentText (started)) << c.what;
+
+        juce::PropertiesFile plain (scope.settings(), vorrels::ui::settingsFileOptions());
+        EXPECT_EQ (plain.getAllProperties(), started) << c.what;
+        plain.setNeedsToBeSaved (false);
+
+        const auto originals = scope.folder.findChildFiles (juce::File::findFiles, false, "*.original-*");
+        EXPECT_EQ (originals.size(), c.keptAside ? 1 : 0) << c.what;
+        if (c.keptAside && originals.size() == 1)
+        {
+            EXPECT_TRUE (read (originals[0]) == bytesOf (c.bytes)) << c.what;
+        }
+
+        {
+            SettingsFile again (scope.settings(), vorrels::ui::settingsFileOptions());
+            EXPECT_EQ (again.getAllProperties(), started) << c.what;
+        }
+        EXPECT_TRUE (read (scope.settings()) == canonical) << c.what << ": rewritten again";
+        EXPECT_TRUE (damagedFiles (scope.folder).isEmpty()) << c.what;
+    }
 }
 
 TEST (SettingsFileCheck, AFileMovedAsideNeverOverwritesAnEarlierOne)
@@ -283,27 +473,81 @@ TEST (SettingsFileCheck, AFileMovedAsideNeverOverwritesAnEarlierOne)
     EXPECT_TRUE (scope.folder.getChildFile ("Vorrels.settings.damaged-2026-01-02-030405-3").exists());
 }
 
-// A file that cannot be moved aside is never opened and never written over.
+// A file that cannot be moved aside is never opened and never written over: a read-only volume makes it
+// so even for root.
 TEST (SettingsFileCheck, AFileThatCannotBeMovedAsideIsLeftAlone)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop root";
-
     ScopedFolder scope;
+    vorrels::test::ScopedTmpfs volume (scope.folder);
+    if (! volume.isMounted())
+        GTEST_SKIP() << "no tmpfs mount here";
+
     const auto bad = bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>");
     write (scope.settings(), bad);
-    scope.folder.setReadOnly (true);
+    ASSERT_TRUE (volume.makeReadOnly());
 
     {
         SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
-        EXPECT_EQ (settings.startupCheck().outcome, SettingsFileCheck::Outcome::unreadable);
+        const auto& check = settings.startupCheck();
+        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::unreadable);
+        EXPECT_TRUE (check.userMessage().contains ("could not move the file aside")) << check.userMessage();
         EXPECT_TRUE (settings.getAllProperties().getAllKeys().isEmpty());
         settings.setValue ("displayScale", 1.5);
         EXPECT_FALSE (settings.save());
     }
 
-    scope.folder.setReadOnly (false);
     EXPECT_TRUE (read (scope.settings()) == bad);
+}
+
+// A file nobody may read is not called damaged; it is kept aside and the last good copy used.
+TEST (SettingsFileCheck, AFileThatCannotBeReadIsNotCalledDamaged)
+{
+    ScopedFolder scope;
+    write (vorrels::core::backupFileFor (scope.settings()), bytesOf (goodSettings()));
+    write (scope.settings(), bytesOf (goodSettings()));
+    ASSERT_EQ (chmod (scope.settings().getFullPathName().toRawUTF8(), 0), 0);
+
+    const auto check = [&]
+    {
+        const vorrels::test::ScopedFilePermissionsApply permissions;
+        EXPECT_TRUE (permissions.isActive());
+        return vorrels::core::prepareSettingsFile (scope.settings());
+    }();
+
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::restoredBackup);
+    EXPECT_EQ (check.userMessageTitle(), "Settings file cannot be read");
+    EXPECT_FALSE (check.userMessage().containsIgnoreCase ("damaged")) << check.userMessage();
+    EXPECT_TRUE (check.userMessage().contains (check.movedAside.getFullPathName())) << check.userMessage();
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+}
+
+// What an interrupted save of ours left beside the settings file goes at the next start; nothing else.
+TEST (SettingsFileCheck, LeftoverTemporaryFilesOfOursAreRemovedAtStart)
+{
+    ScopedFolder scope;
+    write (scope.settings(), bytesOf (goodSettings()));
+    for (const auto* name : { ".Vorrels_tempk3Jd9a.settings", ".Vorrels.settings_tempk3Jd9a.backup", ".other_tempk3Jd9a.settings" })
+        write (scope.folder.getChildFile (name), bytesOf ("<PROPERTIES>"));
+
+    const auto check = vorrels::core::prepareSettingsFile (scope.settings());
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::good);
+
+    auto left = juce::StringArray();
+    for (const auto& f : scope.folder.findChildFiles (juce::File::findFiles, false, "*"))
+        left.add (f.getFileName());
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString (" "), ".other_tempk3Jd9a.settings Vorrels.settings");
+
+    // Through a link, saves write beside the file it leads to, named after that file.
+    ScopedFolder dotfiles;
+    const auto real = dotfiles.folder.getChildFile ("vorrels.conf");
+    const auto leftover = dotfiles.folder.getChildFile (".vorrels_tempk3Jd9a.conf");
+    ASSERT_TRUE (scope.settings().moveFileTo (real));
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), scope.settings().getFullPathName().toRawUTF8()), 0);
+    write (leftover, bytesOf ("<PROPERTIES>"));
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (scope.settings()).outcome, SettingsFileCheck::Outcome::good);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (scope.settings().isSymbolicLink());
 }
 } // namespace
 

@@ -4,7 +4,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vorrels::test
 {
@@ -63,11 +66,48 @@ public:
 
     bool isMounted() const { return mounted; }
 
+    /** Remounts it read-only: nothing in it can be written, renamed or deleted, even by root. */
+    bool makeReadOnly() const
+    {
+        return mounted && std::system (("mount -o remount,ro '" + path + "' 2>/dev/null").toRawUTF8()) == 0;
+    }
+
 private:
     juce::String path;
     bool mounted = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedTmpfs)
+};
+
+/** While it lives, this thread is held to file permissions even when it runs as root (the capabilities
+    that override them are dropped from its effective set, and given back at the end). */
+class ScopedFilePermissionsApply
+{
+public:
+    ScopedFilePermissionsApply()
+    {
+        if (syscall (SYS_capget, &header, saved) != 0)
+            return;
+
+        __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active = syscall (SYS_capset, &header, reduced) == 0;
+    }
+
+    ~ScopedFilePermissionsApply()
+    {
+        if (active)
+            syscall (SYS_capset, &header, saved);
+    }
+
+    bool isActive() const { return active || geteuid() != 0; }
+
+private:
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct saved[2] {};
+    bool active = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFilePermissionsApply)
 };
 
 /** Fills the folder's volume through a file "filler" until at most leaveBytes are free; true when it got there. */

@@ -1,5 +1,6 @@
 #include "ui/editor/Editor.h"
 
+#include "ui/editor/Dialogs.h"
 #include "ui/editor/RevealFolder.h"
 #include "ui/editor/SharedSettings.h"
 #include "ui/editor/UserPresetFiles.h"
@@ -29,6 +30,8 @@ Editor::Editor (VorrelsAudioProcessor& p)
       matrixSlideOut (p)
 {
     setLookAndFeel (&lookAndFeel);
+    lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
+    { Dialogs::belongToWindowOf (window, associatedComponent); };
 
     addAndMakeVisible (content);
     content.addAndMakeVisible (header);
@@ -467,13 +470,18 @@ void Editor::saveCurrentPreset (bool saveAs)
         return;
     }
 
+    // Tied to the scaled content: drawn at the editor's scale, centred on it.
     saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
-                                                        juce::MessageBoxIconType::NoIcon);
+                                                        juce::MessageBoxIconType::NoIcon, &content);
+    saveAsDialog->setLookAndFeel (&lookAndFeel);
     saveAsDialog->addTextEditor ("name", name, "Preset name:", false);
+    if (auto* field = saveAsDialog->getTextEditor ("name"))
+        field->setInputRestrictions (VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
     saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* dialog = saveAsDialog.get();
+    Dialogs::belongToWindowOf (*dialog, this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeThis = juce::Component::SafePointer<Editor> (this), dialog, folder] (int result)
                                        {
@@ -481,7 +489,7 @@ void Editor::saveCurrentPreset (bool saveAs)
                                                safeThis->onSavePresetDialogResult (result, dialog, folder);
                                        }),
                              false);
-    FocusKeeper::focusTextField (*dialog, "name");
+    Dialogs::keepKeysIn (*dialog, *dialog->getTextEditor ("name"));
 }
 
 bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
@@ -510,7 +518,8 @@ void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, co
 
 void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folder)
 {
-    const auto name = typedName.trim();
+    // Held to the length that reads back from the file (a pasted name may be longer).
+    const auto name = typedName.trim().substring (0, VorrelsAudioProcessor::maximumNameLength).trimEnd();
     if (name.isEmpty())
         return;
 
@@ -534,11 +543,13 @@ void Editor::askBeforeReplacing (const juce::String& fileName, std::function<voi
 {
     replaceDialog = std::make_unique<juce::AlertWindow> (
         "Replace preset", "A preset file named \"" + fileName + "\" already exists. Replace it?",
-        juce::MessageBoxIconType::NoIcon);
+        juce::MessageBoxIconType::NoIcon, &content);
+    replaceDialog->setLookAndFeel (&lookAndFeel);
     replaceDialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     replaceDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* dialog = replaceDialog.get();
+    Dialogs::belongToWindowOf (*dialog, this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeThis = juce::Component::SafePointer<Editor> (this), dialog,
                                         replace = std::move (replace)] (int answer)
@@ -581,16 +592,13 @@ void Editor::loadPresetFromFile()
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Load Vorrels preset", folder, "*.xml", true);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis == nullptr)
-                                      return;
-                                  const auto file = chooser.getResult();
-                                  if (file.getFullPathName().isNotEmpty())
-                                      safeThis->loadPresetFile (file);
-                              });
+    Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                         folder, "*.xml", content,
+                         [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::File& file)
+                         {
+                             if (safeThis != nullptr)
+                                 safeThis->loadPresetFile (file);
+                         });
 }
 
 bool Editor::loadPresetFile (const juce::File& file)
@@ -611,7 +619,12 @@ bool Editor::loadPresetFile (const juce::File& file)
 
 void Editor::revealUserPresetFolder()
 {
-    revealFolder (userPresetFolder());
+    const auto folder = userPresetFolder();
+    revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
+    {
+        if (safe != nullptr)
+            safe->showNotice ("Could not open the folder " + folder.getFullPathName() + ": " + result.getErrorMessage());
+    });
 }
 
 void Editor::showNotice (const juce::String& message)

@@ -143,7 +143,6 @@ private:
     core::SettingsFile* settingsFile = nullptr;
     SnapScaleConstrainer constrainer;
     std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     FocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)

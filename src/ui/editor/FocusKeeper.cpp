@@ -7,6 +7,7 @@ namespace vorrels::ui
 namespace
 {
 constexpr int modalCheckMs = 50;
+constexpr int settleTicks = 20; // how long X may take to settle the focus after a dialog, in checks
 
 bool takesKeys (const juce::Component& c)
 {
@@ -62,53 +63,51 @@ void FocusKeeper::mouseDown (const juce::MouseEvent& e)
 
 void FocusKeeper::timerCallback()
 {
+    auto* peer = root.getPeer();
+
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
     {
         modalWasOpen = true;
+        ticksSinceModal = 0;
         return;
     }
 
-    if (! std::exchange (modalWasOpen, false) || ! root.isShowing())
+    if (! modalWasOpen || ! root.isShowing())
+    {
+        modalWasOpen = false;
         return;
+    }
 
-    auto* peer = root.getPeer();
     if (peer == nullptr)
         return;
 
     // The framework's own return of the focus assumes a window manager; ask X directly. The window's
-    // focus-in then gives the keys back to the component that had them. Only when nobody has the focus:
-    // a menu closed by a click into another application leaves that application its focus.
+    // focus-in then gives the keys back to the component that had them. Only when nobody has the focus,
+    // or a closing window of ours still has it: a menu closed by a click into another application leaves
+    // that application its focus (Dialogs takes it back for a dialog closed from inside). X may take a
+    // moment to settle after a dialog has gone, so this is asked again for a little while.
     if (! peer->isFocused())
     {
-        if (desktopFocusIsOnNoWindow())
+        if (desktopFocusIsOnNoWindow() || anotherWindowOfOursIsFocused (*peer))
             peer->grabFocus();
+
+        if (++ticksSinceModal >= settleTicks)
+            modalWasOpen = false;
         return;
     }
 
+    modalWasOpen = false;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if ((focused == nullptr || (focused != &root && ! root.isParentOf (focused))) && takesKeys (root))
         root.grabKeyboardFocus();
 }
 
-void FocusKeeper::focusTextField (juce::AlertWindow& dialog, const juce::String& fieldName)
+bool FocusKeeper::anotherWindowOfOursIsFocused (const juce::ComponentPeer& mainPeer)
 {
-    const auto focusNow = [safeDialog = juce::Component::SafePointer<juce::AlertWindow> (&dialog), fieldName]
-    {
-        if (safeDialog == nullptr)
-            return;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* other = juce::ComponentPeer::getPeer (i); other != &mainPeer && other->isFocused())
+            return true;
 
-        if (auto* field = safeDialog->getTextEditor (fieldName); field != nullptr && field->isShowing())
-        {
-            // A dialog X has not yet focused gets it from here: with no window manager, nobody else gives it.
-            if (auto* peer = safeDialog->getPeer(); peer != nullptr && ! peer->isFocused())
-                peer->grabFocus();
-
-            field->grabKeyboardFocus();
-            field->selectAll();
-        }
-    };
-
-    focusNow();
-    juce::MessageManager::callAsync (focusNow);
+    return false;
 }
 } // namespace vorrels::ui

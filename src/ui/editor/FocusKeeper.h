@@ -11,7 +11,8 @@ namespace vorrels::ui
       takes keys. The framework would hand a press on a display, or on a card's background, to the
       first control of the card instead, which then takes arrow keys the user never aimed at it.
     - When the last popup menu or dialog closes, the window takes the focus back: with no window
-      manager, X gives it to the root window and the shortcuts would go nowhere until the next click.
+      manager, X gives it to the root window, and a window manager may give it to another application;
+      the shortcuts would go nowhere until the next click.
 
     Message thread only; lives no longer than the window content (root) it watches.
 */
@@ -26,15 +27,14 @@ public:
         that takes keys, else root. */
     juce::Component& focusTargetFor (juce::Component& pressed) const;
 
-    /** Puts the focus in a dialog's text field with its text selected, once the dialog is on screen. */
-    static void focusTextField (juce::AlertWindow& dialog, const juce::String& fieldName);
-
 private:
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
+    static bool anotherWindowOfOursIsFocused (const juce::ComponentPeer& mainPeer);
 
     juce::Component& root;
     bool modalWasOpen = false;
+    int ticksSinceModal = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FocusKeeper)
 };

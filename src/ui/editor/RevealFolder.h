@@ -6,11 +6,27 @@
 
 namespace vorrels::ui
 {
+/** Told on the message thread how showing a folder went: a failure says why, in words for the user. */
+using RevealDone = std::function<void (const juce::Result&)>;
+
+/** Shows folder with a program, then calls done with the outcome. */
+using FolderOpener = std::function<void (const juce::File& folder, RevealDone done)>;
+
 /**
-    Creates folder when it is missing and shows it in the desktop's file manager. With no file manager
-    (or a folder that cannot be created) nothing is shown and nothing is reported. Returns whether the
-    folder exists afterwards. open is what shows the folder; tests pass their own. Message thread.
+    Shows the folder in the desktop's file manager through the desktop's opener (xdg-open, found on
+    PATH), run with the folder as its one argument in a child process of its own. A thread of its own
+    waits for the child, so none is left defunct, and done learns on the message thread whether it
+    worked (it is always called, unless the application is quitting): it failed when no opener is on PATH, it could not be started, or it ended with a non-zero
+    exit code (xdg-open's answer when nothing can show folders) or by a signal. Never blocks the caller.
+    program replaces xdg-open (a name searched on PATH, or a path). Any thread.
 */
-bool revealFolder (const juce::File& folder,
-                   const std::function<void (const juce::File&)>& open = [] (const juce::File& f) { f.revealToUser(); });
+void openWithDesktop (const juce::File& folder, RevealDone done, const juce::String& program = "xdg-open");
+
+/**
+    Creates folder when it is missing and shows it with open; whenFailed gets the reason (on the message
+    thread) when the folder cannot be made or the opener fails, and is not called when it worked.
+    Returns whether the folder exists afterwards. Message thread.
+*/
+bool revealFolder (const juce::File& folder, RevealDone whenFailed,
+                   const FolderOpener& open = [] (const juce::File& f, RevealDone done) { openWithDesktop (f, std::move (done)); });
 } // namespace vorrels::ui

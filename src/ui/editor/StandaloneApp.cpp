@@ -1,13 +1,20 @@
 // The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
 // application class so that the settings file is checked before the wrapper reads it.
+#include "core/SafeFileWrite.h"
 #include "core/SettingsFile.h"
 #include "core/StateFile.h"
+#include "ui/editor/Dialogs.h"
+#include "ui/editor/Editor.h"
+#include "ui/editor/QuitSignals.h"
 #include "ui/editor/SharedSettings.h"
+#include "ui/editor/UserPresetFiles.h"
+#include "ui/theme/LookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
+#include <utility>
 
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -21,7 +28,20 @@ namespace
 class StandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    template <typename... Args>
+    explicit StandaloneWindow (Args&&... args) : juce::StandaloneFilterWindow (std::forward<Args> (args)...)
+    {
+        // The wrapper's "Options" button takes no keyboard focus: clicked, it would keep it, and when its
+        // menu or dialog closes the window would give the keys back to it instead of to the editor.
+        for (auto* child : getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                button->setMouseClickGrabsKeyboardFocus (false);
+                button->setWantsKeyboardFocus (false);
+            }
+        }
+    }
 
     void closeButtonPressed() override
     {
@@ -40,6 +60,12 @@ public:
     }
 
 private:
+    juce::AudioProcessorEditor* editor()
+    {
+        auto* processor = getPluginHolder()->processor.get();
+        return processor != nullptr ? processor->getActiveEditor() : nullptr;
+    }
+
     enum MenuItem
     {
         audioSettings = 1,
@@ -71,10 +97,44 @@ private:
 
         switch (result)
         {
-            case saveState: window->askUserToSaveState(); break;
-            case loadState: window->askUserToLoadState(); break;
-            default:        window->handleMenuResult (result); break;
+            case audioSettings: window->showAudioSettings(); break;
+            case saveState:     window->askUserToSaveState(); break;
+            case loadState:     window->askUserToLoadState(); break;
+            default:            window->handleMenuResult (result); break;
         }
+    }
+
+    /** Where this window's dialogs belong: the editor's scaled content (so they take its scale), else
+        the window. */
+    juce::Component& dialogAnchor()
+    {
+        if (auto* ours = dynamic_cast<Editor*> (editor()))
+            return ours->getContent();
+        return *this;
+    }
+
+    // The wrapper's audio settings (the same device selector), opened as a dialog of this window at the
+    // editor's scale. The plug-in has no input, so the wrapper's feedback-loop switch never shows.
+    void showAudioSettings()
+    {
+        auto& holder = *getPluginHolder();
+        auto* processor = holder.processor.get();
+        auto* outputBus = processor != nullptr ? processor->getBus (false, 0) : nullptr;
+        const auto outputs = outputBus != nullptr ? outputBus->getDefaultLayout().size() : 2;
+        const auto producesMidi = processor != nullptr && processor->producesMidi();
+        auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (holder.deviceManager, 0, 0, 0, outputs,
+                                                                              true, producesMidi, true, false);
+        selector->setSize (500, 450);
+
+        juce::DialogWindow::LaunchOptions options;
+        options.content.setOwned (selector.release());
+        options.dialogTitle = TRANS ("Audio/MIDI Settings");
+        options.dialogBackgroundColour = options.content->getLookAndFeel().findColour (
+            juce::ResizableWindow::backgroundColourId);
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = true;
+        options.resizable = false;
+        Dialogs::launch (options, dialogAnchor());
     }
 
     void askUserToSaveState()
@@ -108,27 +168,26 @@ private:
                             });
     }
 
-    /** The wrapper's chooser (its title, last file and flags), kept by the plug-in holder as before. */
+    /** The wrapper's chooser (its title, last file and flags) as a dialog of this window. */
     void launchStateChooser (const juce::String& title, int chooserFlags,
                              std::function<void (StandaloneWindow&, const juce::File&)> chosen)
     {
-        auto& holder = *getPluginHolder();
-        holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile(), juce::String());
-        holder.stateFileChooser->launchAsync (
-            chooserFlags,
-            [safeThis = juce::Component::SafePointer<StandaloneWindow> (this), chosen] (const juce::FileChooser& fc)
-            {
-                if (safeThis == nullptr || fc.getResult() == juce::File())
-                    return;
+        Dialogs::chooseFile (title, chooserFlags, getPluginHolder()->getLastFile(), juce::String(), dialogAnchor(),
+                             [safeThis = juce::Component::SafePointer<StandaloneWindow> (this), chosen] (const juce::File& file)
+                             {
+                                 if (safeThis == nullptr)
+                                     return;
 
-                safeThis->getPluginHolder()->setLastFile (fc);
-                chosen (*safeThis, fc.getResult());
-            });
+                                 if (auto* settings = safeThis->getPluginHolder()->settings.get())
+                                     settings->setValue ("lastStateFile", file.getFullPathName());
+                                 chosen (*safeThis, file);
+                             });
     }
 
     void tell (const juce::String& title, const juce::String& text)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", this);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK",
+                                                &dialogAnchor());
     }
 };
 
@@ -142,6 +201,13 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Every window and dialog draws with the theme's faces (and their fallback for other scripts);
+        // the dialogs the look makes belong to our window.
+        lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
+        { Dialogs::belongToWindowOf (window, associatedComponent); };
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        juce::Typeface::clearTypefaceCache();
+
         // Checks the file (a damaged one is moved aside) before the wrapper reads anything from it.
         settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
         settings->onSaveFailed = [this] (const juce::Result& result)
@@ -158,6 +224,11 @@ public:
 
         mainWindow->setVisible (true);
 
+        // The wrapper has read the settings and the window is up: the file this run started with is now
+        // one the application really started with, and may become the last good copy.
+        juce::MessageManager::callAsync ([this] { settings->keepAsLastGoodCopy(); });
+        core::removeLeftoverTemporaryFiles (userPresetFolder(), "*.xml"); // from saves cut short by a crash
+
         const auto& check = settings->startupCheck();
         if (check.outcome != core::SettingsFileCheck::Outcome::good)
         {
@@ -167,12 +238,17 @@ public:
                                                         mainWindow.get());
             });
         }
+
+        // Ctrl-C, kill and a closed terminal quit as the close button does, saving the sound.
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
     }
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         mainWindow = nullptr;
         settings->saveIfNeeded();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void systemRequestedQuit() override
@@ -238,8 +314,10 @@ private:
                                                 "OK", mainWindow.get(), whenClosed);
     }
 
+    LookAndFeel lookAndFeel; // the default look: outlives every window
     std::unique_ptr<core::SettingsFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
     bool toldQuitSaveFailed = false;
 };

@@ -16,8 +16,8 @@ namespace
 constexpr int maximumStemLength = 100;
 
 // A Linux file name holds 255 bytes, and the hidden temporary file a save writes beside the target
-// adds 18 to the stem ("." + "_temp" + up to 8 hex digits + ".xml"): the stem keeps to the rest, so a
-// long name in a multi-byte script still saves.
+// adds 16 to the stem ("." + "_temp" + 6 letters or digits + ".xml"): the stem keeps to the rest (two
+// bytes to spare), so a long name in a multi-byte script still saves.
 constexpr size_t maximumStemBytes = 255 - 18;
 
 /** Letter or digit of any script, whatever the process locale is (JUCE 7's test asks the C library

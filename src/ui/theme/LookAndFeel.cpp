@@ -56,6 +56,30 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                       juce::Justification::centred, 1, 0.0f);
 }
 
+juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    const auto& name = font.getTypefaceName();
+    if (name == juce::Font::getDefaultSansSerifFontName() || name == juce::Font::getDefaultSerifFontName())
+    {
+        const auto face = font.isBold() ? theme::Bold : (font.isItalic() ? theme::BookItalic : theme::Book);
+        if (auto typeface = theme::getEmbeddedTypeface (face))
+            return typeface;
+    }
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                            numButtons, associatedComponent);
+    if (window != nullptr && onAlertWindowCreated)
+        onAlertWindowCreated (*window, associatedComponent);
+    return window;
+}
+
 juce::Font LookAndFeel::getAlertWindowTitleFont() { return theme::makeRoleFont (theme::Title); }
 juce::Font LookAndFeel::getAlertWindowMessageFont() { return theme::makeRoleFont (theme::Body); }
 juce::Font LookAndFeel::getAlertWindowFont() { return theme::makeRoleFont (theme::Body); }

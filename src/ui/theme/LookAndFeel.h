@@ -2,18 +2,35 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace vorrels::ui
 {
 /**
     Gives JUCE's stock controls (text buttons, combo boxes, labels, the slider's value pop-up, alert
     windows, pop-up menus) the theme's chip backgrounds and font roles. Sets no colour ids: whatever
-    it does not paint keeps LookAndFeel_V4's colours. The editor owns one and installs it on itself;
-    it must be removed from every component before it is destroyed. Message thread.
+    it does not paint keeps LookAndFeel_V4's colours. The editor owns one and installs it on itself,
+    and the application installs one as the default look of every window; it must be removed from
+    every component before it is destroyed. Message thread.
 */
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     LookAndFeel() = default;
+
+    /** Installed as the application's default look, it gives every text drawn in JUCE's default faces
+        (dialog fields, file lists, the audio settings) the theme's faces and their fallback for other
+        scripts: the book face, its italic, or the bold face for a bold font. Other names keep their face. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    /** Told of every alert window this look makes (message boxes, the file dialog's overwrite question),
+        with the component it belongs to (may be null), before the window is shown. */
+    std::function<void (juce::AlertWindow&, juce::Component* associatedComponent)> onAlertWindowCreated;
+
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -192,6 +192,8 @@ SymbolFallbackTypeface::SymbolFallbackTypeface (juce::Typeface::Ptr wrappedFace)
     : juce::Typeface (wrappedFace->getName(), wrappedFace->getStyle()),
       face (std::move (wrappedFace))
 {
+    SystemFontFallback::prepare();
+
     for (auto* heavy : { "Bold", "Semibold", "Semi Bold", "Demi", "Heavy", "Black" })
         bold = bold || face->getStyle().containsIgnoreCase (heavy);
 

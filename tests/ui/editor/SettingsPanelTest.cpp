@@ -1,6 +1,5 @@
 #include "ui/UiTestBench.h"
 #include "ui/editor/DisplayScale.h"
-#include "ui/editor/RevealFolder.h"
 #include "ui/editor/SettingsPanel.h"
 #include "ui/theme/Theme.h"
 
@@ -161,37 +160,4 @@ TEST (SettingsPanel, PaintsWellWithBlueLeftEdge)
     const juce::Rectangle<int> inside { 325, 21, 14, 14 };
     const auto chip = image.getPixelAt (inside.getX(), inside.getY());
     EXPECT_GE (UiTestBench::inkBounds (image, chip, inside, 24).getWidth(), 6);
-}
-
-TEST (RevealFolder, CreatesAMissingFolderThenShowsIt)
-{
-    juce::TemporaryFile temp;
-    const auto folder = temp.getFile().getChildFile ("Vorrels").getChildFile ("User");
-    ASSERT_FALSE (folder.exists());
-
-    std::vector<juce::File> shown;
-    EXPECT_TRUE (vorrels::ui::revealFolder (folder, [&] (const juce::File& f) { shown.push_back (f); }));
-    EXPECT_TRUE (folder.isDirectory());
-    ASSERT_EQ (shown.size(), 1u);
-    EXPECT_EQ (shown[0], folder);
-
-    // An existing folder is shown as it is.
-    EXPECT_TRUE (vorrels::ui::revealFolder (folder, [&] (const juce::File& f) { shown.push_back (f); }));
-    EXPECT_EQ (shown.size(), 2u);
-
-    // The desktop's own opener: with no file manager nothing happens and nothing fails.
-    EXPECT_TRUE (vorrels::ui::revealFolder (folder));
-
-    temp.getFile().deleteRecursively();
-}
-
-TEST (RevealFolder, AFolderThatCannotBeMadeShowsNothing)
-{
-    juce::TemporaryFile temp;
-    ASSERT_TRUE (temp.getFile().create().wasOk()); // a plain file where the folder should be
-
-    int shown = 0;
-    EXPECT_FALSE (vorrels::ui::revealFolder (temp.getFile(), [&] (const juce::File&) { ++shown; }));
-    EXPECT_FALSE (vorrels::ui::revealFolder (juce::File(), [&] (const juce::File&) { ++shown; }));
-    EXPECT_EQ (shown, 0);
 }

@@ -15,7 +15,7 @@ TEST (SharedSettings, OneObjectOnTheWrappersFile)
     auto& settings = sharedSettingsFile();
 
     EXPECT_EQ (&settings, &sharedSettingsFile());
-    EXPECT_EQ (settings.getFile(), home.folder().getChildFile (".config/Vorrels.settings"));
+    EXPECT_EQ (settings.target(), home.folder().getChildFile (".config/Vorrels.settings"));
 
     const auto options = vorrels::ui::settingsFileOptions();
     EXPECT_EQ (options.applicationName, "Vorrels");

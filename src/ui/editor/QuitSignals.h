@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+namespace vorrels::ui
+{
+/**
+    SIGINT (Ctrl-C in the terminal), SIGTERM (logout, kill) and SIGHUP (the terminal closed) as a quit
+    request: the signal handler only writes a byte to a pipe that the message loop watches, and
+    onQuit runs on the message thread, where the application quits as its close button does. A second
+    signal while that quit is under way (a save that hangs, a message waiting for OK) ends the process
+    at once, by the signal's default action.
+
+    Replaces JUCE's own SIGINT handler, which quits without saving: create it once the message
+    manager exists (in the application's initialise). One at a time; message thread.
+*/
+class QuitSignals
+{
+public:
+    explicit QuitSignals (std::function<void()> onQuit);
+    ~QuitSignals();
+
+private:
+    void readPipe();
+
+    std::function<void()> onQuit;
+    int readEnd = -1;
+
+    QuitSignals (const QuitSignals&) = delete;
+    QuitSignals& operator= (const QuitSignals&) = delete;
+};
+} // namespace vorrels::ui

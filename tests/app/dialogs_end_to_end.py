@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Our dialogs in the real application, driven by real X input.
+
+"bare" (the test display, no window manager): after each of the wrapper's dialogs ("Audio/MIDI
+Settings...", "Save current state...", "Load a saved state...") is closed with Escape, Ctrl + or Ctrl -
+scales the window with no click in between.
+
+"openbox" (a display of its own with openbox on it): "Save preset as..." with a name typed as soon as
+the dialog shows and Return, twenty times: each file and the saved preset carry the typed name. A detour
+into another application and back to the dialog, then Escape: the focus is back on our window and Ctrl +
+works. Every dialog is a dialog of our window for the window manager (WM_TRANSIENT_FOR) and at display
+scale 150 % is drawn at 150 %.
+Exit 77 (skipped) without a display, xdotool, Xvfb or openbox.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state,
+                     skip_without_x, transient_for, window_geometry, xdotool)
+
+APP = sys.argv[1]
+MODE = sys.argv[2]
+STARTED = []
+SHOTS = os.environ.get("VORRELS_E2E_SHOTS")  # optional folder for a screenshot of a failure
+
+
+def windows(title):
+    return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
+
+
+def wait_until(condition, problem, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    if SHOTS:
+        xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+        subprocess.run(["/usr/bin/convert", "xwd:-", os.path.join(SHOTS, "failed.png")], input=xwd)
+    fail(problem)
+
+
+class App(AppProcess):
+    def __init__(self, home):
+        super().__init__(APP, home)
+        STARTED.append(self)
+        self.window = wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 20 s")
+        _, _, width, height = window_geometry(self.window)
+        # The editor plus the wrapper's own frame: a border all round and a title bar.
+        self.border = (width - 1100) // 2
+        self.title_bar = height - 680 - 2 * self.border
+        xdotool("windowfocus", "--sync", self.window)
+        wait_until(lambda: focused_window() == self.window, "our window never got the focus")
+
+    def at(self, x, y, scale):
+        """A point of the logical canvas in screen coordinates."""
+        wx, wy, _, _ = window_geometry(self.window)
+        return wx + self.border + round(x * scale), wy + self.border + self.title_bar + round(y * scale)
+
+    def click_at(self, x, y, button="1"):
+        xdotool("mousemove", "--sync", str(x), str(y))
+        xdotool("click", button)
+
+    def dialog(self, title):
+        return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog" % title)
+
+    def closed(self, title):
+        wait_until(lambda: not windows(title), "the %r dialog stayed open" % title)
+
+    def scale_with(self, keys, scale, after):
+        # The keys go where X has the focus: first it must be back on our window, with no click.
+        wait_until(lambda: focused_window() == self.window,
+                   "the focus is on %s, not back on our window, %s" % (focused_window(), after))
+        xdotool("key", "--clearmodifiers", keys)
+        width = round(1100 * scale) + 2 * self.border
+        wait_until(lambda: window_geometry(self.window)[2] == width,
+                   "Ctrl %s did not scale the window to %d wide %s (focus on %s, ours %s)"
+                   % (keys[-4:], width, after, focused_window(), self.window))
+
+    def pick(self, open_menu, entry, separators_above, title):
+        """Opens a menu of four entries and two separators (both our menus have them), clicks the entry
+        (0 to 3) with the given number of separators above it; returns the dialog the entry opens."""
+        for _ in range(3):
+            open_menu()
+            menu = wait_until(lambda: (windows("menu") or [None])[-1], "the menu did not open for %r" % title)
+            opened = time.time()
+            mx, my, mw, mh = window_geometry(menu)
+            scale = self.menu_scale
+            item = (mh - scale * (2 * 2 + 2 * 10)) / 4  # four entries, two 10 px separators, a 2 px border
+            y = my + scale * 2 + item * (entry + 0.5) + scale * 10 * separators_above
+            xdotool("mousemove", "--sync", str(mx + mw // 2), str(round(y)))
+            # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
+            time.sleep(max(0.0, opened + 0.35 - time.time()))
+            xdotool("click", "1")
+            deadline = time.time() + 5
+            while time.time() < deadline:
+                if windows(title):
+                    return windows(title)[-1]
+                time.sleep(0.05)
+            if windows("menu"):
+                xdotool("key", "Escape")
+        fail("no %r dialog from its menu entry" % title)
+
+    def options(self, entry, title):
+        """The title bar's "Options" menu, drawn at 100 %."""
+        self.menu_scale = 1.0
+
+        def open_menu():
+            wx, wy, _, _ = window_geometry(self.window)
+            self.click_at(wx + 30, wy + self.border + self.title_bar // 2)
+        return self.pick(open_menu, entry, 0 if entry == 0 else 1, title)
+
+    def save_as_menu(self, scale):
+        """The preset menu (a right click on the preset name), drawn at the editor's scale: "Save preset as..."."""
+        self.menu_scale = scale
+        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 1, 0, "Save preset")
+
+    def quit(self):
+        wx, wy, width, _ = window_geometry(self.window)
+        self.click_at(wx + width - self.border - self.title_bar // 2, wy + self.border + self.title_bar // 2)
+        self.wait_quit("its close button", expect_code=None)
+
+
+def bare(home):
+    app = App(home)
+    scale, keys = 1.0, "ctrl+plus"
+    for entry, title in ((0, "Audio/MIDI Settings"), (1, "Save current state"), (2, "Load a saved state")):
+        app.options(entry, title)
+        xdotool("key", "Escape")
+        app.closed(title)
+        scale = 1.25 if keys == "ctrl+plus" else 1.0
+        app.scale_with(keys, scale, "after the %r dialog closed with Escape" % title)
+        keys = "ctrl+minus" if keys == "ctrl+plus" else "ctrl+plus"
+    app.quit()
+    print("bare: Ctrl + and Ctrl - work right after each of the wrapper's dialogs")
+
+
+def under_openbox(home):
+    app = App(home)
+    user_folder = os.path.join(home, ".config", "Vorrels", "User")
+
+    # Twenty names typed as soon as the dialog shows, no click into its field.
+    for i in range(20):
+        name = "Night Pad %d" % (i + 1)
+        dialog = app.save_as_menu(1.0)
+        if transient_for(dialog) != app.window:
+            fail("the Save preset dialog is not a dialog of our window (WM_TRANSIENT_FOR %s)" % transient_for(dialog))
+        xdotool("type", "--delay", "20", name)
+        xdotool("key", "Return")
+        app.closed("Save preset")
+        path = os.path.join(user_folder, name + ".xml")
+        wait_until(lambda: os.path.exists(path), "try %d: no file %r; the folder holds %s"
+                   % (i + 1, name, sorted(os.listdir(user_folder)) if os.path.isdir(user_folder) else "nothing"))
+        shown = wait_until(lambda: ET.parse(path).getroot().get("displayName"), "no name in %s" % path)
+        if shown != name:
+            fail("try %d: the file of %r carries the name %r" % (i + 1, name, shown))
+    if sorted(os.listdir(user_folder)) != sorted("Night Pad %d.xml" % (i + 1) for i in range(20)):
+        fail("the user folder holds %s" % sorted(os.listdir(user_folder)))
+
+    # A detour into another application while the dialog is open, back on the dialog, Escape.
+    dialog = app.save_as_menu(1.0)
+    other = subprocess.Popen(["xev", "-geometry", "200x200+1350+750"], stdout=subprocess.DEVNULL)
+    try:
+        other_window = wait_until(lambda: (windows("Event Tester") or [None])[-1], "the other application did not open")
+        ox, oy, ow, oh = window_geometry(other_window)
+        app.click_at(ox + ow // 2, oy + oh // 2)
+        wait_until(lambda: focused_window() == other_window, "a click did not focus the other application")
+        dx, dy, dw, _ = window_geometry(dialog)
+        app.click_at(dx + dw // 2, dy + 12)  # the dialog's title, drawn inside it
+        wait_until(lambda: focused_window() == dialog, "a click did not focus the dialog again")
+        xdotool("key", "Escape")
+        app.closed("Save preset")
+        wait_until(lambda: focused_window() == app.window,
+                   "after the detour and Escape the focus is on %s, not on our window" % focused_window())
+        app.scale_with("ctrl+plus", 1.25, "after the detour and Escape")
+        # At 150 % the window is wider than the screen's room to its right.
+        xdotool("windowmove", "--sync", app.window, "0", "0")
+        app.scale_with("ctrl+plus", 1.5, "(to 150 %)")
+    finally:
+        other.terminate()
+        other.wait()
+
+    # At 150 % every dialog is drawn at 150 % and is a dialog of our window.
+    dialog = app.save_as_menu(1.5)
+    _, _, width, height = window_geometry(dialog)
+    if width < 350 * 1.5 * 0.95:
+        fail("at 150 %% the Save preset dialog is %d x %d" % (width, height))
+    xdotool("key", "Escape")
+    app.closed("Save preset")
+    for entry, title, least_width in ((0, "Audio/MIDI Settings", 500), (1, "Save current state", 600),
+                                      (2, "Load a saved state", 600)):
+        dialog = app.options(entry, title)
+        if transient_for(dialog) != app.window:
+            fail("the %r dialog is not a dialog of our window" % title)
+        _, _, width, height = window_geometry(dialog)
+        if width < least_width * 1.5 * 0.95:
+            fail("at 150 %% the %r dialog is %d x %d" % (title, width, height))
+        xdotool("key", "Escape")
+        app.closed(title)
+    app.quit()
+
+    presets = saved_state(read_settings(home)).find("UISTATE")
+    if presets is None or presets.get("presetName") != "Night Pad 20":
+        fail("the saved preset is %r, expected the last name typed"
+             % (presets.get("presetName") if presets is not None else None))
+    print("openbox: twenty names typed at once saved, focus back after a detour and Escape, every dialog "
+          "ours and at 150 %")
+
+
+def main():
+    if MODE != "openbox":
+        skip_without_x()
+    elif shutil.which("xdotool") is None:
+        print("no xdotool: skipped")
+        sys.exit(77)
+    home = tempfile.mkdtemp(prefix="vorrels-dialogs-")
+    try:
+        if MODE == "openbox":
+            with WindowManagerDisplay():
+                under_openbox(home)
+        else:
+            bare(home)
+    finally:
+        for app in STARTED:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+main()

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Quitting by a signal is quitting by the close button, in the real application under the test display.
+
+The sound is changed by a click on the header's next arrow, then the application is closed with its
+close button: that settings file is the reference. Then, each in a fresh HOME, the same click and
+SIGINT, SIGTERM or SIGHUP: the application ends with code 0 and its settings file holds the same sound
+(the decoded state) and every key the close button wrote (the audio set-up, the window position).
+
+A second signal while quitting ends it at once: with the settings folder on a tiny full file system the
+save on quitting fails and its message waits for OK; a second SIGTERM then ends the process by that
+signal. Two SIGINTs back to back also end it. Exit 77 (skipped) without a display or xdotool.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+from apptest import AppProcess, fail, read_settings, saved_state, settings_path, skip_without_x, wait_for_window
+from apptest import window_geometry, xdotool
+
+APP = sys.argv[1]
+
+
+class App(AppProcess):
+    def __init__(self, home):
+        super().__init__(APP, home)
+        deadline = time.time() + 20
+        self.window = None
+        while self.window is None and time.time() < deadline:
+            if self.process.poll() is not None:
+                fail("the application exited while starting: " + self.output())
+            self.window = wait_for_window("^Vorrels$", 0.5)
+        if self.window is None:
+            fail("no Vorrels window within 20 s")
+        time.sleep(1.0)  # the editor is laid out and takes clicks
+
+    def frame(self):
+        """(x, y, border, title bar) of the window around the 1100 x 680 editor."""
+        x, y, width, height = window_geometry(self.window)
+        border = (width - 1100) // 2
+        return x, y, border, height - 680 - 2 * border
+
+    def click(self, x, y):
+        xdotool("mousemove", "0", "0")
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.2)
+        xdotool("click", "1")
+        time.sleep(0.4)
+
+    def next_preset(self):
+        """The header's next arrow, at (382, 32) on the editor: the sound changes."""
+        x, y, border, title_bar = self.frame()
+        self.click(x + border + 382, y + border + title_bar + 32)
+
+    def close_button(self):
+        x, y, border, title_bar = self.frame()
+        _, _, width, _ = window_geometry(self.window)
+        self.click(x + width - border - title_bar // 2, y + border + title_bar // 2)
+
+
+def state_text(settings):
+    return ET.tostring(saved_state(settings), encoding="unicode")
+
+
+def quit_and_read(how, quit, change=True):
+    """Starts in a fresh HOME, steps to the next preset, quits by the given action; the settings."""
+    home = tempfile.mkdtemp(prefix="vorrels-signal-")
+    app = None
+    try:
+        app = App(home)
+        if change:
+            app.next_preset()
+        quit(app)
+        app.wait_quit(how)
+        app = None
+        return read_settings(home)
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def second_signal_while_a_message_waits():
+    home = tempfile.mkdtemp(prefix="vorrels-signal-")
+    folder = os.path.dirname(settings_path(home))
+    os.makedirs(folder)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
+                      capture_output=True).returncode != 0:
+        print("second signal: no tmpfs mount here, skipped")
+        shutil.rmtree(home, ignore_errors=True)
+        return
+    app = None
+    try:
+        app = App(home)
+        with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
+            try:
+                while True:
+                    f.write(b"\0" * 4096)
+            except OSError:
+                pass
+        app.process.send_signal(signal.SIGTERM)
+        if wait_for_window("^Settings not saved$", 10) is None:
+            fail("second signal: no message after the failed save on quitting")
+        if app.process.poll() is not None:
+            fail("second signal: the application ended before its message was answered")
+        app.process.send_signal(signal.SIGTERM)
+        app.wait_quit("a second SIGTERM", seconds=5, expect_code=-signal.SIGTERM)
+        app = None
+        print("second signal: the message of the failed save waited, a second SIGTERM ended it at once")
+    finally:
+        if app is not None:
+            app.kill()
+        subprocess.run(["umount", folder], capture_output=True)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def two_signals_back_to_back():
+    home = tempfile.mkdtemp(prefix="vorrels-signal-")
+    app = None
+    try:
+        app = App(home)
+        app.process.send_signal(signal.SIGINT)
+        app.process.send_signal(signal.SIGINT)
+        app.wait_quit("two SIGINTs", seconds=10, expect_code=None)
+        app = None
+        print("two SIGINTs back to back: ended")
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    skip_without_x()
+
+    reference = quit_and_read("its close button", lambda app: app.close_button())
+    for key in ("filterState", "audioSetup", "windowX", "windowY"):
+        if key not in reference:
+            fail("the close button's save lacks %s: %s" % (key, sorted(reference)))
+    expected = state_text(reference)
+    unchanged = quit_and_read("its close button", lambda app: app.close_button(), change=False)
+    if state_text(unchanged) == expected:
+        fail("the next arrow did not change the sound")
+
+    for name in ("SIGINT", "SIGTERM", "SIGHUP"):
+        number = getattr(signal, name)
+        settings = quit_and_read(name, lambda app: app.process.send_signal(number))
+        missing = sorted(set(reference) - set(settings))
+        if missing:
+            fail("after %s the settings file lacks %s" % (name, missing))
+        if state_text(settings) != expected:
+            fail("after %s the saved sound differs from the close button's:\n%s\n%s"
+                 % (name, state_text(settings), expected))
+        if settings["audioSetup"] != reference["audioSetup"]:
+            fail("after %s the audio set-up differs: %r" % (name, settings["audioSetup"]))
+        print("%s: quit with code 0, the sound and the audio set-up saved as by the close button" % name)
+
+    second_signal_while_a_message_waits()
+    two_signals_back_to_back()
+
+
+main()

@@ -1,0 +1,352 @@
+#!/usr/bin/env python3
+"""The real application on a 256 KiB tmpfs holding its whole HOME, through faults users and crashes
+leave behind. At the end of each case the user's last good settings (display scale 1.25; a window
+position) are back in the settings file.
+
+- Four starts: two good ones; then the file cut in half on a full disk (the last good copy cannot be
+  put in place: the user is told, nothing is saved over it); then with room again (it is put back);
+  then once more (a clean start that keeps the last good copy as it is).
+- The settings file is a symbolic link into a dotfiles folder: written through the link.
+- A folder where the settings file should be; a settings file nobody may read (mode 000, the
+  application run without the capabilities that let root read it anyway).
+- Temporary files a killed save of ours left in our folders are removed at the next start, and only
+  those.
+- A file where the user preset folder should be; a user preset that is a link; a typed preset name
+  longer than a saved one reads back.
+Exit 77 (skipped) without a display, xdotool or xwd, or where no tmpfs can be mounted.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import apptest
+from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, read_settings, skip_without_x,
+                     unmount, wait_until, window_geometry, xdotool)
+from apptest import settings_path as settings_file
+
+APP = sys.argv[1]
+USER_SCALE = "1.25"
+
+
+def properties(values):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n%s</PROPERTIES>\n' % values).encode()
+
+
+def value(name, val):
+    return '  <VALUE name="%s" val="%s"/>\n' % (name, val)
+
+
+USERS_SETTINGS = properties(value("displayScale", USER_SCALE) + value("windowX", "40") + value("windowY", "30"))
+
+
+def backup_file(home):
+    return settings_file(home) + ".backup"
+
+
+def preset_folder(home):
+    return os.path.join(home, ".config", "Vorrels", "User")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def scale_of(window):
+    """The editor's scale, from the window's width (the frame adds 4 px on each side)."""
+    width = window_geometry(window)[2]
+    return min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
+
+
+def expect_users_settings(home, case):
+    settings = read_settings(home)
+    if settings.get("displayScale") != USER_SCALE:
+        fail("%s: the settings file holds display scale %r, not the user's" % (case, settings.get("displayScale")))
+    if "windowX" not in settings:
+        fail("%s: the settings file holds no window position" % case)
+
+
+class App(VorrelsApp):
+    def __init__(self, home, prefix=()):
+        super().__init__(APP, home, prefix)
+        self.home = home
+
+    def expect_message(self, title, case):
+        alert = self.wait_for(title, 10)
+        if alert is None:
+            fail("%s: no message %r" % (case, title))
+        self.close_message(alert, title)
+
+    def expect_no_message(self, case):
+        for title in ("Settings file damaged", "Settings restored", "Settings not restored", "Settings file blocked",
+                      "Settings file cannot be read"):
+            if self.wait_for(title, 0.3) is not None:
+                fail("%s: a message %r at a clean start" % (case, title))
+
+    def expect_scale(self, scale, case):
+        if scale_of(self.window) != scale:
+            fail("%s: the window opened at scale %s, expected %s" % (case, scale_of(self.window), scale))
+
+    def wait_started(self):
+        """The start succeeded: the file it started with became the last good copy."""
+        wait_until(lambda: os.path.exists(backup_file(self.home))
+                   and os.path.exists(settings_file(self.home)), 10, "no last good copy after the start")
+
+
+class Volume:
+    """HOME on a 256 KiB tmpfs for one case; unmounted and removed at the end."""
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="vorrels-faults-")
+        if not mount_tmpfs(self.home, "256k"):
+            shutil.rmtree(self.home, ignore_errors=True)
+            print("no tmpfs mount here: skipped")
+            sys.exit(77)
+        self.app = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *args):
+        if self.app is not None:
+            self.app.kill()
+        unmount(self.home)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, prefix=()):
+        self.app = App(self.home, prefix)
+        return self.app
+
+    def quit(self):
+        self.app.quit_by_signal()
+        self.app = None
+
+
+def four_starts():
+    case = "four starts"
+    with Volume() as v:
+        # With the browser's favourites, more than the one page left free below.
+        favourites = "".join(value("fav_user_preset_%02d.xml" % i, "1") for i in range(80))
+        write(settings_file(v.home), properties(value("displayScale", USER_SCALE) + favourites))
+        for _ in range(2):
+            v.start().wait_started()
+            v.app.expect_scale(1.25, case)
+            v.quit()
+        users = read(backup_file(v.home))
+
+        # Cut in half, and a disk with one free page: too little for the last good copy.
+        saved = read(settings_file(v.home))
+        write(settings_file(v.home), saved[: len(saved) // 2])
+        filler = fill_volume(os.path.dirname(settings_file(v.home)), leave=4096)
+        app = v.start()
+        app.expect_message("Settings file damaged", case + ", full disk")
+        app.expect_scale(1.0, case + ", full disk")
+        v.quit()
+        if os.path.exists(settings_file(v.home)):
+            fail("%s: defaults were saved where the last good copy must go" % case)
+        if read(backup_file(v.home)) != users:
+            fail("%s: the last good copy changed on a full disk" % case)
+
+        os.remove(filler)
+        app = v.start()
+        app.expect_message("Settings restored", case + ", room again")
+        app.expect_scale(1.25, case + ", room again")
+        v.quit()
+
+        app = v.start()
+        app.expect_no_message(case + ", once more")
+        app.expect_scale(1.25, case + ", once more")
+        app.wait_started()
+        v.quit()
+        expect_users_settings(v.home, case)
+        if read_settings_file(backup_file(v.home)).get("displayScale") != USER_SCALE:
+            fail("%s: the last good copy no longer holds the user's settings" % case)
+        print("%s: told, nothing saved over the last good copy, brought back" % case)
+
+
+def read_settings_file(path):
+    return {e.get("name"): e.get("val") for e in ET.parse(path).getroot().iter("VALUE")}
+
+
+def symbolic_link_settings():
+    case = "linked settings file"
+    with Volume() as v:
+        real = os.path.join(v.home, "dotfiles", "Vorrels.settings")
+        write(real, properties(value("displayScale", "1.0")))
+        os.makedirs(os.path.dirname(settings_file(v.home)))
+        os.symlink("../dotfiles/Vorrels.settings", settings_file(v.home))
+
+        app = v.start()
+        app.wait_started()
+        press_until(app.window, "ctrl+plus", lambda: read_settings_file(real).get("displayScale") != "1.0", 10,
+                    "%s: the new scale did not reach the linked file" % case)  # stored at once
+        if read_settings_file(real).get("displayScale") != USER_SCALE:
+            fail("%s: the linked file holds display scale %r" % (case, read_settings_file(real).get("displayScale")))
+        v.quit()
+        if not os.path.islink(settings_file(v.home)):
+            fail("%s: the link was replaced by a file" % case)
+        expect_users_settings(v.home, case)
+        print("%s: written through the link, the link kept" % case)
+
+
+def folder_in_place():
+    case = "folder in place of the settings file"
+    with Volume() as v:
+        write(backup_file(v.home), USERS_SETTINGS)
+        os.makedirs(settings_file(v.home))
+
+        app = v.start()
+        app.expect_message("Settings file blocked", case)
+        app.expect_scale(1.25, case)  # the last good copy, read where it is
+        v.quit()
+        if not os.path.isdir(settings_file(v.home)):
+            fail("%s: the folder was not left alone" % case)
+
+        os.rmdir(settings_file(v.home))  # as the user does after the message
+        app = v.start()
+        app.expect_message("Settings restored", case)
+        v.quit()
+        expect_users_settings(v.home, case)
+        print("%s: named, left alone, the last good copy brought back" % case)
+
+
+def unreadable_file():
+    case = "unreadable settings file"
+    prefix = ()
+    if os.geteuid() == 0:
+        # Root reads a mode-000 file anyway; without these two capabilities it cannot.
+        if shutil.which("setpriv") is None:
+            print("%s: no setpriv, skipped" % case)
+            return
+        prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                  "--bounding-set=-dac_override,-dac_read_search")
+        if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
+            print("%s: the capabilities cannot be dropped here, skipped" % case)
+            return
+    with Volume() as v:
+        write(backup_file(v.home), USERS_SETTINGS)
+        write(settings_file(v.home), USERS_SETTINGS)
+        os.chmod(settings_file(v.home), 0)
+
+        app = v.start(prefix)
+        app.expect_message("Settings file cannot be read", case)
+        app.expect_scale(1.25, case)
+        v.quit()
+        folder = os.path.dirname(settings_file(v.home))
+        if not [n for n in os.listdir(folder) if n.startswith("Vorrels.settings.unreadable-")]:
+            fail("%s: the unreadable file was not kept aside under its own name" % case)
+        expect_users_settings(v.home, case)
+        print("%s: called unreadable, kept aside, the last good copy used" % case)
+
+
+def leftover_temporary_files():
+    case = "leftover temporary files"
+    with Volume() as v:
+        config = os.path.dirname(settings_file(v.home))
+        presets = preset_folder(v.home)
+        write(settings_file(v.home), USERS_SETTINGS)
+        ours = [os.path.join(config, ".Vorrels_tempk3Jd9a.settings"),
+                os.path.join(config, ".Vorrels.settings_tempk3Jd9a.backup"),
+                os.path.join(presets, ".Bass one_tempk3Jd9a.xml")]
+        others = [os.path.join(config, ".other_tempk3Jd9a.settings"), os.path.join(config, "Vorrels.notes"),
+                  os.path.join(presets, "Bass one.xml"), os.path.join(presets, ".Bass one_temp12.xml")]
+        for path in ours + others:
+            write(path, b"<PROPERTIES>")
+
+        v.start().wait_started()
+        wait_until(lambda: not any(os.path.exists(p) for p in ours), 10, "%s: ours were not removed" % case)
+        v.quit()
+        missing = [p for p in others if not os.path.exists(p)]
+        if missing:
+            fail("%s: files not ours were removed: %s" % (case, missing))
+        expect_users_settings(v.home, case)
+        print("%s: ours removed, nothing else" % case)
+
+
+def file_in_place_of_preset_folder():
+    case = "file in place of the preset folder"
+    with Volume() as v:
+        write(settings_file(v.home), properties(value("displayScale", "1.0")))
+        write(preset_folder(v.home), b"notes")
+
+        app = v.start()
+        app.wait_started()
+        app.preset_menu(1)  # "Save preset"
+        wait_until(app.notice_shown, 10, "%s: no notice after the save" % case)
+        v.quit()
+        if read(preset_folder(v.home)) != b"notes":
+            fail("%s: the file was changed" % case)
+        print("%s: the save refused with a notice, the file left alone" % case)
+
+
+def linked_preset_and_long_name():
+    case = "linked preset"
+    with Volume() as v:
+        write(settings_file(v.home), properties(value("displayScale", "1.0")))
+        real = os.path.join(v.home, "dotfiles", "Bass.xml")
+        write(real, b'<PARAMS displayName="Bass"><PARAM id="drive" value="7"/></PARAMS>')
+        link = os.path.join(preset_folder(v.home), "Bass.xml")
+        os.makedirs(preset_folder(v.home))
+        os.symlink(real, link)
+
+        app = v.start()
+        app.wait_started()
+        app.load_preset_file(link)
+        if app.notice_shown():
+            fail("%s: the preset was refused" % case)
+
+        app.preset_menu(1)  # "Save preset": the preset loaded from this file, saved again
+        wait_until(lambda: b'id="cutoff"' in read(real) or b"filterCutoff" in read(real), 10,
+                   "%s: the save did not reach the linked file" % case)
+        if not os.path.islink(link):
+            fail("%s: the link was replaced by a file" % case)
+        print("%s: saved through the link, the link kept" % case)
+
+        case = "long preset name"
+        app.preset_menu(2)  # "Save preset as..."
+        wait_until(lambda: app.windows("Save preset"), 10, "no save dialog")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "1", "n" * 300)
+        xdotool("key", "Return")
+        target = os.path.join(preset_folder(v.home), "n" * 100 + ".xml")
+        wait_until(lambda: os.path.exists(target), 20, "%s: no preset file" % case)
+        app.close()
+        v.app = None
+        shown = ET.parse(target).getroot().get("displayName")
+        if shown != "n" * 256:
+            fail("%s: saved as a name of %d characters" % (case, len(shown)))
+        state = apptest.saved_state(read_settings(v.home)).find("UISTATE")
+        if state.get("presetName") != shown:
+            fail("%s: the preset is named %d characters, its file %d" % (case, len(state.get("presetName")), len(shown)))
+        print("%s: held to the 256 characters that read back" % case)
+
+
+CASES = {
+    "four starts": four_starts,
+    "linked settings": symbolic_link_settings,
+    "folder in place": folder_in_place,
+    "unreadable": unreadable_file,
+    "leftovers": leftover_temporary_files,
+    "preset folder is a file": file_in_place_of_preset_folder,
+    "linked preset": linked_preset_and_long_name,
+}
+
+
+def main():
+    skip_without_x()
+    only = sys.argv[2] if len(sys.argv) > 2 else None
+    for name, run in CASES.items():
+        if only is None or only == name:
+            run()
+
+
+main()
