@@ -5,12 +5,14 @@
 #include "ui/editor/Editor.h"
 
 #include "core/SafeXml.h"
+#include "core/SettingsFile.h"
 #include "core/SettingsFileCheck.h"
 #include "core/StateFile.h"
 #include "support/ScopedFolder.h"
 #include "support/ScopedSettingsHome.h"
 #include "support/XmlTrees.h"
 #include "ui/UiTestBench.h"
+#include "ui/editor/SharedSettings.h"
 #include "ui/editor/UserPresetFiles.h"
 
 #include <BinaryData.h>
@@ -133,40 +135,37 @@ struct HostileXmlPaths : ::testing::Test
         EXPECT_EQ (refusal, vorrels::core::XmlRefusal::none);
     }
 
-    /** prepareSettingsFile on the text as the settings file: a refused file is moved aside; one that
-        passes is a tree JUCE keeps. Then the stored state reaches the processor as the wrapper hands
-        it over. A good file passes afterwards. */
+    /** The text as the settings file at start: opened as the application opens it (checked, rewritten
+        in JUCE's writer's form, then read by JUCE's PropertiesFile), its stored state handed to the
+        processor and its stored audio set-up parsed again, as the wrapper does. A refused file is
+        moved aside and the start uses defaults; a file that passes is a tree JUCE keeps. */
     void startWithSettings (const std::string& text)
     {
         const auto settings = write ("Vorrels.settings", text);
-        const auto check = vorrels::core::prepareSettingsFile (settings);
-
-        if (check.outcome == vorrels::core::SettingsFileCheck::Outcome::good)
         {
-            const auto xml = vorrels::core::parseXmlFileSafely (settings, vorrels::core::settingsFileLimits());
-            ASSERT_NE (xml, nullptr);
-            expectJuceKeepsTheTree (*xml);
+            vorrels::core::SettingsFile opened (settings, vorrels::ui::settingsFileOptions());
+            const auto& check = opened.startupCheck();
 
-            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (check.outcome == vorrels::core::SettingsFileCheck::Outcome::good)
             {
-                // A value that is XML (the audio set-up): the wrapper parses it again with JUCE's parser.
-                if (auto* child = value->getFirstChildElement(); child != nullptr && ! child->isTextElement())
-                    expectJuceKeepsTheTree (*child);
+                const auto xml = vorrels::core::parseXmlFileSafely (settings, vorrels::core::settingsFileLimits());
+                ASSERT_NE (xml, nullptr);
+                expectJuceKeepsTheTree (*xml);
 
-                if (value->getStringAttribute ("name") == "filterState")
-                {
-                    juce::MemoryBlock block;
-                    ASSERT_TRUE (block.fromBase64Encoding (value->getStringAttribute ("val")));
+                juce::MemoryBlock block;
+                if (block.fromBase64Encoding (opened.getValue ("filterState")) && ! block.isEmpty())
                     bench.processor.setStateInformation (block.getData(), (int) block.getSize());
-                    expectSoundState();
-                }
+                expectSoundState();
+
+                if (const auto setup = opened.getXmlValue ("audioSetup"))
+                    expectJuceKeepsTheTree (*setup);
             }
-        }
-        else
-        {
-            EXPECT_EQ (check.outcome, vorrels::core::SettingsFileCheck::Outcome::startedWithDefaults);
-            EXPECT_TRUE (check.movedAside.existsAsFile());
-            EXPECT_FALSE (check.userMessage().isEmpty());
+            else
+            {
+                EXPECT_EQ (check.outcome, vorrels::core::SettingsFileCheck::Outcome::startedWithDefaults);
+                EXPECT_TRUE (check.movedAside.existsAsFile());
+                EXPECT_FALSE (check.userMessage().isEmpty());
+            }
         }
 
         // The next start, with a good file, is clean.
