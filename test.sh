@@ -4,6 +4,7 @@ source "$(dirname "$0")/scripts/common.sh"
 
 install_missing
 configure_and_build VorrelsTests Vorrels_Standalone
+build_fuzz_target
 ensure_display
 
 # Tests write settings and presets under a private home, never the user's.

@@ -7,7 +7,7 @@ BUILD_TYPE="${VORRELS_BUILD_TYPE:-Release}"
 
 PACKAGES=(
     cmake g++ make ninja-build pkg-config ccache
-    juce-modules-source libgtest-dev libbenchmark-dev
+    juce-modules-source libgtest-dev libbenchmark-dev libexpat1-dev
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev libfontconfig-dev
     xvfb xauth x11-utils xdotool python3 openbox
@@ -15,6 +15,8 @@ PACKAGES=(
     x11-apps
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
+    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang.
+    clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -38,6 +40,15 @@ configure_and_build() {
     local jobs
     jobs="$(nproc)"
     cmake --build "$BUILD_DIR" --parallel "$jobs" ${targets[@]:+--target "${targets[@]}"}
+}
+
+# The XML reader's fuzz target: juce_core and the reader only, built by clang with libFuzzer and the
+# sanitizers in a build folder of its own ($BUILD_DIR/fuzz), where the test suite looks for it.
+build_fuzz_target() {
+    local dir="$BUILD_DIR/fuzz"
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
 }
 
 # Starts a virtual display when none is set (tests that paint or open windows need one).

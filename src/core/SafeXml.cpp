@@ -2,7 +2,12 @@
 
 #include "core/BoundedFileRead.h"
 
+#include <expat.h>
+
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace vorrels::core
 {
@@ -10,43 +15,24 @@ namespace
 {
 constexpr size_t oneMiB = 1024 * 1024;
 
-bool startsWith (const char* p, const char* end, const char* literal) noexcept
-{
-    const auto length = std::strlen (literal);
-    return (size_t) (end - p) >= length && std::memcmp (p, literal, length) == 0;
-}
+/** More attributes than any element of ours has by far. XmlElement::setAttribute looks for the name
+    among those already set, so the time to build one element grows with the square of this. */
+constexpr int maxAttributesPerElement = 256;
 
-/** The first occurrence of literal in [p, end), or null. */
-const char* find (const char* p, const char* end, const char* literal) noexcept
-{
-    const auto length = std::strlen (literal);
-    for (; (size_t) (end - p) >= length; ++p)
-        if (*p == literal[0] && std::memcmp (p, literal, length) == 0)
-            return p;
-
-    return nullptr;
-}
+/** JUCE's parser (which still reads what JUCE's own writer wrote: PropertiesFile, the wrapper's audio
+    set-up) copies an attribute's whole value again for each reference in it, and its writer escapes
+    every character outside printable ASCII. The budget for that copying, over the whole document: tens
+    of milliseconds at worst. Our values hold a handful of references. */
+constexpr size_t maxBytesCopiedByJuce = 64 * oneMiB;
 
 bool isAllowedCodePoint (juce::uint32 c) noexcept
 {
     return c != 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
 }
 
-/** JUCE's parser copies an attribute's whole text again for each entity or character reference in it,
-    so its time grows with the references times the text's length: a megabyte of "&lt;a&gt;" freezes
-    it for seconds (tens of seconds in the application). Our files hold a handful of references. */
-bool parsesInLittleTime (const char* data, size_t numBytes) noexcept
-{
-    constexpr size_t maxCopiedBytes = 64 * oneMiB; // tens of milliseconds of copying at worst
-    size_t references = 0;
-    for (size_t i = 0; i < numBytes; ++i)
-        if (data[i] == '&')
-            ++references;
-    return references <= maxCopiedBytes / numBytes;
-}
-
 /** Strict UTF-8: no overlong forms, surrogates, values past U+10FFFF or zero bytes, and no sequence
-    cut off by the end of the text. */
+    cut off by the end of the text. The parser is told the text is UTF-8 whatever it declares, so
+    another encoding (UTF-16, Latin-1) is refused here with its own reason. */
 XmlRefusal checkEncoding (const unsigned char* p, size_t numBytes) noexcept
 {
     for (size_t i = 0; i < numBytes;)
@@ -88,149 +74,252 @@ XmlRefusal checkEncoding (const unsigned char* p, size_t numBytes) noexcept
     return XmlRefusal::none;
 }
 
-/** Checks the reference starting at the '&' at p and moves p past its ';'. Only the five predefined
-    entities and numeric character references are allowed: anything else would need a declaration. */
-XmlRefusal checkReference (const char*& p, const char* end) noexcept
+/** Names JUCE's parser reads the same in every locale: ASCII letters, digits and "_-:." (it asks the
+    C library about any other letter). Every name in our files is of this kind. */
+bool isPlainName (const XML_Char* name) noexcept
 {
-    constexpr size_t longestReference = 12; // "&#x10FFFF;" and room for leading zeros
-    const auto* name = p + 1;
-    const auto* semicolon = static_cast<const char*> (
-        std::memchr (name, ';', juce::jmin ((size_t) (end - name), longestReference)));
-
-    if (semicolon == nullptr)
-        return XmlRefusal::malformed;
-
-    const juce::String text (name, (size_t) (semicolon - name));
-    p = semicolon + 1;
-
-    if (text == "lt" || text == "gt" || text == "amp" || text == "quot" || text == "apos")
-        return XmlRefusal::none;
-
-    if (! text.startsWithChar ('#'))
-        return text.isEmpty() ? XmlRefusal::malformed : XmlRefusal::declaration;
-
-    const bool hex = text[1] == 'x' || text[1] == 'X';
-    const auto digits = text.substring (hex ? 2 : 1);
-    if (digits.isEmpty() || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
-        return XmlRefusal::malformed;
-
-    const auto value = hex ? digits.getHexValue64() : digits.getLargeIntValue();
-    return isAllowedCodePoint ((juce::uint32) juce::jmin ((juce::int64) 0x7fffffff, value))
-               ? XmlRefusal::none
-               : XmlRefusal::malformed;
+    for (auto* p = name; *p != 0; ++p)
+    {
+        const auto c = static_cast<unsigned char> (*p);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (! letter && ! (other && p != name))
+            return false;
+    }
+    return *name != 0;
 }
 
-/** Walks the markup the way JUCE's parser does, counting element depth. Every construct that parser
-    would recurse into is counted here; nothing it would parse is skipped. */
-XmlRefusal checkMarkup (const char* p, const char* end, int maxDepth) noexcept
+/** How many characters of a value JUCE's writer turns into references: all but printable ASCII and
+    the few it writes as they are. */
+size_t countEscapedByJuceWriter (const char* utf8) noexcept
 {
-    int depth = 0;
-    bool sawElement = false;
-
-    while (p < end)
+    size_t count = 0;
+    for (auto* p = reinterpret_cast<const unsigned char*> (utf8); *p != 0; ++p)
     {
-        if (*p == '&')
-        {
-            if (const auto refusal = checkReference (p, end); refusal != XmlRefusal::none)
-                return refusal;
-            continue;
-        }
+        const auto c = *p;
+        if ((c & 0xc0) == 0x80)
+            continue; // inside a multi-byte character, counted at its lead byte
+        const bool writtenAsItIs = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                   || (c != 0 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", c) != nullptr);
+        if (! writtenAsItIs)
+            ++count;
+    }
+    return count;
+}
 
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
+/**
+    Builds a juce::XmlElement tree from expat's events, with no recursion: the open elements are a
+    stack, and each keeps its children in a vector until its end tag (XmlElement's own append walks the
+    whole list of children, so a long list would cost the square of its length).
 
-        if (startsWith (p, end, "<!--"))
-        {
-            const auto* close = find (p + 4, end, "-->");
-            if (close == nullptr)
-                return XmlRefusal::malformed;
-            p = close + 3;
-            continue;
-        }
-
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            const auto* close = find (p + 9, end, "]]>");
-            if (close == nullptr)
-                return XmlRefusal::malformed;
-            p = close + 3;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!"))
-            return XmlRefusal::declaration;
-
-        if (startsWith (p, end, "<?"))
-        {
-            const auto* close = find (p + 2, end, "?>");
-            if (close == nullptr)
-                return XmlRefusal::malformed;
-            p = close + 2;
-            continue;
-        }
-
-        if (startsWith (p, end, "</"))
-        {
-            const auto* close = static_cast<const char*> (std::memchr (p + 2, '>', (size_t) (end - p - 2)));
-            if (close == nullptr || --depth < 0)
-                return XmlRefusal::malformed;
-            p = close + 1;
-            continue;
-        }
-
-        // A start tag: up to its '>', skipping quoted attribute values.
-        ++p;
-        char quote = 0;
-        while (p < end)
-        {
-            const char c = *p;
-            if (quote != 0)
-            {
-                if (c == '&')
-                {
-                    if (const auto refusal = checkReference (p, end); refusal != XmlRefusal::none)
-                        return refusal;
-                    continue;
-                }
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-            else if (c == '<')
-            {
-                return XmlRefusal::malformed;
-            }
-            ++p;
-        }
-
-        if (p >= end)
-            return XmlRefusal::malformed;
-
-        if (p[-1] != '/' && ++depth > maxDepth)
-            return XmlRefusal::tooDeep;
-
-        sawElement = true;
-        ++p;
+    The tree is the one JUCE's parser would make from JUCE's writer's text of it: adjacent text (also
+    across comments and CDATA) is one text element, text of white space only is dropped, a carriage
+    return in text is a line feed. Comments and processing instructions are dropped. An element holding
+    both text and elements, and a name JUCE's parser might read otherwise, are refused.
+*/
+class TreeBuilder
+{
+public:
+    TreeBuilder (XML_Parser p, const XmlLimits& l) : parser (p), limits (l)
+    {
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characterData);
+        // Any document type at all is refused at its start, before its internal subset; entity
+        // declarations are refused too should one ever be reported. Parameter entities are never
+        // parsed and no external entity handler is set, so nothing outside the text is ever loaded.
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+        XML_SetEntityDeclHandler (parser, entityDeclaration);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
-    // No element at all, or one left open: not a whole document.
-    return sawElement && depth == 0 ? XmlRefusal::none : XmlRefusal::malformed;
-}
+    XmlRefusal parse (const char* data, size_t numBytes)
+    {
+        const auto status = XML_Parse (parser, data, (int) numBytes, XML_TRUE);
 
-bool hasByteOrderMark (const char* data, size_t numBytes) noexcept
+        if (refusal != XmlRefusal::none)
+            return refusal;
+
+        if (status != XML_STATUS_OK)
+            return refusalFor (XML_GetErrorCode (parser));
+
+        return root != nullptr ? XmlRefusal::none : XmlRefusal::malformed;
+    }
+
+    std::unique_ptr<juce::XmlElement> takeRoot() { return std::move (root); }
+
+private:
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+        bool holdsText = false, holdsElements = false;
+    };
+
+    static XmlRefusal refusalFor (XML_Error error) noexcept
+    {
+        if (error == XML_ERROR_NO_MEMORY)
+            return XmlRefusal::tooLarge;
+
+        if (error == XML_ERROR_UNDEFINED_ENTITY || error == XML_ERROR_PARAM_ENTITY_REF
+            || error == XML_ERROR_RECURSIVE_ENTITY_REF || error == XML_ERROR_BINARY_ENTITY_REF
+            || error == XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF || error == XML_ERROR_EXTERNAL_ENTITY_HANDLING
+            || error == XML_ERROR_AMPLIFICATION_LIMIT_BREACH)
+            return XmlRefusal::declaration;
+
+        if (error == XML_ERROR_PARTIAL_CHAR || error == XML_ERROR_UNKNOWN_ENCODING
+            || error == XML_ERROR_INCORRECT_ENCODING)
+            return XmlRefusal::badEncoding;
+
+        return XmlRefusal::malformed;
+    }
+
+    void refuse (XmlRefusal why)
+    {
+        if (refusal == XmlRefusal::none)
+            refusal = why;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    bool stopped() const noexcept { return refusal != XmlRefusal::none; }
+
+    void addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        if (open.empty())
+        {
+            root = std::move (child); // expat reports one document element only
+            return;
+        }
+
+        auto& parent = open.back();
+        (child->isTextElement() ? parent.holdsText : parent.holdsElements) = true;
+
+        // Text beside elements: none of our files has it, and JUCE's one-line writer (which
+        // PropertiesFile and copyXmlToBinary use) dereferences a null pointer on an element after text.
+        if (parent.holdsText && parent.holdsElements)
+            return refuse (XmlRefusal::malformed);
+
+        parent.children.push_back (std::move (child));
+    }
+
+    void flushText()
+    {
+        if (text.empty())
+            return;
+
+        auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
+        text.clear();
+
+        // What JUCE's parser reads back from a carriage return its writer wrote as it is.
+        content = content.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+
+        if (content.containsNonWhitespaceChars() && ! open.empty())
+            addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+    }
+
+    void onStart (const XML_Char* name, const XML_Char** attributes)
+    {
+        if (stopped())
+            return;
+
+        flushText();
+        if (stopped())
+            return;
+
+        if ((int) open.size() + 1 > limits.maxDepth)
+            return refuse (XmlRefusal::tooDeep);
+
+        if (! isPlainName (name))
+            return refuse (XmlRefusal::malformed);
+
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+        int count = 0;
+        for (auto** a = attributes; *a != nullptr; a += 2)
+        {
+            if (++count > maxAttributesPerElement)
+                return refuse (XmlRefusal::tooLarge);
+
+            if (! isPlainName (a[0]))
+                return refuse (XmlRefusal::malformed);
+
+            const auto valueBytes = std::strlen (a[1]);
+            bytesCopiedByJuce += countEscapedByJuceWriter (a[1]) * valueBytes;
+            if (bytesCopiedByJuce > maxBytesCopiedByJuce)
+                return refuse (XmlRefusal::tooLarge);
+
+            // Expat has refused repeated names, so each call adds one at the end, in document order.
+            element->setAttribute (juce::String::fromUTF8 (a[0]), juce::String::fromUTF8 (a[1], (int) valueBytes));
+        }
+
+        open.push_back ({ std::move (element), {} });
+    }
+
+    void onEnd()
+    {
+        if (stopped() || open.empty())
+            return;
+
+        flushText();
+        if (stopped())
+            return;
+
+        auto closing = std::move (open.back());
+        open.pop_back();
+
+        // Prepending costs nothing; appending walks the list.
+        for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
+            closing.element->prependChildElement (child->release());
+
+        addChild (std::move (closing.element));
+    }
+
+    void onText (const XML_Char* s, int length)
+    {
+        // Outside any element there is only white space (anything else is an error).
+        if (! stopped() && ! open.empty())
+            text.append (s, (size_t) length);
+    }
+
+    static void XMLCALL startElement (void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<TreeBuilder*> (self)->onStart (name, attributes);
+    }
+
+    static void XMLCALL endElement (void* self, const XML_Char*)
+    {
+        static_cast<TreeBuilder*> (self)->onEnd();
+    }
+
+    static void XMLCALL characterData (void* self, const XML_Char* s, int length)
+    {
+        static_cast<TreeBuilder*> (self)->onText (s, length);
+    }
+
+    static void XMLCALL startDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        static_cast<TreeBuilder*> (self)->refuse (XmlRefusal::declaration);
+    }
+
+    static void XMLCALL entityDeclaration (void* self, const XML_Char*, int, const XML_Char*, int,
+                                          const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        static_cast<TreeBuilder*> (self)->refuse (XmlRefusal::declaration);
+    }
+
+    XML_Parser parser;
+    const XmlLimits limits;
+    std::vector<OpenElement> open;
+    std::unique_ptr<juce::XmlElement> root;
+    std::string text; // character data since the last tag, as UTF-8
+    size_t bytesCopiedByJuce = 0;
+    XmlRefusal refusal = XmlRefusal::none;
+};
+
+struct ParserDeleter
 {
-    return numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data);
-}
+    void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
+};
 } // namespace
 
 XmlLimits presetFileLimits()
@@ -245,51 +334,42 @@ XmlLimits settingsFileLimits()
 
 XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& limits)
 {
-    if (numBytes > limits.maxBytes)
-        return XmlRefusal::tooLarge;
-
-    if (data == nullptr || numBytes == 0)
-        return XmlRefusal::malformed;
-
-    if (hasByteOrderMark (data, numBytes))
-    {
-        data += 3;
-        numBytes -= 3;
-    }
-
-    if (const auto refusal = checkEncoding (reinterpret_cast<const unsigned char*> (data), numBytes);
-        refusal != XmlRefusal::none)
-        return refusal;
-
-    if (! parsesInLittleTime (data, numBytes))
-        return XmlRefusal::tooLarge;
-
-    return checkMarkup (data, data + numBytes, limits.maxDepth);
+    XmlRefusal reason = XmlRefusal::none;
+    parseXmlSafely (data, numBytes, limits, &reason);
+    return reason;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
                                                   XmlRefusal* reason)
 {
-    auto refusal = checkXmlText (data, numBytes, limits);
-    std::unique_ptr<juce::XmlElement> xml;
-
-    if (refusal == XmlRefusal::none)
+    auto finish = [reason] (XmlRefusal why, std::unique_ptr<juce::XmlElement> xml = {})
     {
-        if (hasByteOrderMark (data, numBytes))
-        {
-            data += 3;
-            numBytes -= 3;
-        }
+        if (reason != nullptr)
+            *reason = why;
+        return xml;
+    };
 
-        xml = juce::parseXML (juce::String::fromUTF8 (data, (int) numBytes));
-        if (xml == nullptr)
-            refusal = XmlRefusal::malformed;
-    }
+    if (numBytes > limits.maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
+        return finish (XmlRefusal::tooLarge);
 
-    if (reason != nullptr)
-        *reason = refusal;
+    if (data == nullptr || numBytes == 0)
+        return finish (XmlRefusal::malformed);
 
-    return xml;
+    if (const auto refusal = checkEncoding (reinterpret_cast<const unsigned char*> (data), numBytes);
+        refusal != XmlRefusal::none)
+        return finish (refusal);
+
+    // "UTF-8" overrides whatever encoding the text declares; expat skips a leading byte-order mark.
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+    if (parser == nullptr)
+        return finish (XmlRefusal::tooLarge);
+
+    TreeBuilder builder (parser.get(), limits);
+    const auto refusal = builder.parse (data, numBytes);
+    if (refusal != XmlRefusal::none)
+        return finish (refusal);
+
+    return finish (XmlRefusal::none, builder.takeRoot());
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, const XmlLimits& limits,

@@ -7,18 +7,26 @@
 
 namespace vorrels::core
 {
-/** Why a text was refused before it reached JUCE's XML parser (whose recursion overflows the stack on
-    deep nesting or self-referencing entities, and which reads past a buffer that ends inside a UTF-8
-    sequence). */
+/**
+    The one reader of XML from outside (preset files, state blocks and files, the settings file and the
+    values in it). Expat parses the text, and the juce::XmlElement tree is built from its events without
+    recursion; JUCE's own parser (recursive, lenient, with bugs of its own) never sees such text. Every
+    tree accepted here is one that JUCE's writer writes and JUCE's parser reads back as the same tree,
+    on a small stack and in little time: the fuzz target in tests/fuzz holds it to that.
+*/
+
+/** Why a text was refused. */
 enum class XmlRefusal
 {
     none,
-    tooLarge,    ///< more bytes than the limit allows, or so many references that parsing takes long
+    tooLarge,    ///< more bytes than the limit allows, more than 256 attributes on one element, or
+                 ///< attribute values JUCE's parser would take long to read back from its writer's text
     badEncoding, ///< not UTF-8 (invalid or truncated sequence, overlong form, surrogate, zero byte)
-    declaration, ///< a document type or entity declaration, any other "<!" markup, or a named entity
-                 ///< reference other than the five predefined ones; comments and CDATA are allowed
+    declaration, ///< a document type (any at all), or an entity reference other than the five predefined
+                 ///< ones and numeric ones; comments, CDATA and processing instructions are allowed
     tooDeep,     ///< elements nested deeper than the limit
-    malformed,   ///< unterminated markup, or the parser found it not well-formed
+    malformed,   ///< not well-formed XML, no element at all, text beside elements in one element, or a
+                 ///< name with other characters than ASCII letters, digits and "_-:."
     unreadable   ///< the file is missing or cannot be read
 };
 
@@ -37,13 +45,13 @@ XmlLimits presetFileLimits();
     set-up nests four levels (PROPERTIES > VALUE > DEVICESETUP > child). Limits: 4 MiB, depth 16. */
 XmlLimits settingsFileLimits();
 
-/** Checks raw bytes without parsing: size, UTF-8 validity including a truncated last sequence (a
-    leading byte-order mark is allowed), no document type or entity declaration and no entity
-    reference beyond the five predefined and numeric ones, and the nesting depth, counted by a scanner
-    that respects quotes inside tags, comments, CDATA and processing instructions. */
+/** Whether parseXmlSafely accepts the text (it parses it and drops the tree). */
 XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& limits);
 
-/** checkXmlText, then juce::parseXML; null, with the reason, when refused or not well-formed. */
+/** The tree of a UTF-8 text (a leading byte-order mark is allowed; a declared encoding is ignored), or
+    null with the reason. Adjacent text, also across comments, CDATA and processing instructions, is one
+    text element; text of white space only is dropped (as JUCE's parser does), a carriage return in text
+    becomes a line feed; comments and processing instructions are dropped. */
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
                                                   XmlRefusal* reason = nullptr);
 

@@ -97,7 +97,7 @@ float defaultRealValue (const juce::RangedAudioParameter& parameter)
 }
 
 /** The XML of a saved-state block, or null, with the reason, when the block is not one. The text goes
-    through the XML gate: a huge, deep, self-referencing or badly encoded text never reaches the parser. */
+    through the XML reader: a huge, deep, self-referencing or badly encoded text is refused there. */
 std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeInBytes,
                                                     VorrelsAudioProcessor::StateRefusal& reason)
 {

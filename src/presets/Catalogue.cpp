@@ -49,7 +49,7 @@ Catalogue Catalogue::fromManifestData (const char* data, int size)
         return catalogue;
     }
 
-    // Embedded, so trusted; the same gate all the same, since tests hand in other manifests.
+    // Embedded, so trusted; the same reader all the same, since tests hand in other manifests.
     const auto root = vorrels::core::parseXmlSafely (data, (size_t) size, vorrels::core::presetFileLimits());
 
     if (root == nullptr)

@@ -54,6 +54,11 @@ BAD_KINDS = [
     ("hostile audio set-up", properties(value("audioSetup", escaped(DEEP)))),
     # Stored as XML, written back with 200,000 escapes that JUCE's parser takes minutes over.
     ("audio set-up slow to parse", properties('<VALUE name="audioSetup"><DEVICESETUP n="%s"/></VALUE>' % (">" * 200000))),
+    ("a byte-order mark only", b"\xef\xbb\xbf"),
+    # JUCE's parser abandons the broken tag and recurses into what follows.
+    ("a stray quote, then deep nesting", properties('<VALUE name="x" val="1"c"/>%s' % DEEP)),
+    # JUCE's one-line writer, which PropertiesFile uses on a stored XML value, dereferences a null pointer.
+    ("text beside the stored audio set-up", properties('<VALUE name="audioSetup">x<DEVICESETUP a="1" b="2"/></VALUE>')),
 ]
 
 

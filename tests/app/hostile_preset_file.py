@@ -61,6 +61,9 @@ def main():
                                      b'<PARAMS displayName="&f;"><PARAM id="drive" value="7"/></PARAMS>'),
         write_file(files, "cut.xml", b'<PARAMS displayName="Bass \xe2\x80'),
         write_file(files, "other.xml", b'<OTHER><PARAM id="drive" value="7"/></OTHER>'),
+        write_file(files, "mark.xml", b"\xef\xbb\xbf"),
+        write_file(files, "quote.xml", b'<PARAMS><PARAM id="drive" value="7"c"/>' + b"<a>" * 40000 + b"</a>" * 40000 + b"</PARAMS>"),
+        write_file(files, "mixed.xml", b'<PARAMS>x<PARAM id="drive" value="7"/></PARAMS>'),
         write_file(files, "huge.xml", b"<PARAMS/>"),
     ]
     os.truncate(bad[-1], 50 * 1024 * 1024)

@@ -35,6 +35,9 @@ def bad_states():
                             b'<PARAMS><UISTATE presetName="&f;"/></PARAMS>'),
         ("ends inside a character", b'<PARAMS><UISTATE presetName="Bass \xe2\x80'),
         ("2 MB of unknown parameters", unknown),
+        ("a byte-order mark only", b"\xef\xbb\xbf"),
+        ("a stray quote, then deep nesting", b'<PARAMS><PARAM id="drive" value="3"c"/>' + b"<a>" * 40000 + b"</a>" * 40000 + b"</PARAMS>"),
+        ("text, then an element", b'<PARAMS>x<PARAM id="drive" value="3"/></PARAMS>'),
     ]
 
 

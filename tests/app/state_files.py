@@ -139,7 +139,12 @@ def main():
         huge,
         write_file(files, "magic.state", b"XXXX" + state_file(good_xml)[4:]),
         write_file(files, "entity.state", state_file('<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>')),
+        write_file(files, "mark.state", state_block(b"\xef\xbb\xbf")),
+        write_file(files, "quote.state", state_file('<PARAMS><PARAM id="drive" value="3"c"/>' + "<a>" * 40000 + "</a>" * 40000 + "</PARAMS>")),
+        write_file(files, "mixed.state", state_file('<PARAMS>x<PARAM id="drive" value="3"/></PARAMS>')),
     ]
+    # Well-formed, and JUCE's parser loops forever on it: our reader drops the instruction.
+    instruction = write_file(files, "instruction.state", state_file(good_xml.replace('value="7"/>', 'value="7">a<?p ?>b</PARAM>', 1)))
     good = write_file(files, "good.state", state_file(good_xml))
     saved = os.path.join(files, "saved.state")
 
@@ -158,6 +163,8 @@ def main():
             fail("bad files changed the state: %r, was %r" % (saved_state(home), before))
 
         app = App(home)
+        app.load(instruction)
+        app.expect_no_refusal("the file with an instruction in its text")
         app.load(good)
         app.expect_no_refusal("the good file")
         app.save(saved)

@@ -1,4 +1,5 @@
 #include "core/SafeXml.h"
+#include "support/XmlTrees.h"
 
 #include <BinaryData.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -29,6 +30,14 @@ std::string repeated (const std::string& s, int times)
     for (int i = 0; i < times; ++i)
         out += s;
     return out;
+}
+
+std::string withAttributes (int count)
+{
+    std::string text = "<PARAMS";
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"1\"";
+    return text + "/>";
 }
 
 std::string presetWithPadding (size_t totalBytes)
@@ -71,15 +80,34 @@ std::vector<Case> cases()
                          "<UISTATE presetName=\"a &lt;b&gt; &amp; &quot;c&quot; &apos;\" presetDirty=\"0\"/></PARAMS>", XmlRefusal::none },
         { "byte-order mark", "\xEF\xBB\xBF<PARAMS/>", XmlRefusal::none },
         { "letters beyond ASCII", "<PARAMS displayName=\"\xD0\x91\xD0\xB0\xD1\x81 \xE2\x80\xA2 \xF0\x9F\x8E\xB9\"/>", XmlRefusal::none },
-        { "numeric references", "<PARAMS displayName=\"&#65;&#x263A;&#X41;\"/>", XmlRefusal::none },
+        { "numeric references", "<PARAMS displayName=\"&#65;&#x263A;&#x1F3B9;\"/>", XmlRefusal::none },
         { "comment, CDATA and instruction", "<?xml version=\"1.0\"?><?pi <b> ?><!-- <a><a> --><PARAMS><![CDATA[<c><c>]]></PARAMS>", XmlRefusal::none },
         { "markup characters inside quotes", "<PARAMS a=\"x>y\" b='/'><PARAM/></PARAMS>", XmlRefusal::none },
         { "depth at the limit", nested (limits.maxDepth), XmlRefusal::none },
         { "size at the limit", presetWithPadding (limits.maxBytes), XmlRefusal::none },
         { "a preset name full of escapes", "<PARAMS displayName=\"" + repeated ("&lt;&amp;&gt;", 300) + "\"/>", XmlRefusal::none },
+        { "an instruction in an element's text", "<r>a<?p ?>b</r>", XmlRefusal::none },
+        { "an instruction in a parameter's text", "<PARAMS><PARAM id=\"drive\" value=\"3\">a<?p ?>b</PARAM></PARAMS>", XmlRefusal::none },
+        { "a UTF-16 declaration over UTF-8 bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><PARAMS/>", XmlRefusal::none },
+        { "a megabyte of escapes in text", "<PARAMS>" + repeated ("&lt;", 200000) + "</PARAMS>", XmlRefusal::none },
+        { "attributes at the limit", withAttributes (256), XmlRefusal::none },
         { "many siblings", "<PARAMS>" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<PARAM/>"; return s; }() + "</PARAMS>", XmlRefusal::none },
 
         // Hostile and broken texts.
+        { "byte-order mark only", "\xEF\xBB\xBF", XmlRefusal::malformed },
+        { "byte-order mark and white space", "\xEF\xBB\xBF \r\n", XmlRefusal::malformed },
+        { "a stray quote in a start tag, then deep nesting",
+          "<PARAMS><PARAM id=\"drive\" value=\"3\"c\"/>" + nested (100000) + "</PARAMS>", XmlRefusal::malformed },
+        // Found by fuzzing: JUCE's one-line writer (PropertiesFile, copyXmlToBinary) dereferences a null
+        // pointer writing an element that follows text.
+        { "text, then an element", "<PARAMS>x<PARAM id=\"drive\" value=\"3\"/></PARAMS>", XmlRefusal::malformed },
+        { "an element, then text", "<PARAMS><PARAM id=\"drive\" value=\"3\"/>x</PARAMS>", XmlRefusal::malformed },
+        { "a letter beyond ASCII in a tag name", "<PAR\xC3\x84MS/>", XmlRefusal::malformed },
+        { "a letter beyond ASCII in an attribute name", "<PARAMS n\xC3\xA4me=\"x\"/>", XmlRefusal::malformed },
+        { "attributes past the limit", withAttributes (257), XmlRefusal::tooLarge },
+        { "Latin-1 declared and used", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PARAMS a=\"\xE9\"/>", XmlRefusal::badEncoding },
+        { "a second document element", "<PARAMS/><PARAMS/>", XmlRefusal::malformed },
+        { "repeated attribute", "<PARAMS a=\"1\" a=\"2\"/>", XmlRefusal::malformed },
         { "nesting 40,000 deep", nested (40000), XmlRefusal::tooDeep },
         { "depth one past the limit", nested (limits.maxDepth + 1), XmlRefusal::tooDeep },
         { "recursive entity", "<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>", XmlRefusal::declaration },
@@ -106,6 +134,7 @@ std::vector<Case> cases()
         { "more closing than opening tags", "<a></a></a><a><a>", XmlRefusal::malformed },
         { "reference to character zero", "<PARAMS displayName=\"&#0;\"/>", XmlRefusal::malformed },
         { "reference past Unicode", "<PARAMS displayName=\"&#x110000;\"/>", XmlRefusal::malformed },
+        { "hexadecimal reference with a capital X", "<PARAMS displayName=\"&#X41;\"/>", XmlRefusal::malformed },
         { "bare ampersand", "<PARAMS displayName=\"a & b\"/>", XmlRefusal::malformed },
     };
 }
@@ -140,6 +169,56 @@ INSTANTIATE_TEST_SUITE_P (Texts, SafeXmlTable, ::testing::ValuesIn (cases()),
                               return juce::String (param.param.what).retainCharacters (
                                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
                           });
+
+TEST (SafeXml, EveryAcceptedTextIsATreeJucesWriterAndParserKeep)
+{
+    for (const auto& c : cases())
+    {
+        const auto xml = vorrels::core::parseXmlSafely (c.text.data(), c.text.size(), vorrels::core::presetFileLimits());
+        if (xml == nullptr)
+            continue;
+
+        for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+        {
+            const auto written = xml->toString (format);
+            const auto reparsed = vorrels::test::parseWithJuceOnSmallStack (written);
+            ASSERT_NE (reparsed, nullptr) << c.what;
+            EXPECT_EQ (vorrels::test::differenceBetween (*xml, *reparsed), nullptr) << c.what;
+        }
+    }
+}
+
+TEST (SafeXml, TextIsKeptAsJucesParserKeepsIt)
+{
+    const auto read = [] (const std::string& text)
+    {
+        auto xml = vorrels::core::parseXmlSafely (text.data(), text.size(), vorrels::core::presetFileLimits());
+        EXPECT_NE (xml, nullptr) << text;
+        return xml;
+    };
+
+    // White space between elements is no text; comments and instructions are dropped.
+    const auto indented = read ("<?xml version=\"1.0\"?>\n<!-- c -->\n<PARAMS>\n  <PARAM/>\n  <?pi x?>\n  <PARAM/>\n</PARAMS>\n");
+    ASSERT_NE (indented, nullptr);
+    EXPECT_EQ (indented->getNumChildElements(), 2);
+    EXPECT_TRUE (indented->getFirstChildElement()->hasTagName ("PARAM"));
+
+    // Text around comments, instructions, CDATA and references is one text element; a carriage return
+    // becomes a line feed, as JUCE's parser reads it back from the writer's text.
+    const auto text = read ("<r>a<!-- c -->b<?p ?>c<![CDATA[<d>]]>&amp;&#13;&#10;e\r\nf</r>");
+    ASSERT_NE (text, nullptr);
+    ASSERT_EQ (text->getNumChildElements(), 1);
+    EXPECT_TRUE (text->getFirstChildElement()->isTextElement());
+    EXPECT_EQ (text->getAllSubText(), "abc<d>&\ne\nf");
+
+    // Attribute values keep their order and their characters, white space included.
+    const auto attributes = read ("<r b=\"2\" a=\"&#9;x&#10;\" c=\"\xE2\x80\xA2\"/>");
+    ASSERT_NE (attributes, nullptr);
+    ASSERT_EQ (attributes->getNumAttributes(), 3);
+    EXPECT_EQ (attributes->getAttributeName (0), "b");
+    EXPECT_EQ (attributes->getAttributeValue (1), "\tx\n");
+    EXPECT_EQ (attributes->getAttributeValue (2), juce::String::fromUTF8 ("\xE2\x80\xA2"));
+}
 
 TEST (SafeXml, ParsedTextIsWhatJuceReads)
 {

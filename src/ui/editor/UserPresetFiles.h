@@ -21,7 +21,7 @@ juce::String sanitisePresetFileName (const juce::String& name);
 juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& target);
 
 /** The preset document in file, or null when it is unreadable, not a parameter tree, or refused by the
-    XML gate (too large, damaged, hostile); problem then gets the reason in words for the user. */
+    XML reader (too large, damaged, hostile); problem then gets the reason in words for the user. */
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem = nullptr);
 
 /** The name a loaded preset file shows: its "displayName" when present (even empty; at most the

@@ -165,7 +165,7 @@ TEST_F (HostileFiles, APresetFileKeepsOnlyWhatAPresetHolds)
         "<PARAM id=\"notOurs\" value=\"1\"/>"                 // unknown: dropped
         "<OTHER><PARAM id=\"noiseLevel\" value=\"-3\"/></OTHER>"
         "<MIDILEARN><MAP cc=\"1\" param=\"drive\"/></MIDILEARN>"
-        "text</PARAMS>");
+        "</PARAMS>");
 
     bench.setValue ("filterCutoff", 1234.0f);
     bench.setValue ("noiseLevel", -40.0f);

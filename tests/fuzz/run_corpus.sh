@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the XML reader's fuzz target over the committed corpus and then a fixed number of new inputs
+# (a count, not a time). New inputs go to a temporary folder: the committed corpus stays as it is.
+# Exit 77 (skipped) when the fuzz build is missing (test.sh builds it).
+set -euo pipefail
+fuzzer="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [ ! -x "$fuzzer" ]; then
+    echo "no fuzz target at $fuzzer: skipped"
+    exit 77
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+"$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
+    -artifact_prefix="$work/" -print_final_stats=1 "$work" "$here/corpus"

@@ -1,0 +1,272 @@
+// Texts that once crashed or hung JUCE's parser, and every fuzz finding, through every path XML from
+// outside takes: a preset file (the editor's load), the state block (setStateInformation), a state file,
+// the settings file at start, and the state and audio set-up stored in it. Each is refused or loads
+// cleanly; nothing crashes or hangs, and a good file loads afterwards.
+#include "ui/editor/Editor.h"
+
+#include "core/SafeXml.h"
+#include "core/SettingsFile.h"
+#include "core/SettingsFileCheck.h"
+#include "core/StateFile.h"
+#include "support/ScopedFolder.h"
+#include "support/ScopedSettingsHome.h"
+#include "support/XmlTrees.h"
+#include "ui/UiTestBench.h"
+#include "ui/editor/SharedSettings.h"
+#include "ui/editor/UserPresetFiles.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using vorrels::test::ScopedSettingsHome;
+using vorrels::test::UiTestBench;
+using vorrels::ui::Editor;
+
+namespace
+{
+struct Kind
+{
+    const char* what;
+    std::string text;
+};
+
+std::string nested (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+const std::vector<Kind>& kinds()
+{
+    static const std::vector<Kind> table {
+        { "a byte-order mark only", "\xEF\xBB\xBF" },
+        { "a byte-order mark and white space", "\xEF\xBB\xBF\r\n" },
+        { "a stray quote in a start tag, then nesting 100,000 deep",
+          "<PARAMS><PARAM id=\"drive\" value=\"3\"c\"/>" + nested (100000) + "</PARAMS>" },
+        { "an instruction in the text of the root", "<PARAMS>a<?p ?>b</PARAMS>" },
+        { "an instruction in a parameter's text", "<PARAMS><PARAM id=\"drive\" value=\"3\">a<?p ?>b</PARAM></PARAMS>" },
+        // Fuzz finding: JUCE's one-line writer dereferences a null pointer on an element after text.
+        { "text, then an element with attributes", "<PARAMS>x<PARAM id=\"drive\" value=\"3\"/></PARAMS>" },
+    };
+    return table;
+}
+
+juce::MemoryBlock stateBlock (const std::string& text)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&length, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+juce::MemoryBlock save (VorrelsAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** A settings file as PropertiesFile writes one, around the given VALUE elements. */
+std::string settingsText (const std::string& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n" + values + "</PROPERTIES>\r\n";
+}
+
+std::string storedState (const std::string& text)
+{
+    return "  <VALUE name=\"filterState\" val=\"" + stateBlock (text).toBase64Encoding().toStdString() + "\"/>\r\n";
+}
+
+std::string storedAudioSetup (const std::string& text)
+{
+    return "  <VALUE name=\"audioSetup\">\r\n    <DEVICESETUP deviceType=\"ALSA\">" + text + "</DEVICESETUP>\r\n  </VALUE>\r\n";
+}
+
+/** The tree our reader made is one JUCE's writer and parser keep (the form the settings file is
+    rewritten in before JUCE opens it). */
+void expectJuceKeepsTheTree (const juce::XmlElement& xml)
+{
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine().withoutHeader() })
+    {
+        const auto reparsed = vorrels::test::parseWithJuceOnSmallStack (xml.toString (format));
+        ASSERT_NE (reparsed, nullptr);
+        EXPECT_EQ (vorrels::test::differenceBetween (xml, *reparsed), nullptr);
+    }
+}
+
+struct HostileXmlPaths : ::testing::Test
+{
+    ScopedSettingsHome home;
+    UiTestBench bench;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (bench.processor);
+    juce::File folder = home.folder().getChildFile ("files");
+
+    HostileXmlPaths()
+    {
+        folder.createDirectory();
+        bench.setValue ("drive", 1.0f);
+    }
+
+    juce::File write (const juce::String& name, const void* data, size_t size)
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (data, size);
+        return file;
+    }
+
+    juce::File write (const juce::String& name, const std::string& bytes) { return write (name, bytes.data(), bytes.size()); }
+
+    /** The processor's state is one our reader takes. */
+    void expectSoundState()
+    {
+        const auto block = save (bench.processor);
+        auto refusal = vorrels::core::XmlRefusal::tooLarge;
+        vorrels::core::parseXmlSafely (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9,
+                                       vorrels::core::presetFileLimits(), &refusal);
+        EXPECT_EQ (refusal, vorrels::core::XmlRefusal::none);
+    }
+
+    /** The text as the settings file at start: opened as the application opens it (checked, rewritten
+        in JUCE's writer's form, then read by JUCE's PropertiesFile), its stored state handed to the
+        processor and its stored audio set-up parsed again, as the wrapper does. A refused file is
+        moved aside and the start uses defaults; a file that passes is a tree JUCE keeps. */
+    void startWithSettings (const std::string& text)
+    {
+        const auto settings = write ("Vorrels.settings", text);
+        {
+            vorrels::core::SettingsFile opened (settings, vorrels::ui::settingsFileOptions());
+            const auto& check = opened.startupCheck();
+
+            if (check.outcome == vorrels::core::SettingsFileCheck::Outcome::good)
+            {
+                const auto xml = vorrels::core::parseXmlFileSafely (settings, vorrels::core::settingsFileLimits());
+                ASSERT_NE (xml, nullptr);
+                expectJuceKeepsTheTree (*xml);
+
+                juce::MemoryBlock block;
+                if (block.fromBase64Encoding (opened.getValue ("filterState")) && ! block.isEmpty())
+                    bench.processor.setStateInformation (block.getData(), (int) block.getSize());
+                expectSoundState();
+
+                if (const auto setup = opened.getXmlValue ("audioSetup"))
+                    expectJuceKeepsTheTree (*setup);
+            }
+            else
+            {
+                EXPECT_EQ (check.outcome, vorrels::core::SettingsFileCheck::Outcome::startedWithDefaults);
+                EXPECT_TRUE (check.movedAside.existsAsFile());
+                EXPECT_FALSE (check.userMessage().isEmpty());
+            }
+        }
+
+        // The next start, with a good file, is clean.
+        const auto good = settingsText (storedState (std::string (BinaryData::acid_runner_xml,
+                                                                  (size_t) BinaryData::acid_runner_xmlSize)));
+        write ("Vorrels.settings", good);
+        EXPECT_EQ (vorrels::core::prepareSettingsFile (settings).outcome, vorrels::core::SettingsFileCheck::Outcome::good);
+        folder.deleteRecursively();
+        folder.createDirectory();
+    }
+};
+
+TEST_F (HostileXmlPaths, PresetFile)
+{
+    const auto good = write ("good.xml", BinaryData::acid_runner_xml, (size_t) BinaryData::acid_runner_xmlSize);
+
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        const auto file = write ("kind.xml", kind.text);
+
+        juce::String problem;
+        const auto xml = vorrels::ui::readPresetFile (file, &problem);
+        EXPECT_NE (xml == nullptr, problem.isEmpty());
+
+        if (! editor->loadPresetFile (file))
+        {
+            EXPECT_TRUE (editor->getNotice().getMessage().startsWith ("Not loaded: \"kind.xml\" ")) << editor->getNotice().getMessage();
+        }
+        editor->getNotice().dismiss();
+        expectSoundState();
+
+        EXPECT_TRUE (editor->loadPresetFile (good));
+        EXPECT_EQ (bench.processor.getPresetName(), "good");
+    }
+}
+
+TEST_F (HostileXmlPaths, StateBlock)
+{
+    const auto good = save (bench.processor);
+
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        const auto block = stateBlock (kind.text);
+        bench.processor.setStateInformation (block.getData(), (int) block.getSize());
+        expectSoundState();
+
+        bench.processor.setStateInformation (good.getData(), (int) good.getSize());
+        EXPECT_EQ (save (bench.processor), good);
+    }
+}
+
+TEST_F (HostileXmlPaths, StateFile)
+{
+    const auto goodBlock = save (bench.processor);
+    const auto good = write ("good.state", goodBlock.getData(), goodBlock.getSize());
+
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        const auto block = stateBlock (kind.text);
+        const auto result = vorrels::core::loadStateFile (write ("kind.state", block.getData(), block.getSize()),
+                                                          bench.processor);
+        if (result.failed())
+        {
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("Not loaded: \"kind.state\" ")) << result.getErrorMessage();
+        }
+        expectSoundState();
+
+        EXPECT_TRUE (vorrels::core::loadStateFile (good, bench.processor).wasOk());
+        EXPECT_EQ (save (bench.processor), goodBlock);
+    }
+}
+
+TEST_F (HostileXmlPaths, SettingsFileAtStart)
+{
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        startWithSettings (kind.text);
+        // The same inside a settings document: the file's own text, not a value.
+        startWithSettings (settingsText ("  <VALUE name=\"windowX\">" + kind.text + "</VALUE>\r\n"));
+    }
+}
+
+TEST_F (HostileXmlPaths, StateStoredInTheSettingsFile)
+{
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        startWithSettings (settingsText (storedState (kind.text)));
+    }
+}
+
+TEST_F (HostileXmlPaths, AudioSetupStoredInTheSettingsFile)
+{
+    for (const auto& kind : kinds())
+    {
+        SCOPED_TRACE (kind.what);
+        startWithSettings (settingsText (storedAudioSetup (kind.text)));
+    }
+}
+} // namespace
