@@ -1,6 +1,7 @@
 #include "core/SettingsFile.h"
 
 #include "core/SafeFileWrite.h"
+#include "core/SafeXml.h"
 
 namespace vorrels::core
 {
@@ -11,6 +12,17 @@ juce::PropertiesFile::Options withoutOwnSaving (juce::PropertiesFile::Options op
 {
     options.doNotSave = true;
     return options;
+}
+
+/** A file the next start would refuse as too large is never written over a good one. JUCE's writer
+    turns each character outside ASCII into a reference, so the text can outgrow what it was read from. */
+juce::Result writeIfReadable (const juce::File& file, const juce::String& text)
+{
+    if (text.getNumBytesAsUTF8() > settingsFileLimits().maxBytes)
+        return juce::Result::fail ("The settings have grown larger than Vorrels can read back, so they are not "
+                                   "written over the file.");
+
+    return replaceFileSafely (file, text);
 }
 } // namespace
 
@@ -74,7 +86,7 @@ juce::Result SettingsFile::saveNow()
         result = juce::Result::fail ("The folder " + check.file.getParentDirectory().getFullPathName()
                                      + " could not be created.");
     else
-        result = replaceFileSafely (check.file, toXmlText());
+        result = writeIfReadable (check.file, toXmlText());
 
     // Where the start-up check switched saving off, the user has been told already.
     if (result.wasOk())

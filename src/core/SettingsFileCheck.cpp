@@ -400,7 +400,10 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
         bool dropped = false;
         takeProperties (check, *checked.doc, dropped);
 
-        if (check.startedWith != bytes && (! dropped || keepWholeCopy (settingsFile, originalNameFor (settingsFile))))
+        // A canonical form past the size limit (JUCE's writer escapes every character outside ASCII) would
+        // be refused at the next start: the file then stays as it is.
+        if (check.startedWith != bytes && check.startedWith.getSize() <= settingsFileLimits().maxBytes
+            && (! dropped || keepWholeCopy (settingsFile, originalNameFor (settingsFile))))
             replaceFileSafely (settingsFile, check.startedWith.getData(), check.startedWith.getSize());
 
         return check;

@@ -93,6 +93,34 @@ TEST (SettingsFile, AValueThatIsHostileXmlIsStoredAsText)
     EXPECT_EQ (reopened.getValue ("lastStateFile"), hostile);
 }
 
+// JUCE's writer turns each character outside ASCII into a reference (six bytes or more for one): settings
+// that grow past what the next start reads are not written over the good file, and the failure is told.
+TEST (SettingsFile, SettingsTooLargeToReadBackAreNeverWritten)
+{
+    ScopedFolder scope;
+    SettingsFile settings (scope.settings(), savingAtOnce());
+    settings.setValue ("displayScale", 1.5);
+    ASSERT_TRUE (settings.lastSaveResult().wasOk());
+    const auto good = scope.settings().loadFileAsString();
+
+    std::vector<juce::String> told;
+    settings.onSaveFailed = [&told] (const juce::Result& r) { told.push_back (r.getErrorMessage()); };
+
+    // About 1.5 MiB as UTF-8, well over 4 MiB once written.
+    const auto wide = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 800 * 1024);
+    settings.setValue ("lastStateFile", wide);
+
+    EXPECT_TRUE (settings.lastSaveResult().failed());
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told.front().contains ("larger than Vorrels can read back")) << told.front();
+    EXPECT_EQ (scope.settings().loadFileAsString(), good);
+
+    settings.onSaveFailed = nullptr;
+    settings.removeValue ("lastStateFile");
+    EXPECT_TRUE (settings.saveIfNeeded());
+    EXPECT_TRUE (vorrels::core::findSettingsFileProblem (scope.settings()).isEmpty());
+}
+
 /** Ways to make a write fail part-way for real. Each returns false (skip) where this machine does not allow it. */
 struct FailingWrites
 {
