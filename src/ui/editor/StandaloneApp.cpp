@@ -41,6 +41,18 @@ public:
                 button->setWantsKeyboardFocus (false);
             }
         }
+
+        enableTitleBarButtons();
+    }
+
+    // JUCE disables the title bar's buttons while the window is not its active window, and learns that
+    // it is active again only once the keyboard focus is back in it: under a window manager that is a
+    // moment after a dialog closes or after another application had the focus, and a click on the close
+    // button in that moment was lost. The buttons stay enabled.
+    void activeWindowStatusChanged() override
+    {
+        juce::StandaloneFilterWindow::activeWindowStatusChanged();
+        enableTitleBarButtons();
     }
 
     void closeButtonPressed() override
@@ -69,6 +81,13 @@ public:
     }
 
 private:
+    void enableTitleBarButtons()
+    {
+        for (auto* button : { getCloseButton(), getMinimiseButton(), getMaximiseButton() })
+            if (button != nullptr)
+                button->setEnabled (true);
+    }
+
     juce::AudioProcessorEditor* editor()
     {
         auto* processor = getPluginHolder()->processor.get();
