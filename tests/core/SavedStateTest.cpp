@@ -1,9 +1,12 @@
 #include "core/PluginProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using vorrels::test::save;
 
 namespace
 {
@@ -13,13 +16,6 @@ void setReal (VorrelsAudioProcessor& p, const char* id, float value)
 {
     auto* parameter = p.apvts.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-juce::MemoryBlock save (VorrelsAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 std::unique_ptr<juce::XmlElement> blockXml (const juce::MemoryBlock& block)

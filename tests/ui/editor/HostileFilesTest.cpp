@@ -4,6 +4,7 @@
 
 #include "support/FailingWrites.h"
 #include "support/ScopedSettingsHome.h"
+#include "support/StateBlocks.h"
 #include "ui/UiTestBench.h"
 #include "ui/editor/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
@@ -18,6 +19,8 @@
 
 using vorrels::test::ScopedSettingsHome;
 using vorrels::test::UiTestBench;
+using vorrels::test::save;
+using vorrels::test::stateBlock;
 using vorrels::ui::Editor;
 
 namespace
@@ -36,24 +39,6 @@ std::string padded (std::string text, size_t totalBytes)
 {
     text.append (totalBytes - text.size(), ' ');
     return text;
-}
-
-juce::MemoryBlock stateBlock (const std::string& text)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-    block.append (&length, 4);
-    block.append (text.data(), text.size());
-    block.append ("", 1);
-    return block;
-}
-
-juce::MemoryBlock save (VorrelsAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 struct HostileFiles : ::testing::Test

@@ -10,6 +10,7 @@
 #include "core/StateFile.h"
 #include "support/ScopedFolder.h"
 #include "support/ScopedSettingsHome.h"
+#include "support/StateBlocks.h"
 #include "support/XmlTrees.h"
 #include "ui/UiTestBench.h"
 #include "ui/editor/SharedSettings.h"
@@ -22,6 +23,8 @@
 
 using vorrels::test::ScopedSettingsHome;
 using vorrels::test::UiTestBench;
+using vorrels::test::save;
+using vorrels::test::stateBlock;
 using vorrels::ui::Editor;
 
 namespace
@@ -55,24 +58,6 @@ const std::vector<Kind>& kinds()
         { "text, then an element with attributes", "<PARAMS>x<PARAM id=\"drive\" value=\"3\"/></PARAMS>" },
     };
     return table;
-}
-
-juce::MemoryBlock stateBlock (const std::string& text)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-    block.append (&length, 4);
-    block.append (text.data(), text.size());
-    block.append ("", 1);
-    return block;
-}
-
-juce::MemoryBlock save (VorrelsAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 /** A settings file as PropertiesFile writes one, around the given VALUE elements. */
