@@ -3,9 +3,9 @@
 #include "ui/editor/Editor.h"
 
 #include "support/FailingWrites.h"
-#include "support/ScopedSettingsHome.h"
 #include "support/StateBlocks.h"
 #include "ui/UiTestBench.h"
+#include "ui/editor/EditorWithFiles.h"
 #include "ui/editor/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
 
@@ -17,7 +17,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using vorrels::test::ScopedSettingsHome;
 using vorrels::test::UiTestBench;
 using vorrels::test::save;
 using vorrels::test::stateBlock;
@@ -41,25 +40,12 @@ std::string padded (std::string text, size_t totalBytes)
     return text;
 }
 
-struct HostileFiles : ::testing::Test
+struct HostileFiles : vorrels::test::EditorWithFiles
 {
-    ScopedSettingsHome home;
-    UiTestBench bench;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor> (bench.processor);
-    juce::File folder = home.folder().getChildFile ("files");
-
     HostileFiles()
     {
-        folder.createDirectory();
         editor->stepToPreset (5);
         bench.setValue ("drive", 1.0f);
-    }
-
-    juce::File write (const juce::String& name, const std::string& bytes)
-    {
-        const auto file = folder.getChildFile (name);
-        file.replaceWithData (bytes.data(), bytes.size());
-        return file;
     }
 };
 

@@ -2,17 +2,15 @@
 // outside takes: a preset file (the editor's load), the state block (setStateInformation), a state file,
 // the settings file at start, and the state and audio set-up stored in it. Each is refused or loads
 // cleanly; nothing crashes or hangs, and a good file loads afterwards.
-#include "ui/editor/Editor.h"
 
 #include "core/SafeXml.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFileCheck.h"
 #include "core/StateFile.h"
 #include "support/ScopedFolder.h"
-#include "support/ScopedSettingsHome.h"
 #include "support/StateBlocks.h"
 #include "support/XmlTrees.h"
-#include "ui/UiTestBench.h"
+#include "ui/editor/EditorWithFiles.h"
 #include "ui/editor/SharedSettings.h"
 #include "ui/editor/UserPresetFiles.h"
 
@@ -21,11 +19,8 @@
 
 #include <string>
 
-using vorrels::test::ScopedSettingsHome;
-using vorrels::test::UiTestBench;
 using vorrels::test::save;
 using vorrels::test::stateBlock;
-using vorrels::ui::Editor;
 
 namespace
 {
@@ -88,27 +83,9 @@ void expectJuceKeepsTheTree (const juce::XmlElement& xml)
     }
 }
 
-struct HostileXmlPaths : ::testing::Test
+struct HostileXmlPaths : vorrels::test::EditorWithFiles
 {
-    ScopedSettingsHome home;
-    UiTestBench bench;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor> (bench.processor);
-    juce::File folder = home.folder().getChildFile ("files");
-
-    HostileXmlPaths()
-    {
-        folder.createDirectory();
-        bench.setValue ("drive", 1.0f);
-    }
-
-    juce::File write (const juce::String& name, const void* data, size_t size)
-    {
-        const auto file = folder.getChildFile (name);
-        file.replaceWithData (data, size);
-        return file;
-    }
-
-    juce::File write (const juce::String& name, const std::string& bytes) { return write (name, bytes.data(), bytes.size()); }
+    HostileXmlPaths() { bench.setValue ("drive", 1.0f); }
 
     /** The processor's state is one our reader takes. */
     void expectSoundState()
