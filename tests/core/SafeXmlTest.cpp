@@ -136,6 +136,15 @@ std::vector<Case> cases()
         { "reference past Unicode", "<PARAMS displayName=\"&#x110000;\"/>", XmlRefusal::malformed },
         { "hexadecimal reference with a capital X", "<PARAMS displayName=\"&#X41;\"/>", XmlRefusal::malformed },
         { "bare ampersand", "<PARAMS displayName=\"a & b\"/>", XmlRefusal::malformed },
+        // Found by fuzzing against a second reader: expat takes any version number and, in an instruction's
+        // target, letters beyond ASCII (and a byte-order mark character as one).
+        { "XML version 1.1", "<?xml version=\"1.1\"?><PARAMS/>", XmlRefusal::none },
+        { "XML version 2.0", "<?xml version=\"2.0\"?><PARAMS/>", XmlRefusal::malformed },
+        { "XML version 11.0", "<?xml version=\"11.0\"?><PARAMS/>", XmlRefusal::malformed },
+        { "XML version 1 and a dot", "<?xml version=\"1.\"?><PARAMS/>", XmlRefusal::malformed },
+        { "a letter beyond ASCII in an instruction's target", "<?p\xC3\xA9 x?><PARAMS/>", XmlRefusal::malformed },
+        { "a byte-order mark character as an instruction's target",
+          "<?\xEF\xBB\xBF version=\"1.0\"?><PARAMS/>", XmlRefusal::malformed },
     };
 }
 
