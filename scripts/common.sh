@@ -15,8 +15,9 @@ PACKAGES=(
     x11-apps
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
-    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang.
-    clang libclang-rt-14-dev
+    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang; libxml2 is the
+    # second reader every text ours accepts is held against.
+    clang libclang-rt-14-dev libxml2-dev
 )
 
 install_missing() {
