@@ -2,13 +2,14 @@
 //
 // The first byte of an input chooses: bit 0 the limits (even: a preset or state block, odd: the
 // settings file), bit 1 the writer's format (indented, or one line), bit 2 whether the text is built by
-// repetition (below). The rest is the text.
+// repetition (below), bit 3 whether such a text is held to the size limit. The rest is the text.
 //
 // Built by repetition: three bytes give a count n (little-endian), and the rest is cut at each byte 0x01
 // (no XML character) into pieces; every second piece is written n times: a + b*n + c + d*n + e. Such a
-// text reaches the size and depth limits from a few bytes. Its length is held to just past the size
-// limit, or to VORRELS_FUZZ_BUILT_BYTES when that is set (a short run's texts of a megabyte would
-// spend its time in the sanitizers).
+// text reaches the size and depth limits from a few bytes. Fewer repetitions are written where n would
+// pass the size limit by more than 64 bytes (with bit 3: pass it at all), or VORRELS_FUZZ_BUILT_BYTES
+// when that is set. A text past the limit costs nothing; one held to it is read whole by every reader
+// (a second or so under the sanitizers), hence the bit.
 //
 // Besides "no crash, no hang" (AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's -timeout):
 // - a text our reader accepts is well-formed to libxml2, breaks none of our limits (size, depth,
@@ -57,7 +58,7 @@ const char* nameOf (XmlRefusal r)
     return "?";
 }
 
-size_t builtTextLength (const vorrels::core::XmlLimits& limits)
+size_t builtTextLength (const vorrels::core::XmlLimits& limits, bool heldToTheLimit)
 {
     static const auto fromEnvironment = []
     {
@@ -65,7 +66,8 @@ size_t builtTextLength (const vorrels::core::XmlLimits& limits)
         return value != nullptr ? std::strtoull (value, nullptr, 10) : 0ull;
     }();
 
-    return fromEnvironment > 0 ? std::min ((size_t) fromEnvironment, limits.maxBytes + 64) : limits.maxBytes + 64;
+    const auto longest = limits.maxBytes + (heldToTheLimit ? 0 : 64);
+    return fromEnvironment > 0 ? std::min ((size_t) fromEnvironment, longest) : longest;
 }
 
 std::string buildByRepetition (const uint8_t* data, size_t size, size_t maxLength)
@@ -151,16 +153,18 @@ bool isPlainName (const std::string& name)
     return true;
 }
 
-/** What in a text libxml2 takes is reason for our reader to refuse it, by the rules of SafeXml.h. */
+/** What in a text libxml2 takes is reason for our reader to refuse it, by the rules of SafeXml.h. A
+    text with any of these must be refused; costlyForJuce only allows a refusal as too large. */
 struct Reasons
 {
     bool tooLarge = false, declaration = false, tooDeep = false, malformed = false;
+    bool costlyForJuce = false;
 
     bool any() const { return tooLarge || declaration || tooDeep || malformed; }
 
     bool allow (XmlRefusal r) const
     {
-        return (r == XmlRefusal::tooLarge && tooLarge) || (r == XmlRefusal::declaration && declaration)
+        return (r == XmlRefusal::tooLarge && (tooLarge || costlyForJuce)) || (r == XmlRefusal::declaration && declaration)
                || (r == XmlRefusal::tooDeep && tooDeep) || (r == XmlRefusal::malformed && malformed);
     }
 
@@ -168,17 +172,19 @@ struct Reasons
     {
         std::string s = "the reference sees:";
         if (tooLarge) s += " tooLarge";
+        if (costlyForJuce) s += " (values JUCE may take long to read back)";
         if (declaration) s += " declaration";
         if (tooDeep) s += " tooDeep";
         if (malformed) s += " malformed";
-        return any() ? s : s + " nothing to refuse";
+        return any() || costlyForJuce ? s : s + " nothing to refuse";
     }
 };
 
 Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, const vorrels::core::XmlLimits& limits)
 {
     // JUCE's parser copies an attribute's value once per reference in it, and its writer makes a
-    // reference of at most every character: the squares of the values' lengths bound that copying.
+    // reference of at most every character: the squares of the values' lengths bound that copying
+    // from above (a refusal below it has no ground; one above it may have).
     constexpr double copyBudget = 64.0 * 1024 * 1024;
     constexpr size_t maxAttributes = 256;
 
@@ -215,7 +221,7 @@ Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, con
             copying += double (value.size()) * double (value.size());
         }
     }
-    r.tooLarge = r.tooLarge || copying > copyBudget;
+    r.costlyForJuce = copying > copyBudget;
 
     for (const auto& target : document.instructionTargets)
         r.malformed = r.malformed || ! isPlainName (target);
@@ -292,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto choice = data[0];
     const auto limits = (choice & 1) != 0 ? vorrels::core::settingsFileLimits() : vorrels::core::presetFileLimits();
-    const auto text = (choice & 4) != 0 ? buildByRepetition (data + 1, size - 1, builtTextLength (limits))
+    const auto text = (choice & 4) != 0 ? buildByRepetition (data + 1, size - 1, builtTextLength (limits, (choice & 8) != 0))
                                         : std::string (reinterpret_cast<const char*> (data + 1), size - 1);
 
     auto reason = XmlRefusal::none;
