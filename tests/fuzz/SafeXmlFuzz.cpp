@@ -2,14 +2,16 @@
 //
 // The first byte of an input chooses: bit 0 the limits (even: a preset or state block, odd: the
 // settings file), bit 1 the writer's format (indented, or one line), bit 2 whether the text is built by
-// repetition (below), bit 3 whether such a text is held to the size limit. The rest is the text.
+// repetition (below), bit 3 whether such a text is held to the size limit, bit 5 whether its count is
+// counted from the depth limit. The rest is the text.
 //
 // Built by repetition: three bytes give a count n (little-endian), and the rest is cut at each byte 0x01
 // (no XML character) into pieces; every second piece is written n times: a + b*n + c + d*n + e. Such a
 // text reaches the size and depth limits from a few bytes. Fewer repetitions are written where n would
 // pass the size limit by more than 64 bytes (with bit 3: pass it at all), or VORRELS_FUZZ_BUILT_BYTES
 // when that is set. A text past the limit costs nothing; one held to it is read whole by every reader
-// (a second or so under the sanitizers), hence the bit.
+// (a second or so under the sanitizers), hence the bit. With bit 5, n is the depth limit - 4 + n % 8:
+// nesting built so lands on either side of the limit, where a count of millions never would.
 //
 // Besides "no crash, no hang" (AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's -timeout):
 // - a text our reader accepts is well-formed to libxml2, breaks none of our limits (size, depth,
@@ -70,12 +72,14 @@ size_t builtTextLength (const vorrels::core::XmlLimits& limits, bool heldToTheLi
     return fromEnvironment > 0 ? std::min ((size_t) fromEnvironment, longest) : longest;
 }
 
-std::string buildByRepetition (const uint8_t* data, size_t size, size_t maxLength)
+std::string buildByRepetition (const uint8_t* data, size_t size, size_t maxLength, int nearDepth)
 {
     if (size < 3)
         return {};
 
-    const size_t count = data[0] | (size_t (data[1]) << 8) | (size_t (data[2]) << 16);
+    size_t count = data[0] | (size_t (data[1]) << 8) | (size_t (data[2]) << 16);
+    if (nearDepth > 0)
+        count = (size_t) std::max (0, nearDepth - 4 + (int) (count % 8));
     const std::string rest (reinterpret_cast<const char*> (data + 3), size - 3);
 
     std::vector<std::string> pieces;
@@ -92,11 +96,8 @@ std::string buildByRepetition (const uint8_t* data, size_t size, size_t maxLengt
     for (size_t i = 0; i < pieces.size(); ++i)
         (i % 2 == 0 ? once : repeated) += pieces[i].size();
 
-    auto times = count;
-    if (repeated > 0 && once < maxLength)
-        times = std::min (times, (maxLength - once) / repeated);
-    else if (repeated > 0)
-        times = 0;
+    // Empty pieces repeated are nothing (and would only cost time).
+    const auto times = repeated > 0 && once < maxLength ? std::min (count, (maxLength - once) / repeated) : 0;
 
     std::string text;
     text.reserve (once + repeated * times);
@@ -298,7 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto choice = data[0];
     const auto limits = (choice & 1) != 0 ? vorrels::core::settingsFileLimits() : vorrels::core::presetFileLimits();
-    const auto text = (choice & 4) != 0 ? buildByRepetition (data + 1, size - 1, builtTextLength (limits, (choice & 8) != 0))
+    const auto text = (choice & 4) != 0 ? buildByRepetition (data + 1, size - 1, builtTextLength (limits, (choice & 8) != 0),
+                                                             (choice & 32) != 0 ? limits.maxDepth : 0)
                                         : std::string (reinterpret_cast<const char*> (data + 1), size - 1);
 
     auto reason = XmlRefusal::none;
