@@ -1,6 +1,6 @@
-#include "ui/editor/Dialogs.h"
+#include "app/Dialogs.h"
 
-#include "ui/editor/DesktopFocus.h"
+#include "app/DesktopWindows.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ui/editor/DesktopFocus.h"
+#include "app/DesktopWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "ui/editor/FocusKeeper.h"
+#include "app/FocusKeeper.h"
 
-#include "ui/editor/DesktopFocus.h"
+#include "app/DesktopWindows.h"
 
 namespace vorrels::ui
 {

@@ -2,7 +2,7 @@
 // dies, and a PATH with none. The user is told when the folder could not be shown, and no child is left
 // defunct.
 #include "ui/editor/Editor.h"
-#include "ui/editor/RevealFolder.h"
+#include "app/RevealFolder.h"
 #include "ui/editor/UserPresetFiles.h"
 
 #include "support/MessageLoop.h"

@@ -1,4 +1,4 @@
-#include "ui/editor/RevealFolder.h"
+#include "app/RevealFolder.h"
 
 #include <juce_events/juce_events.h>
 
