@@ -1,12 +1,15 @@
 #include "app/DesktopWindows.h"
 
+// JUCE's X connection is reached through its window system, declared with the X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX
  #include <X11/Xatom.h>
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
- #include <memory>
+ #include <X11/keysym.h>
+ #include <optional>
 #endif
 
 namespace vorrels::ui
@@ -14,17 +17,48 @@ namespace vorrels::ui
 #if JUCE_LINUX
 namespace
 {
-struct DisplayCloser
+int ignoreError (Display*, XErrorEvent*)
 {
-    void operator() (Display* display) const { XCloseDisplay (display); }
-};
-
-// A connection of our own: JUCE keeps its display to itself. Opened on first use, kept for the process.
-Display* display()
-{
-    static const std::unique_ptr<Display, DisplayCloser> connection { XOpenDisplay (nullptr) };
-    return connection.get();
+    return 0;
 }
+
+/**
+    Requests on JUCE's X connection, locked as JUCE locks it, whose errors are dropped: a window may go
+    while it is looked at, and Xlib's default handler would end the process. The errors of the requests
+    made while it lives arrive before it ends (it waits for the server) and go nowhere.
+*/
+class XRequests
+{
+public:
+    XRequests()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        if (windowSystem == nullptr || ! windowSystem->isX11Available() || windowSystem->getDisplay() == nullptr)
+            return;
+
+        lock.emplace();
+        display = windowSystem->getDisplay();
+        previousHandler = XSetErrorHandler (ignoreError);
+    }
+
+    ~XRequests()
+    {
+        if (display == nullptr)
+            return;
+
+        XSync (display, False);
+        XSetErrorHandler (previousHandler);
+    }
+
+    Display* display = nullptr;
+
+private:
+    std::optional<juce::XWindowSystemUtilities::ScopedXLock> lock;
+    XErrorHandler previousHandler = nullptr;
+
+    XRequests (const XRequests&) = delete;
+    XRequests& operator= (const XRequests&) = delete;
+};
 
 Window windowOf (const juce::Component& component)
 {
@@ -86,56 +120,84 @@ bool isInsideApplicationWindow (Display* d, Window window)
     return false;
 }
 
-int ignoreError (Display*, XErrorEvent*)
+/** The modifier mask X reports for Alt (as JUCE finds it: the modifier Alt_L is mapped to). */
+unsigned int altMask (Display* d)
 {
-    return 0;
+    const auto altKey = XKeysymToKeycode (d, XK_Alt_L);
+    unsigned int mask = 0;
+
+    if (auto* mapping = XGetModifierMapping (d))
+    {
+        for (int modifier = 0; modifier < 8 && mask == 0; ++modifier)
+            for (int i = 0; i < mapping->max_keypermod; ++i)
+                if (altKey != 0 && mapping->modifiermap[modifier * mapping->max_keypermod + i] == altKey)
+                    mask = 1u << modifier;
+        XFreeModifiermap (mapping);
+    }
+    return mask;
 }
 } // namespace
 
 bool desktopFocusIsOnNoWindow()
 {
-    auto* d = display();
-    if (d == nullptr)
+    XRequests x;
+    if (x.display == nullptr)
         return false;
 
     Window focused = None;
     int revertTo = 0;
-    XGetInputFocus (d, &focused, &revertTo);
-    if (focused == None || focused == PointerRoot || focused == DefaultRootWindow (d))
+    XGetInputFocus (x.display, &focused, &revertTo);
+    if (focused == None || focused == PointerRoot || focused == DefaultRootWindow (x.display))
         return true;
 
     // A window manager that focuses no application focuses a window of its own instead. Under a window
-    // manager every application's window is inside one it marked with WM_STATE; its own are not. The
-    // focused window may go while it is looked at: its errors must not end the process.
-    const auto previousHandler = XSetErrorHandler (ignoreError);
-    const auto onNoApplication = windowManagerRuns (d) && ! isInsideApplicationWindow (d, focused);
-    XSync (d, False);
-    XSetErrorHandler (previousHandler);
-    return onNoApplication;
+    // manager every application's window is inside one it marked with WM_STATE; its own are not.
+    return windowManagerRuns (x.display) && ! isInsideApplicationWindow (x.display, focused);
 }
 
 void markAsDialogOf (juce::Component& dialog, const juce::Component& owner)
 {
-    auto* d = display();
     const auto* ownerWindow = owner.getTopLevelComponent();
     const auto dialogHandle = windowOf (dialog);
     const auto ownerHandle = ownerWindow != nullptr ? windowOf (*ownerWindow) : None;
-    if (d == nullptr || dialogHandle == None || ownerHandle == None || dialogHandle == ownerHandle)
+    if (dialogHandle == None || ownerHandle == None || dialogHandle == ownerHandle)
         return;
 
-    // A window closed meanwhile must not end the process through Xlib's default error handler: the
-    // errors of these few requests arrive here, on the message thread, and are dropped.
-    const auto previousHandler = XSetErrorHandler (ignoreError);
+    XRequests x;
+    if (x.display == nullptr)
+        return;
 
-    XSetTransientForHint (d, dialogHandle, ownerHandle);
+    XSetTransientForHint (x.display, dialogHandle, ownerHandle);
 
-    const auto windowType = XInternAtom (d, "_NET_WM_WINDOW_TYPE", False);
-    const auto dialogType = XInternAtom (d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty (d, dialogHandle, windowType, XA_ATOM, 32, PropModeReplace,
+    const auto windowType = XInternAtom (x.display, "_NET_WM_WINDOW_TYPE", False);
+    const auto dialogType = XInternAtom (x.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty (x.display, dialogHandle, windowType, XA_ATOM, 32, PropModeReplace,
                      reinterpret_cast<const unsigned char*> (&dialogType), 1);
+}
 
-    XSync (d, False);
-    XSetErrorHandler (previousHandler);
+void refreshModifierKeys()
+{
+    XRequests x;
+    if (x.display == nullptr)
+        return;
+
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (! XQueryPointer (x.display, DefaultRootWindow (x.display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                         &mask))
+        return; // the pointer is on another screen: the mask is not known
+
+    using Keys = juce::ModifierKeys;
+    const auto alt = altMask (x.display);
+    auto held = Keys::currentModifiers.withoutFlags (Keys::shiftModifier | Keys::ctrlModifier | Keys::altModifier);
+    if ((mask & ShiftMask) != 0)
+        held = held.withFlags (Keys::shiftModifier);
+    if ((mask & ControlMask) != 0)
+        held = held.withFlags (Keys::ctrlModifier);
+    if (alt != 0 && (mask & alt) != 0)
+        held = held.withFlags (Keys::altModifier);
+    Keys::currentModifiers = held;
 }
 #else
 bool desktopFocusIsOnNoWindow()
@@ -144,5 +206,7 @@ bool desktopFocusIsOnNoWindow()
 }
 
 void markAsDialogOf (juce::Component&, const juce::Component&) {}
+
+void refreshModifierKeys() {}
 #endif
 } // namespace vorrels::ui
