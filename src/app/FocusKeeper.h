@@ -7,8 +7,8 @@ namespace vorrels::ui
 /** How takeFocusBack found the focus. */
 enum class FocusReturn
 {
-    held,    // the window has it already
-    asked,   // nobody else had it: the window asked for it
+    held,     // the window has it already
+    asked,    // nobody else had it: the window asked for it
     leftAlone // another application has it, or another menu or dialog of ours is open
 };
 
@@ -16,8 +16,8 @@ enum class FocusReturn
     The one rule by which a window of ours takes the keyboard focus back after a menu or dialog: only
     while no other application's window has it. The window asks for it when the focus is on no window
     (X gave it to the root window, or the window manager parked it on a window of its own) or on another
-    window of ours (closing, the one to skip as a modal component). It never takes it from another
-    application, nor from another menu or dialog of ours that is open. Message thread only.
+    window of ours (a menu or dialog as it closes). It never takes it from another application, nor from
+    a menu or dialog of ours that is open, other than closing (the one going). Message thread only.
 */
 FocusReturn takeFocusBack (juce::Component& window, const juce::Component* closing = nullptr);
 
