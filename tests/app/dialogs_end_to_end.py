@@ -17,6 +17,7 @@ Exit 77 (skipped) without a display, xdotool, Xvfb or openbox.
 """
 import ctypes.util
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -182,8 +183,14 @@ def no_leak_at_quit(home):
         if "LeakSanitizer has encountered a fatal error" in report:
             print("LeakSanitizer cannot run here: the leak check skipped")
             return
-        if "LeakSanitizer" in report:
-            fail("%s: %s" % (what, report[report.index("LeakSanitizer"):][:3000]))
+        # Each leak with the stack it was allocated from; one with a frame of ours is ours. The system's
+        # libraries may leak on some machines (sound servers' plug-ins): told, not failed.
+        leaks = re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)[1:]
+        ours = [leak for leak in leaks if "vorrels::" in leak]
+        if ours:
+            fail("%s: LeakSanitizer found %d leak(s) of ours:\n%s" % (what, len(ours), "\n".join(ours)[:3000]))
+        if leaks:
+            print("%s: %d leak(s) in the system's libraries, none of ours" % (what, len(leaks)))
     print("bare: no leak when quitting right after a dialog closed, or by a signal while one is open")
 
 
