@@ -3,6 +3,7 @@
 #include "core/MidiRouter.h"
 #include "core/Parameters.h"
 #include "core/ScopeRing.h"
+#include "core/StateBlock.h"
 #include "engine/SynthVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,13 +50,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Why setStateInformation would refuse a block (it refuses without a word), or none. */
-    enum class StateRefusal
-    {
-        none,
-        notAState, ///< not our block (magic), or not a "PARAMS" tree
-        damaged,   ///< a bad length word, text that is not well-formed, a declaration, too deep
-        tooLarge   ///< more text than a saved state ever holds
-    };
+    using StateRefusal = vorrels::core::StateBlockRefusal;
 
     /** Runs the same parsing and checks setStateInformation does, without taking anything. */
     StateRefusal checkStateInformation (const void* data, int sizeInBytes) const;

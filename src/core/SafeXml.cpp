@@ -131,7 +131,12 @@ public:
         XML_SetStartDoctypeDeclHandler (parser, startDoctype);
         XML_SetEntityDeclHandler (parser, entityDeclaration);
         XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetCommentHandler (parser, droppedMarkup);
+        XML_SetProcessingInstructionHandler (parser, droppedInstruction);
     }
+
+    /** Whether the text held a comment or a processing instruction, which the tree leaves out. */
+    bool droppedAnyMarkup() const noexcept { return dropped; }
 
     XmlRefusal parse (const char* data, size_t numBytes)
     {
@@ -296,6 +301,16 @@ private:
         static_cast<TreeBuilder*> (self)->onText (s, length);
     }
 
+    static void XMLCALL droppedMarkup (void* self, const XML_Char*)
+    {
+        static_cast<TreeBuilder*> (self)->dropped = true;
+    }
+
+    static void XMLCALL droppedInstruction (void* self, const XML_Char*, const XML_Char*)
+    {
+        static_cast<TreeBuilder*> (self)->dropped = true;
+    }
+
     static void XMLCALL startDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
         static_cast<TreeBuilder*> (self)->refuse (XmlRefusal::declaration);
@@ -314,6 +329,7 @@ private:
     std::string text; // character data since the last tag, as UTF-8
     size_t bytesCopiedByJuce = 0;
     XmlRefusal refusal = XmlRefusal::none;
+    bool dropped = false;
 };
 
 struct ParserDeleter
@@ -342,6 +358,12 @@ XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& lim
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
                                                   XmlRefusal* reason)
 {
+    return parseXmlSafely (data, numBytes, limits, reason, nullptr);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
+                                                  XmlRefusal* reason, bool* droppedMarkup)
+{
     auto finish = [reason] (XmlRefusal why, std::unique_ptr<juce::XmlElement> xml = {})
     {
         if (reason != nullptr)
@@ -368,6 +390,9 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBy
     const auto refusal = builder.parse (data, numBytes);
     if (refusal != XmlRefusal::none)
         return finish (refusal);
+
+    if (droppedMarkup != nullptr)
+        *droppedMarkup = builder.droppedAnyMarkup();
 
     return finish (XmlRefusal::none, builder.takeRoot());
 }

@@ -55,6 +55,11 @@ XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& lim
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
                                                   XmlRefusal* reason = nullptr);
 
+/** As above; droppedMarkup tells whether the text held comments or processing instructions (the XML
+    declaration is neither), which the tree leaves out. */
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
+                                                  XmlRefusal* reason, bool* droppedMarkup);
+
 /** Reads a regular file of at most limits.maxBytes (never a device or a pipe, never the whole of a
     huge file) and parses it with parseXmlSafely. */
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, const XmlLimits& limits,

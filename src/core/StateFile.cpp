@@ -1,7 +1,7 @@
 #include "core/StateFile.h"
 
 #include "core/BoundedFileRead.h"
-#include "core/SafeFileWrite.h"
+#include "core/UserFiles.h"
 #include "core/SafeXml.h"
 
 namespace vorrels::core

@@ -379,7 +379,7 @@ TEST (SettingsFileCheck, AFolderInPlaceOfTheFileIsNamedAndLeftAlone)
     {
         SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
         const auto& check = settings.startupCheck();
-        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::folderInPlace);
+        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::notAFile);
         EXPECT_DOUBLE_EQ (settings.getDoubleValue ("displayScale"), 1.25);
         EXPECT_TRUE (check.userMessage().contains ("folder")) << check.userMessage();
         EXPECT_TRUE (check.userMessage().contains (scope.settings().getFullPathName())) << check.userMessage();
@@ -552,15 +552,18 @@ TEST (SettingsFileCheck, LeftoverTemporaryFilesOfOursAreRemovedAtStart)
 } // namespace
 
 // A pipe where the settings file should be (left by another program) would block a plain read until
-// something writes to it: it is refused without waiting and kept aside like any other bad file.
-TEST (SettingsFileCheck, APipeInPlaceOfTheFileIsMovedAsideWithoutWaiting)
+// something writes to it: it is never read, moved or replaced, and the start goes on with defaults.
+TEST (SettingsFileCheck, APipeInPlaceOfTheFileIsLeftAloneWithoutWaiting)
 {
     ScopedFolder scope;
     ASSERT_EQ (mkfifo (scope.settings().getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto check = vorrels::core::prepareSettingsFile (scope.settings());
-    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::startedWithDefaults);
-    EXPECT_EQ (check.problem, "it is not a settings file");
-    EXPECT_FALSE (scope.settings().exists());
-    EXPECT_TRUE (check.movedAside.exists());
+    EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::notAFile);
+    EXPECT_EQ (check.problem, "there is a pipe where the file should be");
+    EXPECT_FALSE (check.allowsSaving());
+    struct stat info {};
+    ASSERT_EQ (lstat (scope.settings().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_TRUE (check.userMessage().contains (scope.settings().getFullPathName())) << check.userMessage();
 }

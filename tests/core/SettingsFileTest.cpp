@@ -33,16 +33,17 @@ juce::PropertiesFile::Options savingAtOnce()
 
 juce::String bigText (int bytes) { return juce::String::repeatedString ("0123456789abcdef", bytes / 16); }
 
+/** Set in key order: ours writes the keys in that order, whatever order they were set in. */
 void fillIn (juce::PropertySet& settings)
 {
-    settings.setValue ("displayScale", 1.25);
-    settings.setValue ("fav_murk_line.xml", true);
-    settings.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xC3\xA9t\xC3\xA9/a <b> & \"c\".state"));
-    settings.setValue ("filterState", "12.ABCDEFGHIJKLMNOP");
     juce::XmlElement setup ("DEVICESETUP");
     setup.setAttribute ("deviceType", "ALSA");
     setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "hw:1,0,0");
     settings.setValue ("audioSetup", &setup);
+    settings.setValue ("displayScale", 1.25);
+    settings.setValue ("fav_murk_line.xml", true);
+    settings.setValue ("filterState", "12.ABCDEFGHIJKLMNOP");
+    settings.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xC3\xA9t\xC3\xA9/a <b> & \"c\".state"));
 }
 
 /** Everything in the folder but the settings file (and a filler): a save leaves no temporary file. */

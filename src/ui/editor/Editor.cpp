@@ -117,6 +117,14 @@ void Editor::paintOverChildren (juce::Graphics& g)
     g.setOpacity (1.0f);
     g.setTiledImageFill (grainTexture, 0, 0, 1.0f);
     g.fillRect (getLocalBounds());
+
+    // Every child has painted by now: what the editor started with draws.
+    if (onFirstCompletePaint != nullptr)
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
+        {
+            if (safeThis != nullptr && safeThis->onFirstCompletePaint != nullptr)
+                std::exchange (safeThis->onFirstCompletePaint, nullptr)();
+        });
 }
 
 juce::Image Editor::makeGrainTexture()

@@ -1,7 +1,7 @@
 #include "ui/editor/UserPresetFiles.h"
 
 #include "core/PluginProcessor.h"
-#include "core/SafeFileWrite.h"
+#include "core/UserFiles.h"
 #include "core/SafeXml.h"
 
 #include <clocale>
@@ -82,6 +82,14 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
     const auto text = xml.toString (format).replace ("\r\n", "\n").replace ("\n", "\r\n");
+
+    // A link in the preset folder is written through only when it leads to a file in that folder: one
+    // left by an unpacked archive must not make a save overwrite another file of the user's.
+    const auto path = core::resolvePath (target);
+    if (path.viaLink && ! core::liesInside (path, target.getParentDirectory()))
+        return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": it is a link to "
+                                   + (path.real != juce::File() ? path.real.getFullPathName() : path.problem)
+                                   + ", outside the preset folder, so it is left as it is.");
 
     return core::replaceFileSafely (target, text);
 }

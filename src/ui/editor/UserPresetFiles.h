@@ -16,7 +16,8 @@ juce::File userPresetFolder();
 juce::String sanitisePresetFileName (const juce::String& name);
 
 /** Writes preset XML to target through a hidden temporary file beside it, with CRLF line breaks, and
-    replaces target only once the whole text is on the disk. On failure target is untouched and the
+    replaces target only once the whole text is on the disk; never through a link that leads out of
+    target's folder. On failure target is untouched and the
     result's message says why, in words for the user. */
 juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& target);
 
