@@ -120,6 +120,8 @@ inline std::vector<HostileXml> read()
             badTable (number, "a use that is neither app nor -");
         rows.push_back ({ line.substr (second + 1), {}, readingNamed (line.substr (0, first), number), use == "app" });
     }
+    if (rows.empty())
+        badTable (0, "holds no row");
     return rows;
 }
 } // namespace hostile_xml_detail
