@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
+#include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
 #include "support/StateBlocks.h"
 #include "support/XmlTexts.h"
@@ -89,21 +90,18 @@ std::string goodSettings()
 
 struct BadSettings
 {
-    const char* name;
+    std::string name;
     std::string bytes;
 };
 
 std::vector<BadSettings> badSettingsFiles()
 {
     const auto good = goodSettings();
-    return {
-        { "deep nesting 40,000 levels", settingsWith ("<VALUE name=\"x\">" + nested (40000) + "</VALUE>") },
-        { "recursive entity", "<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>" },
-        { "external entity", "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY f SYSTEM \"/etc/hostname\">]>"
-                             "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"&f;\"/></PROPERTIES>" },
+    std::vector<BadSettings> all {
+        { "external entity in a value", "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY f SYSTEM \"/etc/hostname\">]>"
+                                        "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"&f;\"/></PROPERTIES>" },
         { "truncated UTF-8", settingsWith (value ("lastStateFile", "/home/\xC3\xA9t\xC3\xA9/state")).substr (0, 90) + "\xE2\x82" },
         { "cut off part-way", good.substr (0, good.size() / 2) },
-        { "empty", "" },
         { "not a settings file", "<?xml version=\"1.0\"?><PARAMS/>" },
         { "binary properties", std::string ("PROP\x01\x00\x00\x00", 8) + "abc" },
         { "far too large", settingsWith (value ("fav_x", repeated ("0123456789abcdef", 5 * 65536))) },
@@ -121,6 +119,12 @@ std::vector<BadSettings> badSettingsFiles()
         { "escapes that take minutes to parse", settingsWith (value ("lastStateFile", repeated ("&lt;", 500000))) },
         { "hostile state: slow to parse", settingsWith (value ("filterState", storedStateBlock ("<PARAMS n=\"" + repeated ("&lt;", 200000) + "\"/>"))) },
     };
+
+    // Every text the XML reader refuses, as the file itself.
+    for (const auto& row : vorrels::test::hostileXmlTexts())
+        if (row.reading != vorrels::core::XmlRefusal::none)
+            all.push_back ({ row.name, vorrels::test::asSettingsFile (row.text) });
+    return all;
 }
 
 /** The real wrapper on the opened file: it reads the audio set-up and the stored state as at start-up. */
