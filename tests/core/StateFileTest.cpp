@@ -2,6 +2,7 @@
 #include "support/FailingWrites.h"
 #include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
+#include "support/XmlTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,6 @@ juce::MemoryBlock bytes (const juce::String& text) { return { text.toRawUTF8(), 
 
 juce::MemoryBlock block (const juce::String& text) { return block (bytes (text)); }
 
-juce::MemoryBlock repeated (const char* part, int times)
-{
-    juce::MemoryOutputStream out;
-    for (int i = 0; i < times; ++i)
-        out.writeText (part, false, false, nullptr);
-    return out.getMemoryBlock();
-}
-
 /** A good state whose drive is 7: what "Save current state..." writes. */
 juce::MemoryBlock goodState()
 {
@@ -102,7 +95,7 @@ const LoadCase badFiles[] = {
           return file;
       }, "is too large for a saved state." },
     { "one byte past the limit", [] (const ScopedFolder& s)
-      { return written (s, "limit.state", cut (block (repeated (" ", 1 << 20)), vorrels::core::stateFileLimit() + 1)); },
+      { return written (s, "limit.state", cut (block (juce::String (vorrels::test::repeated (" ", 1 << 20))), vorrels::core::stateFileLimit() + 1)); },
       "is too large for a saved state." },
     { "/dev/zero", [] (const ScopedFolder&) { return juce::File ("/dev/zero"); }, "is not a saved state." },
     { "a pipe without a writer", [] (const ScopedFolder& s)
