@@ -90,6 +90,8 @@ juce::Typeface::Ptr makeTypefaceFromMemory (const void* data, size_t size)
     if (data == nullptr || size == 0 || ! freeTypeAccepts (data, size))
         return {};
 
+    // The first typeface JUCE makes, of any kind, builds JUCE's list of every installed font file (it
+    // reads fonts.conf and opens each file in its folders): the first embedded face pays for that.
     auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
 
     // A face the platform cannot read may still come back, only without a name.
