@@ -464,6 +464,19 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
     }
     {
+        SCOPED_TRACE ("no file, an unreadable copy");
+        Home home;
+        write (home.backup(), goodFile);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        const auto check = [&]
+        {
+            const vorrels::test::ScopedFilePermissionsApply permissions;
+            return vorrels::core::prepareSettingsFile (home.settings());
+        }();
+        EXPECT_TRUE (check.backupMovedAside.getFileName().contains (".unreadable-")) << check.backupMovedAside.getFullPathName();
+        EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
         SCOPED_TRACE ("no file, a pipe for the copy");
         Home home;
         ASSERT_EQ (mkfifo (pathOf (home.backup()).c_str(), 0600), 0);

@@ -1,8 +1,11 @@
 #include "core/StateFile.h"
+
+#include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
 #include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
 #include "support/XmlTexts.h"
+#include "ui/editor/SharedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +212,35 @@ TEST (StateFile, ASavedStateLoadsBack)
     EXPECT_EQ (target.getPresetName(), "From a state file");
     EXPECT_EQ (target.getPresetSource(), "user:/somewhere/bass.xml");
     EXPECT_EQ (stateOf (target), stateOf (source));
+}
+
+// The chooser opens at the last state file next time: a path the settings file cannot hold as it is is
+// not stored (the key keeps the file before), so the settings file still reads back at the next start.
+TEST (StateFile, AChosenFileIsRememberedOnlyWhenItsPathReadsBack)
+{
+    ScopedFolder scope;
+    const auto settingsFile = scope.file ("Vorrels.settings");
+    const auto good = scope.folder.getChildFile (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8.state"));
+    VorrelsAudioProcessor p;
+    {
+        vorrels::core::SettingsFile settings (settingsFile, vorrels::ui::settingsFileOptions());
+        vorrels::core::rememberStateFile (settings, good);
+        EXPECT_EQ (settings.getValue ("lastStateFile"), good.getFullPathName());
+
+        for (const auto* name : { "Big\x01" "Bass.state", "Bass\xef\xbf\xbe.state", "\xff\xfe.state" })
+        {
+            SCOPED_TRACE (name);
+            const auto chosen = scope.folder.getChildFile (juce::String (juce::CharPointer_UTF8 (name)));
+            ASSERT_TRUE (saveStateFile (chosen, p).wasOk()); // a legal name on Linux, and a real file
+            vorrels::core::rememberStateFile (settings, chosen);
+            EXPECT_EQ (settings.getValue ("lastStateFile"), good.getFullPathName());
+        }
+        ASSERT_TRUE (settings.saveNow().wasOk());
+    }
+
+    vorrels::core::SettingsFile next (settingsFile, vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (next.startupCheck().outcome, vorrels::core::SettingsFileCheck::Outcome::good);
+    EXPECT_EQ (next.getValue ("lastStateFile"), good.getFullPathName());
 }
 
 juce::StringArray strayFiles (const ScopedFolder& scope, const juce::File& target)

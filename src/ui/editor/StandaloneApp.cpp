@@ -207,7 +207,7 @@ private:
                                      return;
 
                                  if (auto* settings = safeThis->getPluginHolder()->settings.get())
-                                     settings->setValue ("lastStateFile", file.getFullPathName());
+                                     core::rememberStateFile (*settings, file);
                                  chosen (*safeThis, file);
                              });
     }

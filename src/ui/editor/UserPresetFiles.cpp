@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "core/UserFiles.h"
 #include "core/SafeXml.h"
+#include "core/XmlText.h"
 
 #include <clocale>
 #include <cwctype>
@@ -124,9 +125,9 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::
 
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file)
 {
-    if (xml.hasAttribute ("displayName"))
-        return xml.getStringAttribute ("displayName").substring (0, VorrelsAudioProcessor::maximumNameLength);
-
-    return file.getFileNameWithoutExtension();
+    // A file name on Linux may hold any character but "/" and the zero byte.
+    const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
+                                                       : file.getFileNameWithoutExtension();
+    return core::storableName (name).substring (0, VorrelsAudioProcessor::maximumNameLength);
 }
 } // namespace vorrels::ui
