@@ -23,20 +23,12 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, read_settings, skip_without_x,
-                     unmount, wait_until, window_geometry, xdotool)
+from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, properties, read_settings,
+                     skip_without_x, unmount, value, wait_until, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
 USER_SCALE = "1.25"
-
-
-def properties(values):
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n%s</PROPERTIES>\n' % values).encode()
-
-
-def value(name, val):
-    return '  <VALUE name="%s" val="%s"/>\n' % (name, val)
 
 
 USERS_SETTINGS = properties(value("displayScale", USER_SCALE) + value("windowX", "40") + value("windowY", "30"))
@@ -59,12 +51,6 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
-
-
-def scale_of(window):
-    """The editor's scale, from the window's width (the frame adds 4 px on each side)."""
-    width = window_geometry(window)[2]
-    return min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
 
 
 def expect_users_settings(home, case):
@@ -93,8 +79,8 @@ class App(VorrelsApp):
                 fail("%s: a message %r at a clean start" % (case, title))
 
     def expect_scale(self, scale, case):
-        if scale_of(self.window) != scale:
-            fail("%s: the window opened at scale %s, expected %s" % (case, scale_of(self.window), scale))
+        if self.scale() != scale:
+            fail("%s: the window opened at scale %s, expected %s" % (case, self.scale(), scale))
 
     def wait_started(self):
         """The start succeeded: the file it started with became the last good copy."""

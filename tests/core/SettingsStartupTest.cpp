@@ -6,6 +6,8 @@
 #include "core/StateBlock.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
+#include "support/StateBlocks.h"
+#include "support/XmlTexts.h"
 #include "ui/editor/SharedSettings.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,9 @@
 using vorrels::core::SettingsFile;
 using vorrels::core::SettingsFileCheck;
 using Outcome = SettingsFileCheck::Outcome;
+using vorrels::test::settingsWith;
+using vorrels::test::storedStateBlock;
+using vorrels::test::value;
 
 namespace
 {
@@ -46,16 +51,6 @@ std::string read (const juce::File& file)
 void link (const std::string& leadsTo, const juce::File& at)
 {
     ASSERT_EQ (symlink (leadsTo.c_str(), pathOf (at).c_str()), 0) << pathOf (at);
-}
-
-std::string settingsWith (const std::string& values)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
-}
-
-std::string value (const std::string& name, const std::string& val)
-{
-    return "  <VALUE name=\"" + name + "\" val=\"" + val + "\"/>\n";
 }
 
 const std::string goodFile = settingsWith (value ("displayScale", "1.25") + value ("fav_a.xml", "1"));
@@ -348,19 +343,6 @@ std::string nestedText (int depth)
     return open + close;
 }
 
-std::string stateBlock (const std::string& xmlText)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xmlText.size());
-        out.write (xmlText.data(), xmlText.size());
-        out.writeByte (0);
-    }
-    return block.toBase64Encoding().toStdString();
-}
-
 // Whatever a start accepts and writes, the next start accepts unchanged: a value that would outgrow the
 // limits once rewritten is refused at the first start and set aside, the last good copy untouched.
 TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
@@ -373,9 +355,8 @@ TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
     } cases[] = {
         { "XML value kept as text, 13 deep", settingsWith (value ("x", nestedText (13))), true },
         { "XML value kept as text, 15 deep", settingsWith (value ("x", nestedText (15))), false },
-        { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 14).toStdString()
-                                                  + juce::String::repeatedString ("</a>", 14).toStdString() + "</VALUE></PROPERTIES>", true },
-        { "state block with a zero byte inside", settingsWith (value ("filterState", stateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
+        { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + vorrels::test::nested (14) + "</VALUE></PROPERTIES>", true },
+        { "state block with a zero byte inside", settingsWith (value ("filterState", storedStateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
         { "a real settings file", goodFile, true },
     };
 
