@@ -40,6 +40,22 @@ std::string withAttributes (int count)
     return text + "/>";
 }
 
+/** A document of count distinct names, element and attribute names together ("n0" the root, then
+    elements of one tag name and up to 255 attribute names each), used again and again in copies of
+    the document's elements that follow. */
+std::string withDistinctNames (int count, int copies = 1)
+{
+    std::string elements;
+    for (int next = 1; next < count;)
+    {
+        std::string element = "<n" + std::to_string (next++);
+        for (int k = 0; k < 255 && next < count; ++k)
+            element += " n" + std::to_string (next++) + "=\"1\"";
+        elements += element + "/>";
+    }
+    return "<n0>" + repeated (elements, copies) + "</n0>";
+}
+
 std::string presetWithPadding (size_t totalBytes)
 {
     std::string text = "<PARAMS><PARAM id=\"drive\" value=\"3\"/></PARAMS>";
@@ -91,6 +107,10 @@ std::vector<Case> cases()
         { "a UTF-16 declaration over UTF-8 bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><PARAMS/>", XmlRefusal::none },
         { "a megabyte of escapes in text", "<PARAMS>" + repeated ("&lt;", 200000) + "</PARAMS>", XmlRefusal::none },
         { "attributes at the limit", withAttributes (256), XmlRefusal::none },
+        { "distinct names at the limit", withDistinctNames (limits.maxDistinctNames), XmlRefusal::none },
+        { "names at the limit used again and again", withDistinctNames (limits.maxDistinctNames, 100), XmlRefusal::none },
+        { "a name both an element's and an attribute's", "<PARAMS><id id=\"1\"/></PARAMS>", XmlRefusal::none },
+        { "a megabyte of line breaks as references", "<PARAMS>" + repeated ("&#13;&#10;", 100000) + "</PARAMS>", XmlRefusal::none },
         { "many siblings", "<PARAMS>" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<PARAM/>"; return s; }() + "</PARAMS>", XmlRefusal::none },
 
         // Hostile and broken texts.
@@ -105,6 +125,8 @@ std::vector<Case> cases()
         { "a letter beyond ASCII in a tag name", "<PAR\xC3\x84MS/>", XmlRefusal::malformed },
         { "a letter beyond ASCII in an attribute name", "<PARAMS n\xC3\xA4me=\"x\"/>", XmlRefusal::malformed },
         { "attributes past the limit", withAttributes (257), XmlRefusal::tooLarge },
+        { "distinct names one past the limit", withDistinctNames (limits.maxDistinctNames + 1), XmlRefusal::tooLarge },
+        { "a megabyte of distinct names", withDistinctNames (100000), XmlRefusal::tooLarge },
         { "Latin-1 declared and used", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PARAMS a=\"\xE9\"/>", XmlRefusal::badEncoding },
         { "a second document element", "<PARAMS/><PARAMS/>", XmlRefusal::malformed },
         { "repeated attribute", "<PARAMS a=\"1\" a=\"2\"/>", XmlRefusal::malformed },
@@ -210,6 +232,11 @@ TEST (SafeXml, TextIsKeptAsJucesParserKeepsIt)
     ASSERT_EQ (text->getNumChildElements(), 1);
     EXPECT_TRUE (text->getFirstChildElement()->isTextElement());
     EXPECT_EQ (text->getAllSubText(), "abc<d>&\ne\nf");
+
+    // Carriage returns on their own, in a row and at the end.
+    const auto returns = read ("<r>&#13;a&#13;&#13;&#10;b&#13;&#10;&#10;c&#13;</r>");
+    ASSERT_NE (returns, nullptr);
+    EXPECT_EQ (returns->getAllSubText(), "\na\n\nb\n\nc\n");
 
     // Attribute values keep their order and their characters, white space included.
     const auto attributes = read ("<r b=\"2\" a=\"&#9;x&#10;\" c=\"\xE2\x80\xA2\"/>");
