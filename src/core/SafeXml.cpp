@@ -16,10 +16,6 @@ namespace
 {
 constexpr size_t oneMiB = 1024 * 1024;
 
-/** More attributes than any element of ours has by far. XmlElement::setAttribute looks for the name
-    among those already set, so the time to build one element grows with the square of this. */
-constexpr int maxAttributesPerElement = 256;
-
 /** JUCE's parser (which still reads what JUCE's own writer wrote: PropertiesFile, the wrapper's audio
     set-up) copies an attribute's whole value again for each reference in it, and its writer escapes
     every character outside printable ASCII. The budget for that copying, over the whole document: tens

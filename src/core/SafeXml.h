@@ -19,9 +19,9 @@ namespace vorrels::core
 enum class XmlRefusal
 {
     none,
-    tooLarge,    ///< more bytes than the limit allows, more than 256 attributes on one element, more
-                 ///< distinct names than the limit allows, or attribute values JUCE's parser would take
-                 ///< long to read back from its writer's text
+    tooLarge,    ///< more bytes, or more distinct names, than the limits allow, more than
+                 ///< maxAttributesPerElement attributes on one element, or attribute values JUCE's
+                 ///< parser would take long to read back from its writer's text
     badEncoding, ///< not UTF-8 (invalid or truncated sequence, overlong form, surrogate, zero byte)
     declaration, ///< a document type (any at all), or an entity reference other than the five predefined
                  ///< ones and numeric ones; comments, CDATA and processing instructions are allowed
@@ -30,6 +30,12 @@ enum class XmlRefusal
                  ///< name with other characters than ASCII letters, digits and "_-:."
     unreadable   ///< the file is missing or cannot be read
 };
+
+/** Attributes one element may have, in every document. XmlElement::setAttribute looks for the name
+    among those already set, so building an element costs the square of its number of attributes: at
+    this limit, a text of the widest elements still costs about what one of plain elements does. Our
+    widest element (the audio set-up JUCE stores) has 9. */
+constexpr int maxAttributesPerElement = 64;
 
 struct XmlLimits
 {

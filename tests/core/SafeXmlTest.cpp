@@ -41,15 +41,15 @@ std::string withAttributes (int count)
 }
 
 /** A document of count distinct names, element and attribute names together ("n0" the root, then
-    elements of one tag name and up to 255 attribute names each), used again and again in copies of
-    the document's elements that follow. */
+    elements of one tag name and as many attribute names as an element may have), used again and
+    again in copies of the document's elements that follow. */
 std::string withDistinctNames (int count, int copies = 1)
 {
     std::string elements;
     for (int next = 1; next < count;)
     {
         std::string element = "<n" + std::to_string (next++);
-        for (int k = 0; k < 255 && next < count; ++k)
+        for (int k = 0; k < vorrels::core::maxAttributesPerElement && next < count; ++k)
             element += " n" + std::to_string (next++) + "=\"1\"";
         elements += element + "/>";
     }
@@ -106,7 +106,7 @@ std::vector<Case> cases()
         { "an instruction in a parameter's text", "<PARAMS><PARAM id=\"drive\" value=\"3\">a<?p ?>b</PARAM></PARAMS>", XmlRefusal::none },
         { "a UTF-16 declaration over UTF-8 bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><PARAMS/>", XmlRefusal::none },
         { "a megabyte of escapes in text", "<PARAMS>" + repeated ("&lt;", 200000) + "</PARAMS>", XmlRefusal::none },
-        { "attributes at the limit", withAttributes (256), XmlRefusal::none },
+        { "attributes at the limit", withAttributes (vorrels::core::maxAttributesPerElement), XmlRefusal::none },
         { "distinct names at the limit", withDistinctNames (limits.maxDistinctNames), XmlRefusal::none },
         { "names at the limit used again and again", withDistinctNames (limits.maxDistinctNames, 100), XmlRefusal::none },
         { "a name both an element's and an attribute's", "<PARAMS><id id=\"1\"/></PARAMS>", XmlRefusal::none },
@@ -124,7 +124,7 @@ std::vector<Case> cases()
         { "an element, then text", "<PARAMS><PARAM id=\"drive\" value=\"3\"/>x</PARAMS>", XmlRefusal::malformed },
         { "a letter beyond ASCII in a tag name", "<PAR\xC3\x84MS/>", XmlRefusal::malformed },
         { "a letter beyond ASCII in an attribute name", "<PARAMS n\xC3\xA4me=\"x\"/>", XmlRefusal::malformed },
-        { "attributes past the limit", withAttributes (257), XmlRefusal::tooLarge },
+        { "attributes one past the limit", withAttributes (vorrels::core::maxAttributesPerElement + 1), XmlRefusal::tooLarge },
         { "distinct names one past the limit", withDistinctNames (limits.maxDistinctNames + 1), XmlRefusal::tooLarge },
         { "a megabyte of distinct names", withDistinctNames (100000), XmlRefusal::tooLarge },
         { "Latin-1 declared and used", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PARAMS a=\"\xE9\"/>", XmlRefusal::badEncoding },
