@@ -6,7 +6,7 @@ Needs a display (e.g. under xvfb-run) and xdotool. Each run starts the applicati
 fresh folder holding the case's file at ~/.config/Vorrels.settings (none for the first case) and waits
 until a window named "Vorrels" is mapped. The settings files are the file-open benchmark's own cases
 (VorrelsFileOpenBench write): a real file and the worst files within the limits. Prints the median of
-the runs in ms per case.
+the runs in ms per case (one run when it takes over 5 s).
 """
 import argparse
 import os
@@ -32,7 +32,8 @@ if not os.environ.get("DISPLAY"):
 
 
 def start_ms(settings):
-    """Milliseconds until the window is mapped, or None when it did not come within WAIT_SECONDS."""
+    """Milliseconds until the window is mapped, or None when it did not come within WAIT_SECONDS (or the
+    application ended first)."""
     home = tempfile.mkdtemp(prefix="vorrels-start-")
     try:
         os.makedirs(os.path.join(home, ".config"))
@@ -42,10 +43,15 @@ def start_ms(settings):
         app = subprocess.Popen([args.app], env=dict(os.environ, HOME=home),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vorrels$"],
-                                   capture_output=True, timeout=WAIT_SECONDS)
-            return (time.monotonic() - start) * 1000.0 if found.returncode == 0 else None
-        except subprocess.TimeoutExpired:
+            # Polled: xdotool's own --sync looks only every half second.
+            while time.monotonic() - start < WAIT_SECONDS:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorrels$"],
+                                       capture_output=True)
+                if found.returncode == 0:
+                    return (time.monotonic() - start) * 1000.0
+                if app.poll() is not None:
+                    return None
+                time.sleep(0.005)
             return None
         finally:
             app.kill()
@@ -73,6 +79,8 @@ try:
                 times = None
                 break
             times.append(ms)
+            if ms > 5000:
+                break  # a slow case once is enough
         shown = "> %d s" % WAIT_SECONDS if times is None else "%.0f" % statistics.median(times)
         print("%-48s %9d %12s" % (name, size, shown), flush=True)
 finally:
