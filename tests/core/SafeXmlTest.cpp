@@ -26,6 +26,22 @@ std::string withAttributes (int count)
     return text + "/>";
 }
 
+/** A document of count distinct names, element and attribute names together ("n0" the root, then
+    elements of one tag name and as many attribute names as an element may have), used again and
+    again in copies of the document's elements that follow. */
+std::string withDistinctNames (int count, int copies = 1)
+{
+    std::string elements;
+    for (int next = 1; next < count;)
+    {
+        std::string element = "<n" + std::to_string (next++);
+        for (int k = 0; k < vorrels::core::maxAttributesPerElement && next < count; ++k)
+            element += " n" + std::to_string (next++) + "=\"1\"";
+        elements += element + "/>";
+    }
+    return "<n0>" + repeated (elements, copies) + "</n0>";
+}
+
 std::string presetWithPadding (size_t totalBytes)
 {
     std::string text = "<PARAMS><PARAM id=\"drive\" value=\"3\"/></PARAMS>";
@@ -63,8 +79,14 @@ std::vector<Case> cases()
         { "factory preset", std::string (BinaryData::acid_runner_xml, (size_t) BinaryData::acid_runner_xmlSize), XmlRefusal::none },
         { "depth at the limit", nested (limits.maxDepth), XmlRefusal::none },
         { "size at the limit", presetWithPadding (limits.maxBytes), XmlRefusal::none },
-        { "attributes at the limit", withAttributes (256), XmlRefusal::none },
-        { "attributes past the limit", withAttributes (257), XmlRefusal::tooLarge },
+        { "attributes at the limit", withAttributes (vorrels::core::maxAttributesPerElement), XmlRefusal::none },
+        { "attributes one past the limit", withAttributes (vorrels::core::maxAttributesPerElement + 1), XmlRefusal::tooLarge },
+        { "distinct names at the limit", withDistinctNames (limits.maxDistinctNames), XmlRefusal::none },
+        { "names at the limit used again and again", withDistinctNames (limits.maxDistinctNames, 100), XmlRefusal::none },
+        { "distinct names one past the limit", withDistinctNames (limits.maxDistinctNames + 1), XmlRefusal::tooLarge },
+        { "a megabyte of distinct names", withDistinctNames (100000), XmlRefusal::tooLarge },
+        { "a name both an element's and an attribute's", "<PARAMS><id id=\"1\"/></PARAMS>", XmlRefusal::none },
+        { "a megabyte of line breaks as references", "<PARAMS>" + repeated ("&#13;&#10;", 100000) + "</PARAMS>", XmlRefusal::none },
         { "depth one past the limit", nested (limits.maxDepth + 1), XmlRefusal::tooDeep },
         { "one byte past the size limit", presetWithPadding (limits.maxBytes + 1), XmlRefusal::tooLarge },
     };
@@ -146,6 +168,11 @@ TEST (SafeXml, TextIsKeptAsJucesParserKeepsIt)
     ASSERT_EQ (text->getNumChildElements(), 1);
     EXPECT_TRUE (text->getFirstChildElement()->isTextElement());
     EXPECT_EQ (text->getAllSubText(), "abc<d>&\ne\nf");
+
+    // Carriage returns on their own, in a row and at the end.
+    const auto returns = read ("<r>&#13;a&#13;&#13;&#10;b&#13;&#10;&#10;c&#13;</r>");
+    ASSERT_NE (returns, nullptr);
+    EXPECT_EQ (returns->getAllSubText(), "\na\n\nb\n\nc\n");
 
     // Attribute values keep their order and their characters, white space included.
     const auto attributes = read ("<r b=\"2\" a=\"&#9;x&#10;\" c=\"\xE2\x80\xA2\"/>");
