@@ -1,6 +1,6 @@
 // The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
 // application class so that the settings file is checked before the wrapper reads it.
-#include "core/SafeFileWrite.h"
+#include "core/UserFiles.h"
 #include "core/SettingsFile.h"
 #include "core/StateFile.h"
 #include "app/Dialogs.h"
@@ -69,6 +69,15 @@ public:
         if (auto* ours = dynamic_cast<Editor*> (editor()))
             return ours->getContent();
         return *this;
+    }
+
+    /** Calls f once the editor has painted completely for the first time (at once without our editor). */
+    void afterFirstCompletePaint (std::function<void()> f)
+    {
+        if (auto* ours = dynamic_cast<Editor*> (editor()))
+            ours->onFirstCompletePaint = std::move (f);
+        else
+            juce::MessageManager::callAsync (std::move (f));
     }
 
     /** The keys the wrapper writes as the window goes, written before the last save instead. */
@@ -159,7 +168,7 @@ private:
                                      return;
 
                                  if (auto* settings = safeThis->getPluginHolder()->settings.get())
-                                     settings->setValue ("lastStateFile", file.getFullPathName());
+                                     core::rememberStateFile (*settings, file);
                                  chosen (*safeThis, file);
                              });
     }
@@ -204,13 +213,20 @@ public:
 
         mainWindow->setVisible (true);
 
-        // The wrapper has read the settings and the window is up: the file this run started with is now
-        // one the application really started with, and may become the last good copy.
-        juce::MessageManager::callAsync ([this] { settings->keepAsLastGoodCopy(); });
+        // The wrapper has read the settings and the window has drawn them: the file this run started with
+        // is now one the application really started with, and may become the last good copy.
+        mainWindow->afterFirstCompletePaint ([this]
+        {
+            if (const auto kept = settings->keepAsLastGoodCopy(); kept.failed() && ! quitting)
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Last good copy not kept",
+                                                        "Vorrels could not keep the last good copy of its settings. "
+                                                            + kept.getErrorMessage(),
+                                                        "OK", anchor());
+        });
         core::removeLeftoverTemporaryFiles (userPresetFolder(), "*.xml"); // from saves cut short by a crash
 
         const auto& check = settings->startupCheck();
-        if (check.outcome != core::SettingsFileCheck::Outcome::good)
+        if (check.userMessage().isNotEmpty())
         {
             juce::MessageManager::callAsync ([this, title = check.userMessageTitle(), text = check.userMessage()]
             {
@@ -254,7 +270,8 @@ public:
             mainWindow->storeWindowPosition();
             const auto result = settings->saveNow();
 
-            if (result.failed())
+            // Where the start switched saving off, the user was told then.
+            if (result.failed() && settings->startupCheck().allowsSaving())
             {
                 toldQuitSaveFailed = true;
                 tellSaveFailed (result, true);
@@ -284,13 +301,13 @@ private:
 
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
     {
-        const auto file = settings->target();
-        const auto where = file.exists() ? juce::String ("the settings file was left as it was:\n")
-                                         : juce::String ("no settings file was written at:\n");
+        const auto path = core::resolvePath (settings->target());
+        const auto where = path.isRegularFile() ? juce::String ("the settings file was left as it was:\n")
+                                                : juce::String ("no settings file was written at:\n");
         auto text = "Vorrels could not save its settings. " + result.getErrorMessage() + "\n\n";
         text << (quitAfterwards ? "Changes since the last save are lost; " + where
                                 : where.substring (0, 1).toUpperCase() + where.substring (1))
-             << file.getFullPathName();
+             << path.describe();
 
         auto* whenClosed = quitAfterwards ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved", text,

@@ -1,7 +1,11 @@
 #include "core/SettingsFile.h"
 
-#include "core/SafeFileWrite.h"
+#include "core/BoundedFileRead.h"
 #include "core/SafeXml.h"
+#include "core/UserFiles.h"
+
+#include <map>
+#include <optional>
 
 namespace vorrels::core
 {
@@ -14,15 +18,29 @@ juce::PropertiesFile::Options withoutOwnSaving (juce::PropertiesFile::Options op
     return options;
 }
 
-/** A file the next start would refuse as too large is never written over a good one. JUCE's writer
-    turns each character outside ASCII into a reference, so the text can outgrow what it was read from. */
-juce::Result writeIfReadable (const juce::File& file, const juce::String& text)
+/** The settings another copy of the application saved since this one read the file, or nothing when
+    the file is not there or not one the start-up check would take. */
+std::optional<juce::StringPairArray> savedByOthers (const RealPath& path)
 {
-    if (text.getNumBytesAsUTF8() > settingsFileLimits().maxBytes)
-        return juce::Result::fail ("The settings have grown larger than Vorrels can read back, so they are not "
-                                   "written over the file.");
+    if (! path.isRegularFile())
+        return {};
 
-    return replaceFileSafely (file, text);
+    juce::MemoryBlock bytes;
+    if (readRegularFile (path.real, settingsFileLimits().maxBytes, bytes) != FileReadOutcome::read)
+        return {};
+
+    auto document = readSettingsDocument (bytes.getData(), bytes.getSize());
+    if (document.problem.isNotEmpty())
+        return {};
+    return std::move (document.properties);
+}
+
+std::map<juce::String, juce::String> asMap (const juce::StringPairArray& properties)
+{
+    std::map<juce::String, juce::String> map;
+    for (int i = 0; i < properties.size(); ++i)
+        map[properties.getAllKeys()[i]] = properties.getAllValues()[i];
+    return map;
 }
 } // namespace
 
@@ -45,8 +63,9 @@ SettingsFile::SettingsFile (SettingsFileCheck checked, const Options& fileOption
 {
     {
         const juce::ScopedLock sl (getLock());
-        getAllProperties().addArray (check.properties);
+        getAllProperties() = check.properties; // a copy: adding key by key would cost the square of their number
     }
+    baseline = asMap (check.properties);
     saveTimer.callback = [this] { saveIfNeeded(); };
 }
 
@@ -75,18 +94,10 @@ juce::Result SettingsFile::saveNow()
 
     if (millisecondsBeforeSaving < 0)
         result = juce::Result::fail ("Saving the settings is switched off.");
-    else if (check.outcome == SettingsFileCheck::Outcome::unreadable)
-        result = juce::Result::fail ("The settings file could not be read safely or moved aside, so it is left alone.");
-    else if (check.outcome == SettingsFileCheck::Outcome::folderInPlace)
-        result = juce::Result::fail ("There is a folder where the settings file should be.");
-    else if (check.outcome == SettingsFileCheck::Outcome::restoreFailed)
-        result = juce::Result::fail ("The last good copy of the settings waits to be put back at the next start, "
-                                     "so these settings are not saved over it.");
-    else if (! check.file.getParentDirectory().createDirectory())
-        result = juce::Result::fail ("The folder " + check.file.getParentDirectory().getFullPathName()
-                                     + " could not be created.");
+    else if (! check.allowsSaving())
+        result = juce::Result::fail (check.whySavingIsOff());
     else
-        result = writeIfReadable (check.file, toXmlText());
+        result = writeMerged();
 
     // Where the start-up check switched saving off, the user has been told already.
     if (result.wasOk())
@@ -96,6 +107,64 @@ juce::Result SettingsFile::saveNow()
 
     lastSave = result;
     return result;
+}
+
+juce::Result SettingsFile::writeMerged()
+{
+    // Two copies of the application take turns: each reads the file again under the lock and writes back
+    // only what it changed itself since it last read or wrote it.
+    auto path = resolvePath (check.file);
+    if (path.kind == RealPath::Kind::missing && ! path.real.getParentDirectory().isDirectory())
+    {
+        // A first save makes the folder, as PropertiesFile does; never at the end of a link.
+        if (const auto made = path.real.getParentDirectory().createDirectory(); made.failed())
+            return juce::Result::fail ("The folder " + path.real.getParentDirectory().getFullPathName()
+                                       + " could not be made: " + made.getErrorMessage().toLowerCase() + ".");
+        path = resolvePath (check.file);
+    }
+
+    const ScopedFolderLock folderLock (path);
+
+    std::map<juce::String, juce::String> merged;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto& ours = getAllProperties();
+        const auto others = savedByOthers (path);
+        merged = others.has_value() ? asMap (*others) : asMap (ours);
+
+        if (others.has_value())
+        {
+            std::map<juce::String, bool> present;
+            for (int i = 0; i < ours.size(); ++i)
+            {
+                const auto& key = ours.getAllKeys()[i];
+                const auto& value = ours.getAllValues()[i];
+                present[key] = true;
+                const auto before = baseline.find (key);
+                if (before == baseline.end() || before->second != value)
+                    merged[key] = value;
+            }
+            for (const auto& [key, value] : baseline)
+                if (present.count (key) == 0)
+                    merged.erase (key);
+        }
+    }
+
+    juce::StringPairArray toWrite (false);
+    toWrite.addMap (merged);
+
+    juce::MemoryBlock bytes;
+    if (const auto readable = settingsBytesToWrite (toWrite, bytes); readable.failed())
+        return readable;
+
+    if (const auto written = replaceFileSafely (check.file, bytes.getData(), bytes.getSize()); written.failed())
+        return written;
+
+    // What the file holds now is what this copy goes on from; the wrapper's keys are not told of the change.
+    baseline = std::move (merged);
+    const juce::ScopedLock sl (getLock());
+    getAllProperties() = toWrite;
+    return juce::Result::ok();
 }
 
 juce::String SettingsFile::toXmlText()

@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <map>
 
 namespace vorrels::core
 {
@@ -74,7 +75,12 @@ private:
         }
     };
 
+    /** Reads the file again under a lock shared with other copies, applies what this copy changed since
+        its baseline, and writes the result. */
+    juce::Result writeMerged();
+
     SettingsFileCheck check;
+    std::map<juce::String, juce::String> baseline; ///< the properties as last read from or written to the file
     int millisecondsBeforeSaving;
     juce::Result lastSave = juce::Result::ok();
     SaveTimer saveTimer;

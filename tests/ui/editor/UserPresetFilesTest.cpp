@@ -192,3 +192,34 @@ TEST (UserPresetFiles, LongNamesInAnyScriptFitTheFileNameBudget)
         target.deleteFile();
     }
 }
+
+// A link in the preset folder (as an unpacked archive can leave) is written through only when it leads to a
+// file inside that folder; the folder itself may be a link.
+TEST (UserPresetFiles, ALinkLeadingOutOfTheFolderIsNeverWrittenThrough)
+{
+    vorrels::test::ScopedFolder scope ("presets");
+    const auto realFolder = scope.folder.getChildFile ("real-user");
+    ASSERT_TRUE (realFolder.createDirectory().wasOk());
+    const auto folder = scope.folder.getChildFile ("User");
+    ASSERT_EQ (symlink ("real-user", folder.getFullPathName().toRawUTF8()), 0);
+
+    const auto outside = scope.folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (outside.replaceWithText ("the user's own file"));
+    ASSERT_TRUE (realFolder.getChildFile ("Inside.xml").replaceWithText ("old"));
+    ASSERT_EQ (symlink ("../notes.txt", realFolder.getChildFile ("Pack.xml").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("Inside.xml", realFolder.getChildFile ("Alias.xml").getFullPathName().toRawUTF8()), 0);
+
+    juce::XmlElement preset ("PARAMS");
+    const auto refused = writePresetFile (preset, folder.getChildFile ("Pack.xml"));
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains (outside.getFullPathName())) << refused.getErrorMessage();
+    EXPECT_EQ (outside.loadFileAsString(), "the user's own file");
+    EXPECT_TRUE (realFolder.getChildFile ("Pack.xml").isSymbolicLink());
+
+    ASSERT_TRUE (writePresetFile (preset, folder.getChildFile ("Alias.xml")).wasOk());
+    EXPECT_TRUE (realFolder.getChildFile ("Inside.xml").loadFileAsString().contains ("PARAMS"));
+    EXPECT_TRUE (realFolder.getChildFile ("Alias.xml").isSymbolicLink());
+
+    ASSERT_TRUE (writePresetFile (preset, folder.getChildFile ("New.xml")).wasOk());
+    EXPECT_TRUE (realFolder.getChildFile ("New.xml").existsAsFile());
+}

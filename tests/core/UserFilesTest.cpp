@@ -1,4 +1,4 @@
-#include "core/SafeFileWrite.h"
+#include "core/UserFiles.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
 
@@ -44,8 +44,9 @@ TEST (SafeFileWrite, ReplacesTheTargetWithExactlyTheBytesGiven)
 TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
 {
     vorrels::test::ScopedFolder scope ("save");
-    const struct { const char* what; juce::File target; const char* message; } cases[] = {
-        { "missing folder", scope.folder.getChildFile ("none/preset.xml"), "Could not save \"preset.xml\": the folder does not exist." },
+    const struct { const char* what; juce::File target; juce::String message; } cases[] = {
+        { "missing folder", scope.folder.getChildFile ("none/preset.xml"),
+          "Could not save \"preset.xml\": the folder " + scope.folder.getChildFile ("none").getFullPathName() + " does not exist." },
         { "a folder", scope.folder, "Could not save" },
         { "a file in place of its folder", scope.folder.getChildFile ("file/preset.xml"),
           "Could not save \"preset.xml\": there is a file where its folder should be (" },
