@@ -1,8 +1,8 @@
 #include "ui/editor/Editor.h"
 
 #include "core/XmlText.h"
-#include "ui/editor/Dialogs.h"
-#include "ui/editor/RevealFolder.h"
+#include "app/Dialogs.h"
+#include "app/RevealFolder.h"
 #include "ui/editor/SharedSettings.h"
 #include "ui/editor/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
