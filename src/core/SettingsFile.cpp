@@ -124,6 +124,10 @@ juce::Result SettingsFile::writeMerged()
     }
 
     const ScopedFolderLock folderLock (path);
+    if (folderLock.timedOut())
+        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": another program has kept the folder "
+                                   + path.real.getParentDirectory().getFullPathName() + " locked for "
+                                   + juce::String (ScopedFolderLock::maximumWaitMilliseconds / 1000) + " seconds.");
 
     std::map<juce::String, juce::String> merged;
     {

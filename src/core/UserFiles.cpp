@@ -562,14 +562,18 @@ ScopedFolderLock::ScopedFolderLock (const RealPath& path)
     if (descriptor < 0)
         return;
 
-    while (::flock (descriptor, LOCK_EX) != 0)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) maximumWaitMilliseconds;
+    while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
     {
-        if (errno != EINTR)
+        const auto error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || juce::Time::getMillisecondCounter() >= giveUpAt)
         {
+            gaveUp = error == EWOULDBLOCK;
             ::close (descriptor);
             descriptor = -1;
             return;
         }
+        juce::Thread::sleep (5);
     }
 }
 

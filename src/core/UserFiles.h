@@ -91,16 +91,24 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
 bool liesInside (const RealPath& path, const juce::File& folder);
 
 /** Holds an exclusive lock on the real folder of a file while it lives, waiting for another process
-    that holds it (two copies of the application saving the same file take turns). */
+    that holds it (two copies of the application saving the same file take turns). The wait is bounded:
+    any program may lock a folder such as ~/.config, and one that never lets go must not freeze the
+    window that saves. */
 class ScopedFolderLock
 {
 public:
+    /** The longest wait for another holder: far longer than any save of ours holds it. */
+    static constexpr int maximumWaitMilliseconds = 3000;
+
     explicit ScopedFolderLock (const RealPath& path);
     ~ScopedFolderLock();
     bool isLocked() const noexcept { return descriptor >= 0; }
+    /** Another holder kept the lock for longer than the wait allows. */
+    bool timedOut() const noexcept { return gaveUp; }
 
 private:
     int descriptor = -1;
+    bool gaveUp = false;
     JUCE_DECLARE_NON_COPYABLE (ScopedFolderLock)
 };
 } // namespace vorrels::core

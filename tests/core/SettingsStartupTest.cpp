@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <map>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -583,6 +585,30 @@ TEST (SettingsStartup, ACopyThatQuitsLaterKeepsTheOthersChanges)
     EXPECT_EQ (after.getValue ("displayScale"), "1.5");
     EXPECT_EQ (after.getValue ("fav_b.xml"), "1");
     EXPECT_FALSE (after.containsKey ("fav_a.xml"));
+}
+
+// A save waits for another copy's save, but a lock another program never lets go of fails the save
+// with its reason instead of freezing the window.
+TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
+{
+    Home home;
+    write (home.settings(), goodFile);
+    SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+    const auto before = read (home.settings());
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+
+    settings.setValue ("displayScale", "1.5");
+    auto saving = std::async (std::launch::async, [&settings] { return settings.saveNow(); });
+    const bool finished = saving.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    close (held); // lets a hanging save go on, so that the test ends either way
+    ASSERT_TRUE (finished) << "the save waited for the lock without end";
+
+    const auto saved = saving.get();
+    EXPECT_TRUE (saved.failed());
+    EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
+    EXPECT_EQ (read (home.settings()), before);
 }
 
 // The sweep of leftovers never removes a temporary file a live save holds locked.
