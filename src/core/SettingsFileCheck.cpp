@@ -158,6 +158,10 @@ juce::File originalNameFor (const juce::File& file, juce::Time when)
 
 SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
 {
+    // Another copy starting or saving at the same moment takes its turn as with saves: this start then
+    // reads what the other left, and never sets aside or rewrites a file the other has just written.
+    const ScopedFolderLock folderLock (resolvePath (settingsFile));
+
     SettingsFileCheck check;
     check.file = settingsFile;
     check.path = resolvePath (settingsFile);

@@ -23,6 +23,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using vorrels::core::SettingsFile;
@@ -609,6 +610,29 @@ TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
     EXPECT_TRUE (saved.failed());
     EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
     EXPECT_EQ (read (home.settings()), before);
+}
+
+// A start waits for another copy that is changing the file: it reads what that copy leaves, and never
+// sets aside a file the other has just put right.
+TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
+{
+    Home home;
+    write (home.settings(), "<PROPERTIES><VALUE");
+    write (home.backup(), goodFile);
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+    auto starting = std::async (std::launch::async, [&home] { return vorrels::core::prepareSettingsFile (home.settings()); });
+
+    // Meanwhile the other copy, holding the lock, has put the last good copy in place.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    write (home.settings(), goodFile);
+    close (held);
+
+    const auto check = starting.get();
+    EXPECT_EQ (check.outcome, Outcome::good) << check.userMessage();
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+    EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "*.damaged-*"), 0);
 }
 
 // The sweep of leftovers never removes a temporary file a live save holds locked.
