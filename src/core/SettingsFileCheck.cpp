@@ -232,8 +232,10 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     if (const auto moved = moveAside (path, read.onlyCannotBeRead ? "unreadable" : "damaged", check.movedAside);
         moved.failed())
     {
-        check.outcome = Outcome::unreadable;
+        // The file stays where it is, never opened and never saved over; the last good copy is still the
+        // user's settings.
         check.moveFailure = moved.getErrorMessage();
+        goOnWithoutTheFile (check, Outcome::unreadable);
         return check;
     }
 
