@@ -635,6 +635,30 @@ TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
     EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "*.damaged-*"), 0);
 }
 
+// The file changed on disk during a session into one a start would refuse (a hand edit with a typo, junk
+// appended past the size limit): a save keeps it aside, as a start does, before it writes.
+TEST (SettingsStartup, ASaveKeepsAsideAFileChangedIntoOneAStartRefuses)
+{
+    const std::string handEdited = settingsWith (value ("displayScale", "1.25") + "  <VALUE name=\"mine\" val=\"kept\">\n");
+    const std::string appended = goodFile + std::string (5 * 1024 * 1024, ' ');
+    for (const auto& onDisk : { handEdited, appended })
+    {
+        SCOPED_TRACE (onDisk.size());
+        Home home;
+        write (home.settings(), goodFile);
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+
+        write (home.settings(), onDisk);
+        settings.setValue ("displayScale", "1.5");
+        ASSERT_TRUE (settings.saveNow().wasOk());
+
+        const auto kept = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.damaged-*");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (read (kept[0]) == onDisk);
+        EXPECT_EQ (SettingsFile (home.settings(), vorrels::ui::settingsFileOptions()).getValue ("displayScale"), "1.5");
+    }
+}
+
 // The sweep of leftovers never removes a temporary file a live save holds locked.
 TEST (SettingsStartup, TheSweepLeavesALiveSavesTemporaryFile)
 {
