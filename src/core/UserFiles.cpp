@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -138,9 +139,19 @@ void syncFolder (const std::string& folder)
     }
 }
 
+/** flock's errors on a file system that has no locks at all (some network and FUSE mounts). */
+bool hasNoLocks (int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Where there are no locks, a sweep cannot ask whether a live save holds a temporary file: it spares
+// one younger than this, far longer than any save takes.
+constexpr time_t unlockedLeftoverSeconds = 60;
+
 /** Creates the temporary file for realTarget exclusively (never one that exists, never through a link)
-    and locks it, so that no sweep of another copy removes it while it is written. -1 with errno on
-    failure. */
+    and locks it, so that no sweep of another copy removes it while it is written (on a file system
+    without locks it stays unlocked, and a sweep spares it for its age). -1 with errno on failure. */
 int createLockedTemporaryFile (const std::string& realTarget, std::string& created)
 {
     std::string folder, name;
@@ -159,8 +170,21 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
         if (descriptor < 0)
             return -1;
 
+        int error = 0;
+        while ((error = ::flock (descriptor, LOCK_EX) == 0 ? 0 : errno) == EINTR)
+        {
+        }
+
+        if (error != 0 && ! hasNoLocks (error))
+        {
+            ::close (descriptor);
+            ::unlink (path.data());
+            errno = error;
+            return -1;
+        }
+
         struct stat info {};
-        if (::flock (descriptor, LOCK_EX) == 0 && ::fstat (descriptor, &info) == 0 && info.st_nlink > 0)
+        if (::fstat (descriptor, &info) == 0 && info.st_nlink > 0)
         {
             created = path.data();
             return descriptor;
@@ -527,7 +551,8 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
             continue;
 
         // A save of a live copy holds its temporary file locked until it is renamed into place.
-        if (::flock (descriptor.fd, LOCK_EX | LOCK_NB) != 0)
+        if (::flock (descriptor.fd, LOCK_EX | LOCK_NB) != 0
+            && (! hasNoLocks (errno) || opened.st_mtime > ::time (nullptr) - unlockedLeftoverSeconds))
             continue;
 
         // Still the file that was checked: nothing was renamed into its name meanwhile.

@@ -55,9 +55,9 @@ juce::String describeError (int error);
 
 /** Writes bytes to a temporary file beside the real file a name leads to, flushes it to the disk, reads it
     back, and only then renames it over the real file: on any failure the file is as it was. The temporary
-    file is locked while it exists, so that another copy's sweep never removes it. Refused, with nothing
-    written: a name that cannot be resolved, one that leads to anything but a regular file or nothing, and
-    a file its owner made read-only. A replaced file keeps its mode (and its owner, where the process may
+    file is locked while it exists (where the file system has locks), so that another copy's sweep never
+    removes it. Refused, with nothing written: a name that cannot be resolved, one that leads to anything
+    but a regular file or nothing, and a file its owner made read-only. A replaced file keeps its mode (and its owner, where the process may
     set it); a new one is rw-r--r--. The result's message is a sentence fit for the user. */
 juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes);
 juce::Result replaceFileSafely (const juce::File& target, const juce::String& utf8Text);
@@ -83,7 +83,8 @@ juce::Result keepCopyAside (const RealPath& path, const juce::String& word, cons
 bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetName);
 
 /** Deletes what a save interrupted by a crash or a kill left in folder: regular files named as the
-    temporary files for targetName that no live process holds locked. Returns how many were deleted. */
+    temporary files for targetName that no live process holds locked (on a file system without locks,
+    those older than a minute). Returns how many were deleted. */
 int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& targetName);
 
 /** Whether a resolved file lies inside folder, both as the kernel resolves them (the folder may itself
