@@ -100,7 +100,8 @@ void restoreLastGoodCopy (SettingsFileCheck& check, Outcome restored, Outcome wi
     check.properties = backup->properties;
     check.startedWith = backup->canonical;
 
-    const auto written = replaceFileSafely (check.file, check.startedWith.getData(), check.startedWith.getSize());
+    const auto written = replaceFileSafely (check.file, check.startedWith.getData(), check.startedWith.getSize(),
+                                            backupFileFor (check.file));
     if (written.wasOk())
     {
         check.outcome = restored;
@@ -260,6 +261,7 @@ juce::Result keepAsLastGoodCopy (const SettingsFileCheck& check)
             return juce::Result::ok();
     }
 
-    return replaceFileSafely (path.given, bytes.getData(), bytes.getSize()); // a failure leaves the older copy
+    // A failure leaves the older copy; a new copy is kept from others as the file is.
+    return replaceFileSafely (path.given, bytes.getData(), bytes.getSize(), check.file);
 }
 } // namespace vorrels::core

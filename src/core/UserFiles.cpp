@@ -196,22 +196,35 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
     return -1;
 }
 
-/** The new file takes the mode and owner of the one it replaces; a new file gets rw-r--r--. */
-void takeModeOf (int descriptor, const RealPath& path)
+/** The new file takes the mode and owner of the one it replaces. A file new at its place takes the
+    permissions and owner of newFileLike, the file it copies (writable by its owner), so that a copy of a
+    file kept from others is kept from them too; else rw-r--r--. */
+void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFileLike = juce::File())
 {
-    if (! path.isRegularFile())
+    struct stat info {};
+    const auto takeOwner = [descriptor, &info]
     {
-        ::fchmod (descriptor, 0644);
+        if (::geteuid() == 0 && (info.st_uid != 0 || info.st_gid != 0))
+            [[maybe_unused]] const auto ignored = ::fchown (descriptor, info.st_uid, info.st_gid);
+    };
+
+    if (path.isRegularFile())
+    {
+        if (::stat (pathOf (path.real).c_str(), &info) != 0)
+            return;
+        takeOwner();
+        ::fchmod (descriptor, info.st_mode & 07777);
         return;
     }
 
-    struct stat info {};
-    if (::stat (pathOf (path.real).c_str(), &info) != 0)
+    if (newFileLike != juce::File() && ::stat (pathOf (newFileLike).c_str(), &info) == 0 && S_ISREG (info.st_mode))
+    {
+        takeOwner();
+        ::fchmod (descriptor, (info.st_mode & 0777) | S_IWUSR);
         return;
+    }
 
-    if (::geteuid() == 0 && (info.st_uid != 0 || info.st_gid != 0))
-        [[maybe_unused]] const auto ignored = ::fchown (descriptor, info.st_uid, info.st_gid);
-    ::fchmod (descriptor, info.st_mode & 07777);
+    ::fchmod (descriptor, 0644);
 }
 
 bool nameIsTaken (const juce::File& file)
@@ -383,7 +396,8 @@ juce::String describeError (int error)
     return text.substring (0, 1).toLowerCase() + text.substring (1);
 }
 
-juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
+juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
+                                const juce::File& newFileLike)
 {
     const auto path = resolvePath (target);
     if (const auto why = refusalToWrite (path); why.isNotEmpty())
@@ -416,7 +430,7 @@ juce::Result replaceFileSafely (const juce::File& target, const void* data, size
         }
     } temporaryFile { temporary };
 
-    takeModeOf (descriptor.fd, path);
+    takeModeOf (descriptor.fd, path, newFileLike);
 
     if (const int error = writeAll (descriptor.fd, static_cast<const char*> (data), numBytes); error != 0)
         return failure (target, describeError (error));

@@ -57,9 +57,12 @@ juce::String describeError (int error);
     back, and only then renames it over the real file: on any failure the file is as it was. The temporary
     file is locked while it exists (where the file system has locks), so that another copy's sweep never
     removes it. Refused, with nothing written: a name that cannot be resolved, one that leads to anything
-    but a regular file or nothing, and a file its owner made read-only. A replaced file keeps its mode (and its owner, where the process may
-    set it); a new one is rw-r--r--. The result's message is a sentence fit for the user. */
-juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes);
+    but a regular file or nothing, and a file its owner made read-only. A replaced file keeps its mode
+    (and its owner, where the process may set it); a new one takes those of newFileLike (the file it is a
+    copy of, when it is one), writable by its owner, else rw-r--r--. The result's message is a sentence
+    fit for the user. */
+juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
+                                const juce::File& newFileLike = juce::File());
 juce::Result replaceFileSafely (const juce::File& target, const juce::String& utf8Text);
 
 /** "<real name>.<word>-YYYY-MM-DD-HHMMSS" beside the real file, with "-2", "-3"... when that name is

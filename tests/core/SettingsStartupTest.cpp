@@ -301,6 +301,14 @@ TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
     ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0640u);
     EXPECT_NE (read (home.settings()).find ("1.5"), std::string::npos);
+
+    // A new copy of a file its owner keeps from others is kept from them too, both ways.
+    ASSERT_EQ (stat (pathOf (home.backup()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    ASSERT_TRUE (home.settings().deleteFile());
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::restoredMissing);
+    ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
 }
 
 // The original kept before a rewrite is a copy of the real file's bytes (never a second name for it),
