@@ -553,7 +553,12 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
 {
     int removed = 0;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+    // Only names that can be ours are looked at: a folder such as ~/.config may hold many thousands.
+    const auto target = juce::File ("/" + targetName);
+    const auto stem = target.getFileNameWithoutExtension();
+    const auto pattern = "." + stem + temporaryMarker + "*" + target.getFileExtension();
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern))
     {
         if (! isTemporaryFileName (file.getFileName(), targetName))
             continue;
