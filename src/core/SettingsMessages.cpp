@@ -138,9 +138,8 @@ juce::String SettingsFileCheck::userMessage() const
             return "The settings file " + where (path) + " is read-only.\n\nVorrels started with the settings in it, "
                    "but changes to them will not be kept.";
         case Outcome::unreadable:
-            return why + "It could not move the file aside either (" + moveFailure
-                   + "), so it started with default settings and will not save them. The file is:\n"
-                   + where (path);
+            return why + "It could not move the file aside either (" + moveFailure + "), so it started with "
+                   + lastGoodOrDefaults + " and will not save them. The file is:\n" + where (path) + aboutBackup (*this);
     }
     return {};
 }

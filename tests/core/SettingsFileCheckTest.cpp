@@ -449,29 +449,36 @@ TEST (SettingsFileCheck, AFileMovedAsideNeverOverwritesAnEarlierOne)
 }
 
 // A file that cannot be moved aside is never opened and never written over: a read-only volume makes it
-// so even for root.
+// so even for root. The last good copy is still used where it is, and nothing is saved.
 TEST (SettingsFileCheck, AFileThatCannotBeMovedAsideIsLeftAlone)
 {
-    ScopedFolder scope;
-    vorrels::test::ScopedTmpfs volume (scope.folder);
-    if (! volume.isMounted())
-        GTEST_SKIP() << "no tmpfs mount here";
-
-    const auto bad = bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>");
-    write (scope.settings(), bad);
-    ASSERT_TRUE (volume.makeReadOnly());
-
+    for (const bool withCopy : { false, true })
     {
-        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
-        const auto& check = settings.startupCheck();
-        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::unreadable);
-        EXPECT_TRUE (check.userMessage().contains ("could not move the file aside")) << check.userMessage();
-        EXPECT_TRUE (settings.getAllProperties().getAllKeys().isEmpty());
-        settings.setValue ("displayScale", 1.5);
-        EXPECT_FALSE (settings.save());
-    }
+        SCOPED_TRACE (withCopy ? "with a good last copy" : "without a last copy");
+        ScopedFolder scope;
+        vorrels::test::ScopedTmpfs volume (scope.folder);
+        if (! volume.isMounted())
+            GTEST_SKIP() << "no tmpfs mount here";
 
-    EXPECT_TRUE (read (scope.settings()) == bad);
+        const auto bad = bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>");
+        write (scope.settings(), bad);
+        if (withCopy)
+            write (vorrels::core::backupFileFor (scope.settings()), bytesOf (goodSettings()));
+        ASSERT_TRUE (volume.makeReadOnly());
+
+        {
+            SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+            const auto& check = settings.startupCheck();
+            EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::unreadable);
+            EXPECT_TRUE (check.userMessage().contains ("could not move the file aside")) << check.userMessage();
+            EXPECT_EQ (settings.getValue ("displayScale"), withCopy ? "1.25" : "");
+            EXPECT_EQ (check.userMessage().contains ("last good copy"), withCopy) << check.userMessage();
+            settings.setValue ("displayScale", 1.5);
+            EXPECT_FALSE (settings.save());
+        }
+
+        EXPECT_TRUE (read (scope.settings()) == bad);
+    }
 }
 
 // A file nobody may read is not called damaged; it is kept aside and the last good copy used.

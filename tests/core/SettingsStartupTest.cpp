@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <map>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -23,6 +25,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using vorrels::core::SettingsFile;
@@ -293,6 +296,14 @@ TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
     ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0640u);
     EXPECT_NE (read (home.settings()).find ("1.5"), std::string::npos);
+
+    // A new copy of a file its owner keeps from others is kept from them too, both ways.
+    ASSERT_EQ (stat (pathOf (home.backup()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    ASSERT_TRUE (home.settings().deleteFile());
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::restoredMissing);
+    ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
 }
 
 // The original kept before a rewrite is a copy of the real file's bytes (never a second name for it),
@@ -564,6 +575,77 @@ TEST (SettingsStartup, ACopyThatQuitsLaterKeepsTheOthersChanges)
     EXPECT_EQ (after.getValue ("displayScale"), "1.5");
     EXPECT_EQ (after.getValue ("fav_b.xml"), "1");
     EXPECT_FALSE (after.containsKey ("fav_a.xml"));
+}
+
+// A save waits for another copy's save, but a lock another program never lets go of fails the save
+// with its reason instead of freezing the window.
+TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
+{
+    Home home;
+    write (home.settings(), goodFile);
+    SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+    const auto before = read (home.settings());
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+
+    settings.setValue ("displayScale", "1.5");
+    auto saving = std::async (std::launch::async, [&settings] { return settings.saveNow(); });
+    const bool finished = saving.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    close (held); // lets a hanging save go on, so that the test ends either way
+    ASSERT_TRUE (finished) << "the save waited for the lock without end";
+
+    const auto saved = saving.get();
+    EXPECT_TRUE (saved.failed());
+    EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
+    EXPECT_EQ (read (home.settings()), before);
+}
+
+// A start waits for another copy that is changing the file: it reads what that copy leaves, and never
+// sets aside a file the other has just put right.
+TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
+{
+    Home home;
+    write (home.settings(), "<PROPERTIES><VALUE");
+    write (home.backup(), goodFile);
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+    auto starting = std::async (std::launch::async, [&home] { return vorrels::core::prepareSettingsFile (home.settings()); });
+
+    // Meanwhile the other copy, holding the lock, has put the last good copy in place.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    write (home.settings(), goodFile);
+    close (held);
+
+    const auto check = starting.get();
+    EXPECT_EQ (check.outcome, Outcome::good) << check.userMessage();
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+    EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "*.damaged-*"), 0);
+}
+
+// The file changed on disk during a session into one a start would refuse (a hand edit with a typo, junk
+// appended past the size limit): a save keeps it aside, as a start does, before it writes.
+TEST (SettingsStartup, ASaveKeepsAsideAFileChangedIntoOneAStartRefuses)
+{
+    const std::string handEdited = settingsWith (value ("displayScale", "1.25") + "  <VALUE name=\"mine\" val=\"kept\">\n");
+    const std::string appended = goodFile + std::string (5 * 1024 * 1024, ' ');
+    for (const auto& onDisk : { handEdited, appended })
+    {
+        SCOPED_TRACE (onDisk.size());
+        Home home;
+        write (home.settings(), goodFile);
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+
+        write (home.settings(), onDisk);
+        settings.setValue ("displayScale", "1.5");
+        ASSERT_TRUE (settings.saveNow().wasOk());
+
+        const auto kept = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.damaged-*");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (read (kept[0]) == onDisk);
+        EXPECT_EQ (SettingsFile (home.settings(), vorrels::ui::settingsFileOptions()).getValue ("displayScale"), "1.5");
+    }
 }
 
 // The sweep of leftovers never removes a temporary file a live save holds locked.
