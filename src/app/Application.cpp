@@ -199,6 +199,13 @@ public:
 
         // Checks the file (a damaged one is moved aside) before the wrapper reads anything from it.
         settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
+        settings->onKeptAside = [this] (const juce::File& keptAs)
+        {
+            if (quitting)
+                tellKeptAside (keptAs); // before the quit goes on: it waits for the message to be read
+            else
+                juce::MessageManager::callAsync ([this, keptAs] { tellKeptAside (keptAs); });
+        };
         settings->onSaveFailed = [this] (const juce::Result& result)
         {
             if (! quitting)
@@ -270,6 +277,10 @@ public:
             mainWindow->storeWindowPosition();
             const auto result = settings->saveNow();
 
+            // The message about a file kept aside by this last save quits once it is read.
+            if (toldKeptAside)
+                return;
+
             // Where the start switched saving off, the user was told then.
             if (result.failed() && settings->startupCheck().allowsSaving())
             {
@@ -299,6 +310,18 @@ private:
             settings.get(), false, juce::String(), nullptr, channelConfigurations);
     }
 
+    /** At a quit, the message is shown and the application quits once it is read. */
+    void tellKeptAside (const juce::File& keptAs)
+    {
+        auto* whenClosed = quitting ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, "Settings file kept aside",
+            "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels kept it as:\n"
+                + keptAs.getFullPathName() + "\n\nand saved your settings in its place.",
+            "OK", anchor(), whenClosed);
+        toldKeptAside = quitting;
+    }
+
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
     {
         const auto path = core::resolvePath (settings->target());
@@ -323,6 +346,7 @@ private:
     std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
     bool toldQuitSaveFailed = false;
+    bool toldKeptAside = false;
 };
 } // namespace
 } // namespace vorrels::ui

@@ -155,9 +155,9 @@ juce::Result SettingsFile::writeMerged()
     // Changed on disk meanwhile into a file a start would refuse (a hand edit with a typo): kept aside as
     // a start keeps it, never written over.
     auto onDisk = readOnDisk (path);
+    juce::File keptAs;
     if (onDisk.refusedAs.isNotEmpty())
     {
-        juce::File keptAs;
         if (const auto moved = moveAside (path, onDisk.refusedAs, keptAs); moved.failed())
             return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the file on disk was changed "
                                        "into one Vorrels cannot read, and it could not be kept aside (" + moved.getErrorMessage()
@@ -201,6 +201,9 @@ juce::Result SettingsFile::writeMerged()
         return written;
 
     // What the file holds now is what this copy goes on from; the wrapper's keys are not told of the change.
+    if (keptAs != juce::File() && onKeptAside != nullptr)
+        onKeptAside (keptAs);
+
     baseline = std::move (merged);
     const juce::ScopedLock sl (getLock());
     getAllProperties() = toWrite;

@@ -206,7 +206,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
         check.properties = read.document.properties;
         check.startedWith = read.document.canonical;
 
-        if (path.isReadOnly())
+        if (path.mustBeLeftAsItIs())
         {
             check.outcome = Outcome::readOnly;
             return check;
@@ -223,7 +223,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     }
 
     // A refused file its owner made read-only stays exactly as it is.
-    if (path.isReadOnly())
+    if (path.mustBeLeftAsItIs())
     {
         goOnWithoutTheFile (check, Outcome::readOnly);
         return check;

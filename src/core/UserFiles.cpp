@@ -250,8 +250,8 @@ juce::String refusalToWrite (const RealPath& path)
             return "there is " + path.kindName() + " where the file should be (" + quoted (path.real) + ")";
     }
 
-    if (path.isReadOnly())
-        return quoted (path.real) + " is read-only, so it is left as it is";
+    if (path.mustBeLeftAsItIs())
+        return quoted (path.real) + " " + path.whyLeftAsItIs() + ", so it is left as it is";
     return {};
 }
 } // namespace
@@ -261,6 +261,15 @@ juce::String RealPath::describe() const
     if (real == juce::File() || real == given)
         return given.getFullPathName();
     return given.getFullPathName() + " (which leads to " + real.getFullPathName() + ")";
+}
+
+juce::String RealPath::whyLeftAsItIs() const
+{
+    if (isReadOnly())
+        return "is read-only";
+    if (belongsToAnotherUser())
+        return "belongs to another user";
+    return {};
 }
 
 juce::String RealPath::kindName() const
@@ -361,6 +370,7 @@ RealPath resolvePath (const juce::File& file)
         resolved.real = fileAt (full);
         resolved.kind = kindOf (info);
         resolved.mode = info.st_mode & 07777;
+        resolved.owner = info.st_uid;
         if (mustBeFolder && resolved.kind != RealPath::Kind::folder)
         {
             resolved.problem = "a link leads to " + resolved.real.getFullPathName() + " as if it were a folder";
@@ -472,6 +482,8 @@ juce::Result moveAside (const RealPath& path, const juce::String& word, juce::Fi
 {
     if (! path.isRegularFile())
         return juce::Result::fail ("there is " + path.kindName() + " there, which Vorrels leaves as it is");
+    if (path.belongsToAnotherUser())
+        return juce::Result::fail ("it " + path.whyLeftAsItIs());
 
     const auto real = pathOf (path.real);
     struct stat info {};

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace vorrels::core
 {
@@ -36,11 +37,19 @@ struct RealPath
     Kind kind = Kind::unresolvable;
     bool viaLink = false; ///< the given name is a symbolic link
     mode_t mode = 0;      ///< permission bits of a regular file
+    uid_t owner = 0;      ///< the user a regular file belongs to
     juce::String problem; ///< why it cannot be resolved, as a clause ("it is a link that leads back to itself")
 
     bool isRegularFile() const noexcept { return kind == Kind::regularFile; }
     /** A regular file its owner made read-only: it is read, never replaced. */
     bool isReadOnly() const noexcept { return isRegularFile() && (mode & (S_IRUSR | S_IWUSR)) == S_IRUSR; }
+    /** A regular file of another user (a link can lead anywhere, and root can write anywhere): it is read,
+        never replaced or moved aside. */
+    bool belongsToAnotherUser() const noexcept { return isRegularFile() && owner != ::geteuid(); }
+    /** A regular file that is read but never replaced or moved aside: read-only, or another user's. */
+    bool mustBeLeftAsItIs() const noexcept { return isReadOnly() || belongsToAnotherUser(); }
+    /** Why it must be left as it is, as a clause ("is read-only"), or empty. */
+    juce::String whyLeftAsItIs() const;
     /** The name to show the user: the given one, and where it really leads when that differs. */
     juce::String describe() const;
     /** "a folder", "a device", "a pipe", "a socket" (what stands at real when it is not a regular file). */

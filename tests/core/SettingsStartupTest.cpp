@@ -306,6 +306,36 @@ TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
     EXPECT_EQ (info.st_mode & 07777, 0640u);
 }
 
+// A link can lead to another user's file, and root can write anywhere: such a file is read, never
+// replaced or moved aside, good or bad.
+TEST (SettingsStartup, AnotherUsersFileIsNeverReplacedOrMovedAside)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file another user's";
+
+    for (const auto* bytes : { goodFile.c_str(), "<PROPERTIES>" })
+    {
+        SCOPED_TRACE (bytes);
+        Home home;
+        const auto theirs = home.folder.getChildFile ("theirs.settings");
+        write (theirs, bytes);
+        ASSERT_EQ (chown (pathOf (theirs).c_str(), 12345, 12345), 0);
+        link ("../theirs.settings", home.settings());
+        const auto before = snapshot (home.folder);
+
+        const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::readOnly);
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_TRUE (check.userMessage().contains ("belongs to another user")) << check.userMessage();
+        auto after = snapshot (home.folder);
+        after.erase ("config/Vorrels.settings.backup"); // the last good copy is ours
+        EXPECT_EQ (after, before);
+        struct stat info {};
+        ASSERT_EQ (stat (pathOf (theirs).c_str(), &info), 0);
+        EXPECT_EQ (info.st_uid, 12345u);
+    }
+}
+
 // The original kept before a rewrite is a copy of the real file's bytes (never a second name for it),
 // beside the real file, whenever the rewrite drops anything.
 TEST (SettingsStartup, WhatARewriteDropsIsKeptAsACopy)
@@ -636,6 +666,8 @@ TEST (SettingsStartup, ASaveKeepsAsideAFileChangedIntoOneAStartRefuses)
         Home home;
         write (home.settings(), goodFile);
         SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        juce::Array<juce::File> told;
+        settings.onKeptAside = [&] (const juce::File& keptAs) { told.add (keptAs); };
 
         write (home.settings(), onDisk);
         settings.setValue ("displayScale", "1.5");
@@ -644,6 +676,7 @@ TEST (SettingsStartup, ASaveKeepsAsideAFileChangedIntoOneAStartRefuses)
         const auto kept = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.damaged-*");
         ASSERT_EQ (kept.size(), 1);
         EXPECT_TRUE (read (kept[0]) == onDisk);
+        EXPECT_EQ (told, kept) << "the user is told where it is kept";
         EXPECT_EQ (SettingsFile (home.settings(), vorrels::ui::settingsFileOptions()).getValue ("displayScale"), "1.5");
     }
 }
