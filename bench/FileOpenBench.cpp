@@ -14,7 +14,7 @@
 #include "BenchCases.h"
 #include "core/SafeXml.h"
 #include "core/SettingsFile.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 
 #include <algorithm>
 #include <chrono>

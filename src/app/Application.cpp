@@ -7,8 +7,8 @@
 #include "ui/editor/Editor.h"
 #include "app/QuitSignals.h"
 #include "app/WrapperOptionsMenu.h"
-#include "ui/editor/SharedSettings.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/theme/LookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -3,7 +3,7 @@
 // defunct.
 #include "ui/editor/Editor.h"
 #include "app/RevealFolder.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 
 #include "support/MessageLoop.h"
 #include "support/ScopedFolder.h"

@@ -7,7 +7,7 @@
 #include "support/ScopedFolder.h"
 #include "support/StateBlocks.h"
 #include "support/XmlTexts.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>

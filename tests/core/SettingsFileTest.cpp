@@ -3,7 +3,7 @@
 #include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "support/ScopedFolder.h"
 #include "support/StateBlocks.h"
 #include "support/XmlTexts.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 

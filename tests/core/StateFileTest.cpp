@@ -5,7 +5,7 @@
 #include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
 #include "support/XmlTexts.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 

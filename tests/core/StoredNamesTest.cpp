@@ -7,7 +7,7 @@
 #include "support/NamesWithControls.h"
 #include "support/ScopedFolder.h"
 #include "support/StateBlocks.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 

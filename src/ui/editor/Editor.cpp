@@ -3,8 +3,8 @@
 #include "core/XmlText.h"
 #include "app/Dialogs.h"
 #include "app/RevealFolder.h"
-#include "ui/editor/SharedSettings.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/KnobWiring.h"
 

@@ -2,7 +2,7 @@
 
 #include "support/ScopedSettingsHome.h"
 #include "ui/UiTestBench.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/widgets/KnobWiring.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "support/StateBlocks.h"
 #include "ui/UiTestBench.h"
 #include "ui/editor/EditorWithFiles.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
 
 #include <BinaryData.h>

@@ -13,8 +13,8 @@
 #include "support/StateBlocks.h"
 #include "support/XmlTrees.h"
 #include "ui/editor/EditorWithFiles.h"
-#include "ui/editor/SharedSettings.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

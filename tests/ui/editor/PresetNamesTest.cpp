@@ -6,7 +6,7 @@
 #include "support/NamesWithControls.h"
 #include "support/StateBlocks.h"
 #include "ui/editor/EditorWithFiles.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 #include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>

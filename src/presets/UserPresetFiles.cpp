@@ -1,4 +1,4 @@
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 
 #include "core/PluginProcessor.h"
 #include "core/UserFiles.h"
