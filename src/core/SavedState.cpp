@@ -2,6 +2,8 @@
 #include "core/PluginProcessor.h"
 
 #include "core/SafeXml.h"
+#include "core/StateBlock.h"
+#include "core/XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -16,8 +18,6 @@ const juce::Identifier mapType ("MAP");
 const juce::Identifier uiStateType ("UISTATE");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
-
-constexpr juce::uint32 binaryMagic = 0x21324356; // "VC2!" little-endian
 
 void removeChildrenOfType (juce::ValueTree& tree, const juce::Identifier& type)
 {
@@ -66,6 +66,19 @@ juce::String boundedText (const juce::String& text, int maximumLength)
     return text.length() <= maximumLength ? text : text.substring (0, maximumLength);
 }
 
+/** A preset name or display name as it is kept: one line that reads back, no longer than a saved
+    name reads back. */
+juce::String keptName (const juce::String& name)
+{
+    return boundedText (vorrels::core::storableName (name), VorrelsAudioProcessor::maximumNameLength);
+}
+
+/** A source kept only when it reads back as it is: a mangled path would name another file. */
+juce::String keptSource (const juce::String& source)
+{
+    return vorrels::core::xmlCanHold (source) ? source : juce::String();
+}
+
 /** Copies the named attributes that source has, in this order. */
 void copyAttributes (const juce::XmlElement& source, juce::XmlElement& target,
                      std::initializer_list<const char*> names, int maximumLength)
@@ -96,37 +109,6 @@ float defaultRealValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
 
-/** The XML of a saved-state block, or null, with the reason, when the block is not one. The text goes
-    through the XML reader: a huge, deep, self-referencing or badly encoded text is refused there. */
-std::unique_ptr<juce::XmlElement> parseBinaryBlock (const void* data, int sizeInBytes,
-                                                    VorrelsAudioProcessor::StateRefusal& reason)
-{
-    using Refusal = VorrelsAudioProcessor::StateRefusal;
-    reason = Refusal::notAState;
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != binaryMagic)
-        return {};
-
-    reason = Refusal::damaged;
-    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0)
-        return {};
-
-    // Never more than the block holds, whatever its length word says.
-    auto textBytes = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
-    const auto* text = reinterpret_cast<const char*> (bytes + 8);
-    while (textBytes > 0 && text[textBytes - 1] == 0)
-        --textBytes;
-
-    auto refusal = vorrels::core::XmlRefusal::none;
-    auto xml = vorrels::core::parseXmlSafely (text, textBytes, vorrels::core::presetFileLimits(), &refusal);
-    if (xml == nullptr && refusal == vorrels::core::XmlRefusal::tooLarge)
-        reason = Refusal::tooLarge;
-    return xml;
-}
 } // namespace
 
 void VorrelsAudioProcessor::DirtyTracker::parameterChanged (const juce::String& parameterId, float)
@@ -279,7 +261,8 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::presetContentOf (const 
         return {};
 
     auto content = std::make_unique<juce::XmlElement> (stateType);
-    copyAttributes (xml, *content, { "displayName" }, maximumNameLength);
+    if (xml.hasAttribute ("displayName"))
+        content->setAttribute ("displayName", keptName (xml.getStringAttribute ("displayName")));
 
     juce::StringArray taken;
     for (const auto* param : xml.getChildWithTagNameIterator (paramType.toString()))
@@ -302,7 +285,9 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::stateContentOf (const v
                                                                        StateRefusal* reason) const
 {
     auto why = StateRefusal::none;
-    const auto xml = parseBinaryBlock (data, sizeInBytes, why);
+    const auto xml = sizeInBytes > 0 ? vorrels::core::parseStateBlock (data, (size_t) sizeInBytes, why) : nullptr;
+    if (sizeInBytes <= 0)
+        why = StateRefusal::notAState;
 
     // Only what a saved state holds is taken: the parameters, one learn map, one identity.
     auto content = xml != nullptr ? presetContentOf (*xml) : nullptr;
@@ -379,8 +364,8 @@ void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     {
         const juce::ScopedLock identityLock (presetLock);
-        presetName = name;
-        presetSource = source;
+        presetName = keptName (name);
+        presetSource = keptSource (source);
     }
     presetDirty.store (dirty);
     activeView.store (view);
@@ -420,8 +405,8 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
 {
     {
         const juce::ScopedLock lock (presetLock);
-        presetName = name.substring (0, maximumNameLength); // no longer than a saved name reads back
-        presetSource = source;
+        presetName = keptName (name);
+        presetSource = keptSource (source);
     }
     presetDirty.store (false);
 }
@@ -429,7 +414,7 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
 void VorrelsAudioProcessor::setPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (presetLock);
-    presetName = name.substring (0, maximumNameLength); // no longer than a saved name reads back
+    presetName = keptName (name);
 }
 
 juce::String VorrelsAudioProcessor::getPresetName() const

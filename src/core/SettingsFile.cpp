@@ -1,7 +1,11 @@
 #include "core/SettingsFile.h"
 
-#include "core/SafeFileWrite.h"
+#include "core/BoundedFileRead.h"
 #include "core/SafeXml.h"
+#include "core/UserFiles.h"
+
+#include <map>
+#include <optional>
 
 namespace vorrels::core
 {
@@ -14,15 +18,52 @@ juce::PropertiesFile::Options withoutOwnSaving (juce::PropertiesFile::Options op
     return options;
 }
 
-/** A file the next start would refuse as too large is never written over a good one. JUCE's writer
-    turns each character outside ASCII into a reference, so the text can outgrow what it was read from. */
-juce::Result writeIfReadable (const juce::File& file, const juce::String& text)
+/** What stands on disk when a save begins. */
+struct OnDisk
 {
-    if (text.getNumBytesAsUTF8() > settingsFileLimits().maxBytes)
-        return juce::Result::fail ("The settings have grown larger than Vorrels can read back, so they are not "
-                                   "written over the file.");
+    /** The settings another copy of the application saved since this one read the file; nothing when
+        there is no usable file. */
+    std::optional<juce::StringPairArray> properties;
+    /** Set when a regular file stands there that the start-up check would refuse: the word its aside
+        name takes ("damaged", or "unreadable" when only its permissions keep it from being read). */
+    juce::String refusedAs;
+};
 
-    return replaceFileSafely (file, text);
+OnDisk readOnDisk (const RealPath& path)
+{
+    OnDisk onDisk;
+    if (! path.isRegularFile())
+        return onDisk;
+
+    juce::MemoryBlock bytes;
+    switch (readRegularFile (path.real, settingsFileLimits().maxBytes, bytes))
+    {
+        case FileReadOutcome::read:
+            break;
+        case FileReadOutcome::notAFile:
+            return onDisk; // replaceFileSafely refuses it with its reason
+        case FileReadOutcome::unreadable:
+            onDisk.refusedAs = "unreadable";
+            return onDisk;
+        case FileReadOutcome::tooLarge:
+            onDisk.refusedAs = "damaged";
+            return onDisk;
+    }
+
+    auto document = readSettingsDocument (bytes.getData(), bytes.getSize());
+    if (document.problem.isNotEmpty())
+        onDisk.refusedAs = "damaged";
+    else
+        onDisk.properties = std::move (document.properties);
+    return onDisk;
+}
+
+std::map<juce::String, juce::String> asMap (const juce::StringPairArray& properties)
+{
+    std::map<juce::String, juce::String> map;
+    for (int i = 0; i < properties.size(); ++i)
+        map[properties.getAllKeys()[i]] = properties.getAllValues()[i];
+    return map;
 }
 } // namespace
 
@@ -45,8 +86,9 @@ SettingsFile::SettingsFile (SettingsFileCheck checked, const Options& fileOption
 {
     {
         const juce::ScopedLock sl (getLock());
-        getAllProperties().addArray (check.properties);
+        getAllProperties() = check.properties; // a copy: adding key by key would cost the square of their number
     }
+    baseline = asMap (check.properties);
     saveTimer.callback = [this] { saveIfNeeded(); };
 }
 
@@ -75,18 +117,10 @@ juce::Result SettingsFile::saveNow()
 
     if (millisecondsBeforeSaving < 0)
         result = juce::Result::fail ("Saving the settings is switched off.");
-    else if (check.outcome == SettingsFileCheck::Outcome::unreadable)
-        result = juce::Result::fail ("The settings file could not be read safely or moved aside, so it is left alone.");
-    else if (check.outcome == SettingsFileCheck::Outcome::folderInPlace)
-        result = juce::Result::fail ("There is a folder where the settings file should be.");
-    else if (check.outcome == SettingsFileCheck::Outcome::restoreFailed)
-        result = juce::Result::fail ("The last good copy of the settings waits to be put back at the next start, "
-                                     "so these settings are not saved over it.");
-    else if (! check.file.getParentDirectory().createDirectory())
-        result = juce::Result::fail ("The folder " + check.file.getParentDirectory().getFullPathName()
-                                     + " could not be created.");
+    else if (! check.allowsSaving())
+        result = juce::Result::fail (check.whySavingIsOff());
     else
-        result = writeIfReadable (check.file, toXmlText());
+        result = writeMerged();
 
     // Where the start-up check switched saving off, the user has been told already.
     if (result.wasOk())
@@ -96,6 +130,84 @@ juce::Result SettingsFile::saveNow()
 
     lastSave = result;
     return result;
+}
+
+juce::Result SettingsFile::writeMerged()
+{
+    // Two copies of the application take turns: each reads the file again under the lock and writes back
+    // only what it changed itself since it last read or wrote it.
+    auto path = resolvePath (check.file);
+    if (path.kind == RealPath::Kind::missing && ! path.real.getParentDirectory().isDirectory())
+    {
+        // A first save makes the folder, as PropertiesFile does; never at the end of a link.
+        if (const auto made = path.real.getParentDirectory().createDirectory(); made.failed())
+            return juce::Result::fail ("The folder " + path.real.getParentDirectory().getFullPathName()
+                                       + " could not be made: " + made.getErrorMessage().toLowerCase() + ".");
+        path = resolvePath (check.file);
+    }
+
+    const ScopedFolderLock folderLock (path);
+    if (folderLock.timedOut())
+        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": another program has kept the folder "
+                                   + path.real.getParentDirectory().getFullPathName() + " locked for "
+                                   + juce::String (ScopedFolderLock::maximumWaitMilliseconds / 1000) + " seconds.");
+
+    // Changed on disk meanwhile into a file a start would refuse (a hand edit with a typo): kept aside as
+    // a start keeps it, never written over.
+    auto onDisk = readOnDisk (path);
+    juce::File keptAs;
+    if (onDisk.refusedAs.isNotEmpty())
+    {
+        if (const auto moved = moveAside (path, onDisk.refusedAs, keptAs); moved.failed())
+            return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the file on disk was changed "
+                                       "into one Vorrels cannot read, and it could not be kept aside (" + moved.getErrorMessage()
+                                       + ").");
+        path = resolvePath (check.file);
+    }
+
+    std::map<juce::String, juce::String> merged;
+    {
+        const juce::ScopedLock sl (getLock());
+        const auto& ours = getAllProperties();
+        const auto& others = onDisk.properties;
+        merged = others.has_value() ? asMap (*others) : asMap (ours);
+
+        if (others.has_value())
+        {
+            std::map<juce::String, bool> present;
+            for (int i = 0; i < ours.size(); ++i)
+            {
+                const auto& key = ours.getAllKeys()[i];
+                const auto& value = ours.getAllValues()[i];
+                present[key] = true;
+                const auto before = baseline.find (key);
+                if (before == baseline.end() || before->second != value)
+                    merged[key] = value;
+            }
+            for (const auto& [key, value] : baseline)
+                if (present.count (key) == 0)
+                    merged.erase (key);
+        }
+    }
+
+    juce::StringPairArray toWrite (false);
+    toWrite.addMap (merged);
+
+    juce::MemoryBlock bytes;
+    if (const auto readable = settingsBytesToWrite (toWrite, bytes); readable.failed())
+        return readable;
+
+    if (const auto written = replaceFileSafely (check.file, bytes.getData(), bytes.getSize()); written.failed())
+        return written;
+
+    // What the file holds now is what this copy goes on from; the wrapper's keys are not told of the change.
+    if (keptAs != juce::File() && onKeptAside != nullptr)
+        onKeptAside (keptAs);
+
+    baseline = std::move (merged);
+    const juce::ScopedLock sl (getLock());
+    getAllProperties() = toWrite;
+    return juce::Result::ok();
 }
 
 juce::String SettingsFile::toXmlText()

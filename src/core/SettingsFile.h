@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <map>
 
 namespace vorrels::core
 {
@@ -50,6 +51,11 @@ public:
         failures), so that the user hears of it once. */
     std::function<void (const juce::Result&)> onSaveFailed;
 
+    /** Called after a save that found the file on disk changed (by hand, say) into one a start would
+        refuse, and kept it aside under this name before writing over its place, so that the user hears of
+        it. */
+    std::function<void (const juce::File&)> onKeptAside;
+
     /** Makes the file this run started with the last good copy (see prepareSettingsFile): call once the
         application has started on it. */
     juce::Result keepAsLastGoodCopy();
@@ -74,7 +80,12 @@ private:
         }
     };
 
+    /** Reads the file again under a lock shared with other copies, applies what this copy changed since
+        its baseline, and writes the result. */
+    juce::Result writeMerged();
+
     SettingsFileCheck check;
+    std::map<juce::String, juce::String> baseline; ///< the properties as last read from or written to the file
     int millisecondsBeforeSaving;
     juce::Result lastSave = juce::Result::ok();
     SaveTimer saveTimer;

@@ -1,28 +1,15 @@
 #pragma once
 
+#include "core/SettingsDocument.h"
+#include "core/UserFiles.h"
+
 #include <juce_core/juce_core.h>
 
 namespace vorrels::core
 {
-/**
-    The settings file is read by the standalone wrapper (and JUCE's XML parser) before any other code of
-    ours runs, and again whenever it parses the stored audio set-up or state: so it is checked first.
-*/
-
-/** Why the settings document cannot be read safely, in words fit for the user ("it is not valid UTF-8
-    text"), or empty when it can. Checks the bytes through the XML reader, the root "PROPERTIES", every
-    stored state block ("filterState": its size prefix and the XML inside it) and every stored audio
-    set-up ("audioSetup", which the wrapper parses again later: it must be XML our reader accepts). */
-juce::String findSettingsProblem (const void* data, size_t numBytes);
-
-/** The same for a file on disk; never reads more than the settings limit allows. A missing file has
+/** The same check on a file on disk; never reads more than the settings limit allows. A missing file has
     no problem. */
 juce::String findSettingsFileProblem (const juce::File&);
-
-/** The settings document exactly as juce::PropertiesFile writes it (saveAsXml: "PROPERTIES" with a
-    "VALUE" per key, "name" and "val", or the value's XML as its child when our reader accepts it),
-    in JUCE's default text format. */
-juce::String settingsDocumentText (const juce::StringPairArray& properties);
 
 /** What the start-up check found and did. */
 struct SettingsFileCheck
@@ -35,25 +22,39 @@ struct SettingsFileCheck
         startedWithDefaults,///< the file was moved aside; there is no usable last good copy
         restoreFailed,      ///< the last good copy could not be put in place: defaults, never saved, so
                             ///< that the next start brings the last good copy back
-        folderInPlace,      ///< a folder stands where the file should be: nothing is saved
-        unreadable          ///< the file failed and could not be moved aside: it must not be opened
+        notAFile,           ///< a folder, a device, a pipe or a socket stands where the file should be:
+                            ///< left as it is, nothing saved; the last good copy is used when there is one
+        unresolvable,       ///< the name's links loop, go on too long or lead into a missing folder:
+                            ///< nothing is written; the last good copy is used when there is one
+        readOnly,           ///< its owner made the file read-only, or it is another user's: it is used
+                            ///< (when it passes) but never replaced, so changes are not kept
+        discarded,          ///< the name leads to /dev/null: defaults, nothing written, nothing said
+        unreadable          ///< the file failed and could not be moved aside: it must not be opened, and
+                            ///< nothing is saved; the last good copy is used when there is one
     };
 
     Outcome outcome = Outcome::good;
     juce::String problem;        ///< why the file was refused
-    juce::File file;             ///< the settings file checked
+    juce::File file;             ///< the settings file checked, as named
+    RealPath path;               ///< where that name really leads
     juce::File movedAside;       ///< where the refused file is kept now
+    juce::String moveFailure;    ///< why it could not be moved aside
     juce::File backup;           ///< the last good copy, where one was used or still waits
     juce::String restoreFailure; ///< why putting the last good copy in place failed
+    juce::String backupProblem;  ///< why the last good copy could not be used, when it was looked for
+    juce::File backupMovedAside; ///< where that unusable copy is kept now
+    juce::File original;         ///< a copy of the file as it was before its canonical form replaced it
 
-    /** The properties the application starts with, read from our reader's tree. */
+    /** The properties the application starts with. */
     juce::StringPairArray properties { false };
-    /** The file's bytes the application starts with (in the canonical form), empty when it starts
-        with defaults: what becomes the last good copy once the start has succeeded. */
+    /** The canonical bytes the application starts with, empty when it starts with defaults: what becomes
+        the last good copy once the start has succeeded. */
     juce::MemoryBlock startedWith;
 
-    /** False where saving would overwrite what the user must keep (see Outcome). */
+    /** False where saving would overwrite what the user must keep, or where nothing may be written. */
     bool allowsSaving() const;
+    /** Why saving is switched off, as a sentence (empty when it is not). */
+    juce::String whySavingIsOff() const;
 
     /** The text to show the user once, empty when there is nothing to say. */
     juce::String userMessage() const;
@@ -62,30 +63,34 @@ struct SettingsFileCheck
 };
 
 /**
-    Runs before anything opens the settings file.
+    Runs before anything opens the settings file: the whole start-up story of the file.
 
-    Deletes the temporary files an interrupted save of ours left beside the file. A file that fails
-    findSettingsFileProblem is moved aside (beside the file a link leads to): damagedNameFor, or
-    "<name>.unreadable-<date>" when it only cannot be read, as with no read permission. A missing or
-    refused file is replaced by the last good copy whenever that passes the check too. A file that
-    passes is rewritten in its canonical form when its bytes differ (the original is kept aside when
-    anything in it is dropped), so that JUCE's parser only reads what JUCE's writer wrote. The last good
-    copy itself is written only once the application has started (keepAsLastGoodCopy). Nothing is
-    ever deleted but our own temporary files.
+    The name and its last good copy ("<name>.backup") are resolved as the kernel resolves them, and every
+    action below happens where they really lead; only regular files are ever touched. Temporary files an
+    interrupted save left there are deleted (never one a live copy is writing). A regular file that passes
+    readSettingsDocument is used; when its bytes differ from the canonical form it is rewritten in that form
+    (a copy of it kept aside first as "<name>.original-<date>" whenever the rewrite drops anything), unless
+    its owner made it read-only. A file that fails is moved aside as "<name>.damaged-<date>" (or
+    ".unreadable-<date>" when only its permissions keep it from being read), and a missing or refused file
+    is replaced by the last good copy when that passes too. An unusable last good copy is moved aside the
+    same way and named in the message. A folder, a device, a pipe or a socket in place of the file, or a name
+    that cannot be resolved, is left as it is and nothing is saved; a link to /dev/null means the user keeps
+    no settings. The last good copy itself is written only once the application has started
+    (keepAsLastGoodCopy).
 */
 SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile);
 
-/** Makes the file the application started with the last good copy, when it differs from the one kept.
-    Call once the start has succeeded; does nothing when the start used defaults. */
+/** Makes the bytes the application started with the last good copy, when they differ from the one kept.
+    Call once the start has succeeded (the window has painted); does nothing when the start used defaults
+    or where nothing may be written. A failure says why, naming the real path. */
 juce::Result keepAsLastGoodCopy (const SettingsFileCheck&);
 
 /** "<name>.backup" beside the file: the last copy the application started with. */
 juce::File backupFileFor (const juce::File& settingsFile);
 
-/** "<name>.damaged-YYYY-MM-DD-HHMMSS" beside the file, with "-2", "-3"… when that name is taken. */
+/** "<name>.damaged-YYYY-MM-DD-HHMMSS" beside the file, with "-2", "-3"... when that name is taken. */
 juce::File damagedNameFor (const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
 
-/** "<name>.original-YYYY-MM-DD-HHMMSS" beside the file, numbered the same way: a readable file kept
-    whole before its canonical form replaced it. */
+/** "<name>.original-YYYY-MM-DD-HHMMSS" beside the file, numbered the same way. */
 juce::File originalNameFor (const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
 } // namespace vorrels::core

@@ -3,7 +3,7 @@
 #include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,17 @@ juce::PropertiesFile::Options savingAtOnce()
 
 juce::String bigText (int bytes) { return juce::String::repeatedString ("0123456789abcdef", bytes / 16); }
 
+/** Set in key order: ours writes the keys in that order, whatever order they were set in. */
 void fillIn (juce::PropertySet& settings)
 {
-    settings.setValue ("displayScale", 1.25);
-    settings.setValue ("fav_murk_line.xml", true);
-    settings.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xC3\xA9t\xC3\xA9/a <b> & \"c\".state"));
-    settings.setValue ("filterState", "12.ABCDEFGHIJKLMNOP");
     juce::XmlElement setup ("DEVICESETUP");
     setup.setAttribute ("deviceType", "ALSA");
     setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", "hw:1,0,0");
     settings.setValue ("audioSetup", &setup);
+    settings.setValue ("displayScale", 1.25);
+    settings.setValue ("fav_murk_line.xml", true);
+    settings.setValue ("filterState", "12.ABCDEFGHIJKLMNOP");
+    settings.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/\xC3\xA9t\xC3\xA9/a <b> & \"c\".state"));
 }
 
 /** Everything in the folder but the settings file (and a filler): a save leaves no temporary file. */
@@ -204,3 +205,29 @@ TEST (SettingsFile, ASaveThatCannotWriteEverythingKeepsTheGoodFile)
     }
 }
 } // namespace
+
+// A sound card or a MIDI port may be named with a control character (any local program can name a port):
+// JUCE's writer makes it a reference no reader takes. Every save still reads back, without that character.
+TEST (SettingsFile, WhatXmlCannotHoldIsLeftOutOfEverySave)
+{
+    ScopedFolder scope;
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("audioOutputDeviceName", juce::String ("Card") + juce::String::charToString (1) + "One");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", juce::String ("port") + juce::String::charToString (0xfffe));
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        settings.setValue ("audioSetup", &setup);
+        settings.setValue ("fav_x", juce::String ("a") + juce::String::charToString (2) + "b");
+        const auto saved = settings.saveNow();
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    }
+
+    SettingsFile reopened (scope.settings(), vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (reopened.startupCheck().outcome, vorrels::core::SettingsFileCheck::Outcome::good)
+        << reopened.startupCheck().problem;
+    const auto stored = reopened.getXmlValue ("audioSetup");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "CardOne");
+    EXPECT_EQ (stored->getChildByName ("MIDIINPUT")->getStringAttribute ("identifier"), "port");
+    EXPECT_EQ (reopened.getValue ("fav_x"), "ab");
+}

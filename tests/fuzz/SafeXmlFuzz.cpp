@@ -15,8 +15,8 @@
 //
 // Besides "no crash, no hang" (AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's -timeout):
 // - a text our reader accepts is well-formed to libxml2, breaks none of our limits (size, depth,
-//   attributes per element) and holds no text beside elements; and both readers give the same tree under
-//   the rules SafeXml.h documents;
+//   attributes per element, distinct names) and holds no text beside elements; and both readers give
+//   the same tree under the rules SafeXml.h documents;
 // - a text our reader refuses while libxml2 takes it is refused for a reason SafeXml.h names, and the
 //   text shows that reason to libxml2 too;
 // - a tree our reader accepts, written by JUCE's writer and parsed by JUCE's own parser on a thread with
@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using vorrels::core::XmlRefusal;
@@ -187,7 +188,6 @@ Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, con
     // reference of at most every character: the squares of the values' lengths bound that copying
     // from above (a refusal below it has no ground; one above it may have).
     constexpr double copyBudget = 64.0 * 1024 * 1024;
-    constexpr size_t maxAttributes = 256;
 
     // libxml2 takes the version "1." with no digit after it, which XML 1.0 does not.
     const auto& v = document.version;
@@ -200,11 +200,13 @@ Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, con
     r.malformed = ! versionOne;
 
     double copying = 0;
+    std::unordered_set<std::string> names;
     for (const auto& e : document.elements)
     {
         r.tooDeep = r.tooDeep || e.depth > limits.maxDepth;
-        r.tooLarge = r.tooLarge || e.attributes.size() > maxAttributes;
+        r.tooLarge = r.tooLarge || e.attributes.size() > (size_t) vorrels::core::maxAttributesPerElement;
         r.malformed = r.malformed || ! isPlainName (e.name);
+        names.insert (e.name);
 
         bool text = false, elements = false;
         for (const auto& c : e.children)
@@ -219,10 +221,12 @@ Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, con
         for (const auto& [name, value] : e.attributes)
         {
             r.malformed = r.malformed || ! isPlainName (name);
+            names.insert (name);
             copying += double (value.size()) * double (value.size());
         }
     }
     r.costlyForJuce = copying > copyBudget;
+    r.tooLarge = r.tooLarge || names.size() > (size_t) limits.maxDistinctNames;
 
     for (const auto& target : document.instructionTargets)
         r.malformed = r.malformed || ! isPlainName (target);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the XML reader's fuzz target over the committed corpus and then a fixed number of new inputs
-# (a count, not a time). New inputs go to a temporary folder: the committed corpus stays as it is.
+# Runs the XML reader's fuzz target over the committed corpus, the table of XML texts from outside
+# (tests/support/hostile_xml.txt) and then a fixed number of new inputs (a count, not a time). New
+# inputs go to a temporary folder: the committed corpus stays as it is.
 # Exit 77 (skipped) when the fuzz build is missing (test.sh builds it).
 set -euo pipefail
 fuzzer="$1"
@@ -13,6 +14,8 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+python3 "$here/../support/hostile_xml.py" corpus "$work"
 
 # Texts built by repetition stay small here: the size limit is the longer runs' business (README).
 VORRELS_FUZZ_BUILT_BYTES=8192 "$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \

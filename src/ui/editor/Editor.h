@@ -4,12 +4,15 @@
 #include "core/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/editor/DisplayScale.h"
-#include "ui/editor/FocusKeeper.h"
+#include "app/FocusKeeper.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
 #include "ui/editor/Notice.h"
 #include "ui/editor/SettingsPanel.h"
 #include "ui/editor/StatusFooter.h"
+
+#include <functional>
+#include <utility>
 #include "ui/theme/LookAndFeel.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/SingleCanvasView.h"
@@ -50,6 +53,10 @@ public:
 
     void setView (int mode);
     void setScale (float scale);
+
+    /** Called once, soon after the editor and everything in it has painted completely for the first
+        time (never from inside the paint). */
+    std::function<void()> onFirstCompletePaint;
 
     int getViewMode() const noexcept { return viewMode; }
     float getDisplayScale() const noexcept { return displayScale; }

@@ -1,0 +1,359 @@
+// The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
+// application class so that the settings file is checked before the wrapper reads it.
+#include "core/UserFiles.h"
+#include "core/SettingsFile.h"
+#include "core/StateFile.h"
+#include "app/Dialogs.h"
+#include "ui/editor/Editor.h"
+#include "app/QuitSignals.h"
+#include "app/WrapperOptionsMenu.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
+#include "ui/theme/LookAndFeel.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <utility>
+
+#if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace vorrels::ui
+{
+namespace
+{
+/** The wrapper's window; its close button quits the way a quit request from the system does, so that a
+    settings file that cannot be saved is told before the window goes. */
+class StandaloneWindow : public juce::StandaloneFilterWindow
+{
+public:
+    template <typename... Args>
+    explicit StandaloneWindow (Args&&... args) : juce::StandaloneFilterWindow (std::forward<Args> (args)...)
+    {
+        // The wrapper's "Options" button takes no keyboard focus: clicked, it would keep it, and when its
+        // menu or dialog closes the window would give the keys back to it instead of to the editor.
+        for (auto* child : getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                button->setMouseClickGrabsKeyboardFocus (false);
+                button->setWantsKeyboardFocus (false);
+            }
+        }
+
+        enableTitleBarButtons();
+    }
+
+    // JUCE disables the title bar's buttons while the window is not its active window, and learns that
+    // it is active again only once the keyboard focus is back in it: under a window manager that is a
+    // moment after a dialog closes or after another application had the focus, and a click on the close
+    // button in that moment was lost. The buttons stay enabled.
+    void activeWindowStatusChanged() override
+    {
+        juce::StandaloneFilterWindow::activeWindowStatusChanged();
+        enableTitleBarButtons();
+    }
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+
+    /** Where this window's dialogs belong: the editor's scaled content (so they take its scale), else
+        the window. */
+    juce::Component& dialogAnchor()
+    {
+        if (auto* ours = dynamic_cast<Editor*> (editor()))
+            return ours->getContent();
+        return *this;
+    }
+
+    /** Calls f once the editor has painted completely for the first time (at once without our editor). */
+    void afterFirstCompletePaint (std::function<void()> f)
+    {
+        if (auto* ours = dynamic_cast<Editor*> (editor()))
+            ours->onFirstCompletePaint = std::move (f);
+        else
+            juce::MessageManager::callAsync (std::move (f));
+    }
+
+    /** The keys the wrapper writes as the window goes, written before the last save instead. */
+    void storeWindowPosition()
+    {
+        if (auto* settings = getPluginHolder()->settings.get())
+        {
+            settings->setValue ("windowX", getX());
+            settings->setValue ("windowY", getY());
+        }
+    }
+
+private:
+    void enableTitleBarButtons()
+    {
+        for (auto* button : { getCloseButton(), getMinimiseButton(), getMaximiseButton() })
+            if (button != nullptr)
+                button->setEnabled (true);
+    }
+
+    juce::AudioProcessorEditor* editor()
+    {
+        auto* processor = getPluginHolder()->processor.get();
+        return processor != nullptr ? processor->getActiveEditor() : nullptr;
+    }
+
+    // The wrapper's "Options" button calls this (a private virtual of the wrapper, overridden): the same
+    // menu, but saving and loading a state go through our checked file code. The wrapper's own entries
+    // read any file whole into memory and let a failed write cut a good file.
+    void buttonClicked (juce::Button*) override
+    {
+        WrapperOptionsMenu::build().showMenuAsync (juce::PopupMenu::Options(),
+                                                   juce::ModalCallbackFunction::forComponent (menuChosen, this));
+    }
+
+    static void menuChosen (int result, StandaloneWindow* window)
+    {
+        if (window == nullptr || result == 0)
+            return;
+
+        switch (result)
+        {
+            case WrapperOptionsMenu::audioSettings:
+                WrapperOptionsMenu::showAudioSettings (*window->getPluginHolder(), window->dialogAnchor());
+                break;
+            case WrapperOptionsMenu::saveState: window->askUserToSaveState(); break;
+            case WrapperOptionsMenu::loadState: window->askUserToLoadState(); break;
+            default:                            window->handleMenuResult (result); break;
+        }
+    }
+
+    void askUserToSaveState()
+    {
+        launchStateChooser (TRANS (WrapperOptionsMenu::saveStateTitle), WrapperOptionsMenu::saveStateFlags,
+                            [] (StandaloneWindow& window, const juce::File& file)
+                            {
+                                const auto saved = core::saveStateFile (file, *window.getAudioProcessor());
+                                if (saved.failed())
+                                    window.tell (TRANS ("State not saved"), saved.getErrorMessage()
+                                                     + "\n\nThe file was left as it was.");
+                            });
+    }
+
+    void askUserToLoadState()
+    {
+        launchStateChooser (TRANS (WrapperOptionsMenu::loadStateTitle), WrapperOptionsMenu::loadStateFlags,
+                            [] (StandaloneWindow& window, const juce::File& file)
+                            {
+                                auto* processor = dynamic_cast<VorrelsAudioProcessor*> (window.getAudioProcessor());
+                                const auto loaded = processor != nullptr
+                                                        ? core::loadStateFile (file, *processor)
+                                                        : juce::Result::fail ("Not loaded: \"" + file.getFileName()
+                                                                              + "\" could not be read.");
+                                if (loaded.failed())
+                                    window.tell (TRANS ("State not loaded"), loaded.getErrorMessage()
+                                                     + "\n\nThe sound was left as it was.");
+                            });
+    }
+
+    /** The wrapper's chooser (its title, last file and flags) as a dialog of this window. */
+    void launchStateChooser (const juce::String& title, int chooserFlags,
+                             std::function<void (StandaloneWindow&, const juce::File&)> chosen)
+    {
+        Dialogs::chooseFile (title, chooserFlags, getPluginHolder()->getLastFile(), juce::String(), dialogAnchor(),
+                             [safeThis = juce::Component::SafePointer<StandaloneWindow> (this), chosen] (const juce::File& file)
+                             {
+                                 if (safeThis == nullptr)
+                                     return;
+
+                                 if (auto* settings = safeThis->getPluginHolder()->settings.get())
+                                     core::rememberStateFile (*settings, file);
+                                 chosen (*safeThis, file);
+                             });
+    }
+
+    void tell (const juce::String& title, const juce::String& text)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK",
+                                                &dialogAnchor());
+    }
+};
+
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // Every window and dialog draws with the theme's faces (and their fallback for other scripts);
+        // the dialogs the look makes belong to our window.
+        lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
+        { Dialogs::belongToWindowOf (window, associatedComponent); };
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        juce::Typeface::clearTypefaceCache();
+
+        // Checks the file (a damaged one is moved aside) before the wrapper reads anything from it.
+        settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
+        settings->onKeptAside = [this] (const juce::File& keptAs)
+        {
+            if (quitting)
+                tellKeptAside (keptAs); // before the quit goes on: it waits for the message to be read
+            else
+                juce::MessageManager::callAsync ([this, keptAs] { tellKeptAside (keptAs); });
+        };
+        settings->onSaveFailed = [this] (const juce::Result& result)
+        {
+            if (! quitting)
+                juce::MessageManager::callAsync ([this, result] { tellSaveFailed (result, false); });
+        };
+
+        mainWindow = createWindow();
+
+       #if JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE
+        juce::Desktop::getInstance().setKioskModeComponent (mainWindow.get(), false);
+       #endif
+
+        mainWindow->setVisible (true);
+
+        // The wrapper has read the settings and the window has drawn them: the file this run started with
+        // is now one the application really started with, and may become the last good copy.
+        mainWindow->afterFirstCompletePaint ([this]
+        {
+            if (const auto kept = settings->keepAsLastGoodCopy(); kept.failed() && ! quitting)
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Last good copy not kept",
+                                                        "Vorrels could not keep the last good copy of its settings. "
+                                                            + kept.getErrorMessage(),
+                                                        "OK", anchor());
+        });
+        core::removeLeftoverTemporaryFiles (userPresetFolder(), "*.xml"); // from saves cut short by a crash
+
+        const auto& check = settings->startupCheck();
+        if (check.userMessage().isNotEmpty())
+        {
+            juce::MessageManager::callAsync ([this, title = check.userMessageTitle(), text = check.userMessage()]
+            {
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK",
+                                                        anchor());
+            });
+        }
+
+        // Ctrl-C, kill and a closed terminal quit as the close button does, saving the sound.
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+    }
+
+    void shutdown() override
+    {
+        quitSignals = nullptr;
+        mainWindow = nullptr;
+        settings->saveIfNeeded();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
+
+        // Save while there is still a window to say that it failed in; the wrapper's own save at
+        // shutdown would fail in silence.
+        quitting = true;
+        if (mainWindow != nullptr && ! toldQuitSaveFailed)
+        {
+            mainWindow->storeWindowPosition();
+            const auto result = settings->saveNow();
+
+            // The message about a file kept aside by this last save quits once it is read.
+            if (toldKeptAside)
+                return;
+
+            // Where the start switched saving off, the user was told then.
+            if (result.failed() && settings->startupCheck().allowsSaving())
+            {
+                toldQuitSaveFailed = true;
+                tellSaveFailed (result, true);
+                return;
+            }
+        }
+
+        quit();
+    }
+
+private:
+    std::unique_ptr<StandaloneWindow> createWindow()
+    {
+       #ifdef JucePlugin_PreferredChannelConfigurations
+        juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
+        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations (
+            channels, juce::numElementsInArray (channels));
+       #else
+        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations;
+       #endif
+
+        return std::make_unique<StandaloneWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.get(), false, juce::String(), nullptr, channelConfigurations);
+    }
+
+    /** At a quit, the message is shown and the application quits once it is read. */
+    void tellKeptAside (const juce::File& keptAs)
+    {
+        auto* whenClosed = quitting ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, "Settings file kept aside",
+            "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels kept it as:\n"
+                + keptAs.getFullPathName() + "\n\nand saved your settings in its place.",
+            "OK", anchor(), whenClosed);
+        toldKeptAside = quitting;
+    }
+
+    void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
+    {
+        const auto path = core::resolvePath (settings->target());
+        const auto where = path.isRegularFile() ? juce::String ("the settings file was left as it was:\n")
+                                                : juce::String ("no settings file was written at:\n");
+        auto text = "Vorrels could not save its settings. " + result.getErrorMessage() + "\n\n";
+        text << (quitAfterwards ? "Changes since the last save are lost; " + where
+                                : where.substring (0, 1).toUpperCase() + where.substring (1))
+             << path.describe();
+
+        auto* whenClosed = quitAfterwards ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved", text,
+                                                "OK", anchor(), whenClosed);
+    }
+
+    /** Our own messages are dialogs of the window at the editor's scale. */
+    juce::Component* anchor() { return mainWindow != nullptr ? &mainWindow->dialogAnchor() : nullptr; }
+
+    LookAndFeel lookAndFeel; // the default look: outlives every window
+    std::unique_ptr<core::SettingsFile> settings;
+    std::unique_ptr<StandaloneWindow> mainWindow;
+    std::unique_ptr<QuitSignals> quitSignals;
+    bool quitting = false;
+    bool toldQuitSaveFailed = false;
+    bool toldKeptAside = false;
+};
+} // namespace
+} // namespace vorrels::ui
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new vorrels::ui::StandaloneApp();
+}
+#endif

@@ -1,0 +1,133 @@
+#include "presets/UserPresetFiles.h"
+
+#include "core/PluginProcessor.h"
+#include "core/UserFiles.h"
+#include "core/SafeXml.h"
+#include "core/XmlText.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace vorrels::ui
+{
+namespace
+{
+// Long enough for any sensible name, short enough that folder + name stays within path limits.
+constexpr int maximumStemLength = 100;
+
+// A Linux file name holds 255 bytes, and the hidden temporary file a save writes beside the target
+// adds 16 to the stem ("." + "_temp" + 6 letters or digits + ".xml"): the stem keeps to the rest (two
+// bytes to spare), so a long name in a multi-byte script still saves.
+constexpr size_t maximumStemBytes = 255 - 18;
+
+/** Letter or digit of any script, whatever the process locale is (JUCE 7's test asks the C library
+    under the current locale, which in the default "C" locale knows only ASCII). */
+bool isLetterOrDigitOfAnyScript (juce::juce_wchar c)
+{
+    if (c < 0x80)
+        return juce::CharacterFunctions::isLetterOrDigit ((char) c);
+
+    static const locale_t unicodeLocale = newlocale (LC_CTYPE_MASK, "C.UTF-8", (locale_t) nullptr);
+    if (unicodeLocale != (locale_t) nullptr)
+        return iswalnum_l ((wint_t) c, unicodeLocale) != 0;
+
+    // Without a Unicode character table, keep what is beyond Latin-1's controls and punctuation.
+    return c >= 0xc0 && c != 0xd7 && c != 0xf7;
+}
+} // namespace
+
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Vorrels")
+        .getChildFile ("User");
+}
+
+juce::String sanitisePresetFileName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return "preset";
+
+    juce::String stem;
+    int length = 0;
+    size_t bytes = 0;
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty() && length < maximumStemLength; ++length)
+    {
+        const auto c = p.getAndAdvance();
+        const bool keep = isLetterOrDigitOfAnyScript (c) || c == ' ' || c == '-' || c == '.'
+                          || c == '_';
+        const auto kept = keep ? c : (juce::juce_wchar) '_';
+
+        // Whole characters only: the stem ends before the first one that would pass the budget.
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (kept);
+        if (bytes > maximumStemBytes)
+            break;
+
+        stem += kept;
+    }
+
+    // A leading dot would hide the file (or name "." and ".."); trailing dots and spaces are dropped
+    // by some file systems, which would make two names share one file.
+    stem = stem.trimEnd().trimCharactersAtEnd (".");
+    while (stem.startsWithChar ('.'))
+        stem = "_" + stem.substring (1);
+
+    return stem.isEmpty() ? juce::String ("preset") : stem;
+}
+
+juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    const auto text = xml.toString (format).replace ("\r\n", "\n").replace ("\n", "\r\n");
+
+    // A link in the preset folder is written through only when it leads to a file in that folder: one
+    // left by an unpacked archive must not make a save overwrite another file of the user's.
+    // A link that leads nowhere is refused below, with what is wrong with it.
+    const auto path = core::resolvePath (target);
+    if (path.viaLink && path.real != juce::File() && ! core::liesInside (path, target.getParentDirectory()))
+        return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": it is a link to "
+                                   + path.real.getFullPathName() + ", outside the preset folder, so it is left as it is.");
+
+    return core::replaceFileSafely (target, text);
+}
+
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem)
+{
+    auto reason = core::XmlRefusal::none;
+    auto xml = core::parseXmlFileSafely (file, core::presetFileLimits(), &reason);
+
+    juce::String words;
+    switch (reason)
+    {
+        case core::XmlRefusal::none:
+            if (! xml->hasTagName ("PARAMS"))
+                words = "is not a preset";
+            break;
+        case core::XmlRefusal::tooLarge:   words = "is too large for a preset"; break;
+        case core::XmlRefusal::unreadable: words = "could not be read"; break;
+        case core::XmlRefusal::badEncoding:
+        case core::XmlRefusal::declaration:
+        case core::XmlRefusal::tooDeep:
+        case core::XmlRefusal::malformed:  words = "is damaged"; break;
+    }
+
+    if (words.isEmpty())
+        return xml;
+
+    if (problem != nullptr)
+        *problem = "Not loaded: \"" + file.getFileName() + "\" " + words + ".";
+    return {};
+}
+
+juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file)
+{
+    // A file name on Linux may hold any character but "/" and the zero byte.
+    const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
+                                                       : file.getFileNameWithoutExtension();
+    return core::storableName (name).substring (0, VorrelsAudioProcessor::maximumNameLength);
+}
+} // namespace vorrels::ui

@@ -1,0 +1,752 @@
+// The settings file's start-up as users' machines really have it: link farms, devices, loops, read-only
+// files, a rewrite that drops something, values that outgrow the limits once rewritten, two copies of the
+// application. Every case ends with the user's settings intact and every file that is not ours untouched.
+#include "core/PluginProcessor.h"
+#include "core/SettingsFile.h"
+#include "core/StateBlock.h"
+#include "support/FailingWrites.h"
+#include "support/ScopedFolder.h"
+#include "support/StateBlocks.h"
+#include "support/XmlTexts.h"
+#include "core/SharedSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <map>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using vorrels::core::SettingsFile;
+using vorrels::core::SettingsFileCheck;
+using Outcome = SettingsFileCheck::Outcome;
+using vorrels::test::settingsWith;
+using vorrels::test::storedStateBlock;
+using vorrels::test::value;
+
+namespace
+{
+std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
+
+void write (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+}
+
+std::string read (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.toString().toStdString();
+}
+
+void link (const std::string& leadsTo, const juce::File& at)
+{
+    ASSERT_EQ (symlink (leadsTo.c_str(), pathOf (at).c_str()), 0) << pathOf (at);
+}
+
+const std::string goodFile = settingsWith (value ("displayScale", "1.25") + value ("fav_a.xml", "1"));
+
+/** Everything below a folder, with what each entry is: a snapshot to compare before and after. */
+std::map<std::string, std::string> snapshot (const juce::File& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true, "*",
+                                                juce::File::FollowSymlinks::no))
+    {
+        struct stat info {};
+        lstat (pathOf (f).c_str(), &info);
+        auto what = std::to_string (info.st_mode);
+        if (S_ISLNK (info.st_mode))
+        {
+            char target[4096];
+            const auto n = readlink (pathOf (f).c_str(), target, sizeof (target));
+            what += " -> " + std::string (target, (size_t) std::max<ssize_t> (0, n));
+        }
+        else if (S_ISREG (info.st_mode))
+            what += " " + read (f);
+        else if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
+            what += " device " + std::to_string (info.st_rdev);
+        entries[f.getRelativePathFrom (folder).toStdString()] = what;
+    }
+    return entries;
+}
+
+struct Home : vorrels::test::ScopedFolder
+{
+    Home() : vorrels::test::ScopedFolder ("settings-home") { config.createDirectory(); }
+    juce::File config = folder.getChildFile ("config");
+    juce::File settings() const { return config.getChildFile ("Vorrels.settings"); }
+    juce::File backup() const { return vorrels::core::backupFileFor (settings()); }
+};
+
+/** One start of the application on the file: opened, the window painted, its last good copy kept, one key
+    changed, quit. */
+SettingsFileCheck startChangeAndQuit (const juce::File& file, const juce::String& key, const juce::String& newValue)
+{
+    SettingsFile settings (file, vorrels::ui::settingsFileOptions());
+    settings.keepAsLastGoodCopy();
+    settings.setValue (key, newValue);
+    settings.saveNow();
+    return settings.startupCheck();
+}
+
+//==============================================================================
+// Dotfiles kept by a link farm: the config folder is a link, the settings file a relative link out of it
+// (or into a folder named "~"). Reads, saves, the sweep and moving aside all act where the kernel leads.
+TEST (SettingsStartup, ALinkFarmIsFollowedAsTheKernelFollowsIt)
+{
+    for (const auto* farm : { "vorrels", "~" })
+    {
+        SCOPED_TRACE (farm);
+        vorrels::test::ScopedFolder scope ("farm");
+        const auto dotfiles = scope.folder.getChildFile ("dotfiles");
+        // Joined as text: JUCE's getChildFile would take "~" for the home folder.
+        const auto real = juce::File (dotfiles.getFullPathName() + "/" + farm + "/Vorrels.settings");
+        ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (dotfiles.getChildFile ("config").createDirectory().wasOk());
+        const auto home = scope.folder.getChildFile ("home");
+        ASSERT_TRUE (home.createDirectory().wasOk());
+        link ("../dotfiles/config", home.getChildFile (".config"));
+        link (std::string ("../") + farm + "/Vorrels.settings", dotfiles.getChildFile ("config/Vorrels.settings"));
+        write (real, goodFile);
+        const auto settings = home.getChildFile (".config/Vorrels.settings");
+
+        // A leftover of an interrupted save beside the real file goes; the link stays a link.
+        write (real.getSiblingFile (".Vorrels_tempAbC123.settings"), "left");
+        const auto check = startChangeAndQuit (settings, "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::good);
+        EXPECT_EQ (check.path.real, real);
+        EXPECT_FALSE (real.getSiblingFile (".Vorrels_tempAbC123.settings").exists());
+        EXPECT_TRUE (dotfiles.getChildFile ("config/Vorrels.settings").isSymbolicLink());
+        EXPECT_NE (read (real).find ("1.5"), std::string::npos);
+
+        // The next start reads what this one wrote.
+        {
+            SettingsFile next (settings, vorrels::ui::settingsFileOptions());
+            EXPECT_EQ (next.startupCheck().outcome, Outcome::good);
+            EXPECT_EQ (next.getValue ("displayScale"), "1.5");
+        }
+
+        // A damaged file is moved aside beside the real file and the last good copy put where the link leads.
+        write (real, "<PROPERTIES>");
+        const auto damaged = vorrels::core::prepareSettingsFile (settings);
+        EXPECT_EQ (damaged.outcome, Outcome::restoredBackup);
+        EXPECT_EQ (damaged.movedAside.getParentDirectory(), real.getParentDirectory());
+        EXPECT_TRUE (dotfiles.getChildFile ("config/Vorrels.settings").isSymbolicLink());
+        EXPECT_TRUE (damaged.userMessage().contains (real.getFullPathName())) << damaged.userMessage();
+        const auto written = real.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*");
+        EXPECT_EQ (written.size(), 2) << "the real file and the one moved aside, nothing else";
+        EXPECT_TRUE (dotfiles.getChildFile ("config/Vorrels.settings.backup").existsAsFile());
+    }
+}
+
+// Nothing but a regular file is ever written, renamed, moved aside or removed, whoever runs: a link to
+// /dev/null starts cleanly and writes nothing; a pipe, a socket, a folder or a device is named once and left.
+TEST (SettingsStartup, OnlyRegularFilesAreTouched)
+{
+    const bool root = geteuid() == 0;
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        Outcome outcome;
+        bool told;
+    } cases[] = {
+        { "link to /dev/null", [] (const juce::File& f) { link ("/dev/null", f); }, Outcome::discarded, false },
+        { "pipe", [] (const juce::File& f) { ASSERT_EQ (mkfifo (pathOf (f).c_str(), 0600), 0); }, Outcome::notAFile, true },
+        { "folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory().wasOk()); }, Outcome::notAFile, true },
+        { "socket", [] (const juce::File& f)
+          {
+              const int s = socket (AF_UNIX, SOCK_STREAM, 0);
+              sockaddr_un address {};
+              address.sun_family = AF_UNIX;
+              std::strncpy (address.sun_path, pathOf (f).c_str(), sizeof (address.sun_path) - 1);
+              ASSERT_EQ (bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+              close (s);
+          }, Outcome::notAFile, true },
+        { "device node (root only)", [] (const juce::File& f)
+          { ASSERT_EQ (mknod (pathOf (f).c_str(), S_IFCHR | 0666, makedev (1, 5)), 0); }, Outcome::notAFile, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (std::string (c.what).find ("root only") != std::string::npos && ! root)
+            continue;
+
+        for (const bool atBackup : { false, true })
+        {
+            SCOPED_TRACE (std::string (c.what) + (atBackup ? " at the last good copy" : " at the settings file"));
+            Home home;
+            if (atBackup)
+                write (home.settings(), goodFile);
+            c.make (atBackup ? home.backup() : home.settings());
+            const auto before = snapshot (home.folder);
+
+            const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+            auto after = snapshot (home.folder);
+
+            if (atBackup)
+            {
+                // The settings file itself is saved as usual; the thing at the backup's place stays.
+                EXPECT_EQ (check.outcome, Outcome::good);
+                EXPECT_EQ (after.erase ("config/Vorrels.settings"), 1u);
+                auto expected = before;
+                expected.erase ("config/Vorrels.settings");
+                EXPECT_EQ (after, expected);
+                continue;
+            }
+
+            EXPECT_EQ (check.outcome, c.outcome);
+            EXPECT_EQ (after, before);
+            EXPECT_EQ (check.userMessage().isNotEmpty(), c.told) << check.userMessage();
+            if (c.told)
+            {
+                EXPECT_TRUE (check.userMessage().contains (home.settings().getFullPathName())) << check.userMessage();
+            }
+        }
+    }
+}
+
+// A loop, a chain longer than the kernel follows, a link into a folder that does not exist: named, and
+// nothing is written anywhere; the real file at the end of a long chain stays as it is.
+TEST (SettingsStartup, LinksTheKernelCannotFollowWriteNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (Home&)> make;
+        const char* said;
+    } cases[] = {
+        { "a loop", [] (Home& h) { link ("Vorrels.settings", h.settings()); }, "loop" },
+        { "a loop of two", [] (Home& h)
+          {
+              link ("other", h.settings());
+              link ("Vorrels.settings", h.config.getChildFile ("other"));
+          }, "loop" },
+        { "a chain of 51 links", [] (Home& h)
+          {
+              write (h.folder.getChildFile ("real.settings"), goodFile);
+              link ("../real.settings", h.config.getChildFile ("l51"));
+              for (int i = 50; i >= 1; --i)
+                  link ("l" + std::to_string (i + 1), h.config.getChildFile ("l" + juce::String (i)));
+              link ("l1", h.settings());
+          }, "more than 40 links" },
+        { "a link into a missing folder", [] (Home& h) { link ("../gone/Vorrels.settings", h.settings()); }, "does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        c.make (home);
+        const auto before = snapshot (home.folder);
+
+        const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::unresolvable);
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_TRUE (check.userMessage().contains (home.settings().getFullPathName())) << check.userMessage();
+        EXPECT_TRUE (check.userMessage().contains (c.said)) << check.userMessage();
+        EXPECT_EQ (snapshot (home.folder), before);
+    }
+}
+
+// A file its owner made read-only is read but never replaced, directly or behind a link; every file that
+// is replaced keeps its mode.
+TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
+{
+    for (const bool viaLink : { false, true })
+    {
+        SCOPED_TRACE (viaLink ? "behind a link" : "directly");
+        Home home;
+        const auto real = viaLink ? home.folder.getChildFile ("real.settings") : home.settings();
+        // Not in the canonical form: a rewrite would show.
+        write (real, "<PROPERTIES><VALUE name='displayScale' val='1.25'/></PROPERTIES>");
+        ASSERT_EQ (chmod (pathOf (real).c_str(), 0444), 0);
+        if (viaLink)
+            link ("../real.settings", home.settings());
+        const auto before = snapshot (home.folder);
+
+        const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::readOnly);
+        EXPECT_EQ (check.properties["displayScale"], "1.25");
+        EXPECT_TRUE (check.userMessage().contains ("will not be kept")) << check.userMessage();
+        EXPECT_TRUE (check.userMessage().contains (real.getFullPathName())) << check.userMessage();
+        auto after = snapshot (home.folder);
+        after.erase ("config/Vorrels.settings.backup"); // the last good copy may be kept
+        EXPECT_EQ (after, before);
+    }
+
+    Home home;
+    write (home.settings(), goodFile);
+    ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0640), 0);
+    startChangeAndQuit (home.settings(), "displayScale", "1.5");
+    struct stat info {};
+    ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    EXPECT_NE (read (home.settings()).find ("1.5"), std::string::npos);
+
+    // A new copy of a file its owner keeps from others is kept from them too, both ways.
+    ASSERT_EQ (stat (pathOf (home.backup()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    ASSERT_TRUE (home.settings().deleteFile());
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::restoredMissing);
+    ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+}
+
+// A link can lead to another user's file, and root can write anywhere: such a file is read, never
+// replaced or moved aside, good or bad.
+TEST (SettingsStartup, AnotherUsersFileIsNeverReplacedOrMovedAside)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file another user's";
+
+    for (const auto* bytes : { goodFile.c_str(), "<PROPERTIES>" })
+    {
+        SCOPED_TRACE (bytes);
+        Home home;
+        const auto theirs = home.folder.getChildFile ("theirs.settings");
+        write (theirs, bytes);
+        ASSERT_EQ (chown (pathOf (theirs).c_str(), 12345, 12345), 0);
+        link ("../theirs.settings", home.settings());
+        const auto before = snapshot (home.folder);
+
+        const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::readOnly);
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_TRUE (check.userMessage().contains ("belongs to another user")) << check.userMessage();
+        auto after = snapshot (home.folder);
+        after.erase ("config/Vorrels.settings.backup"); // the last good copy is ours
+        EXPECT_EQ (after, before);
+        struct stat info {};
+        ASSERT_EQ (stat (pathOf (theirs).c_str(), &info), 0);
+        EXPECT_EQ (info.st_uid, 12345u);
+    }
+}
+
+// The original kept before a rewrite is a copy of the real file's bytes (never a second name for it),
+// beside the real file, whenever the rewrite drops anything.
+TEST (SettingsStartup, WhatARewriteDropsIsKeptAsACopy)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "a key given twice", settingsWith (value ("displayScale", "2") + value ("displayScale", "1.25")) },
+        { "another element", "<PROPERTIES><OTHER/><VALUE name=\"displayScale\" val=\"1.25\"/></PROPERTIES>" },
+        { "a comment", "<PROPERTIES><!-- mine --><VALUE name=\"displayScale\" val=\"1.25\"/></PROPERTIES>" },
+        { "a processing instruction", "<PROPERTIES><?mine x?><VALUE name=\"displayScale\" val=\"1.25\"/></PROPERTIES>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        const auto real = home.folder.getChildFile ("real.settings");
+        write (real, c.bytes);
+        link ("../real.settings", home.settings());
+
+        const auto check = vorrels::core::prepareSettingsFile (home.settings());
+        EXPECT_EQ (check.outcome, Outcome::good);
+        ASSERT_EQ (check.original.getParentDirectory(), real.getParentDirectory());
+        EXPECT_EQ (read (check.original), c.bytes);
+        EXPECT_FALSE (check.original.isSymbolicLink());
+        EXPECT_NE (read (real), c.bytes);
+        struct stat a {}, b {};
+        stat (pathOf (check.original).c_str(), &a);
+        stat (pathOf (real).c_str(), &b);
+        EXPECT_NE (a.st_ino, b.st_ino) << "a copy, not a second name";
+        EXPECT_TRUE (home.settings().isSymbolicLink());
+    }
+}
+
+std::string nestedText (int depth)
+{
+    std::string open, close;
+    for (int i = 0; i < depth; ++i)
+    {
+        open += "&lt;a&gt;";
+        close = "&lt;/a&gt;" + close;
+    }
+    return open + close;
+}
+
+// Whatever a start accepts and writes, the next start accepts unchanged: a value that would outgrow the
+// limits once rewritten is refused at the first start and set aside, the last good copy untouched.
+TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        { "XML value kept as text, 13 deep", settingsWith (value ("x", nestedText (13))), true },
+        { "XML value kept as text, 15 deep", settingsWith (value ("x", nestedText (15))), false },
+        { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + vorrels::test::nested (14) + "</VALUE></PROPERTIES>", true },
+        { "state block with a zero byte inside", settingsWith (value ("filterState", storedStateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
+        { "a real settings file", goodFile, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        write (home.backup(), goodFile);
+        write (home.settings(), c.bytes);
+
+        const auto first = vorrels::core::prepareSettingsFile (home.settings());
+        EXPECT_EQ (first.outcome, c.accepted ? Outcome::good : Outcome::restoredBackup) << first.problem;
+        EXPECT_EQ (read (home.backup()), goodFile);
+        const auto written = read (home.settings());
+
+        const auto second = vorrels::core::prepareSettingsFile (home.settings());
+        EXPECT_EQ (second.outcome, Outcome::good) << second.problem;
+        EXPECT_EQ (read (home.settings()), written);
+        EXPECT_EQ (second.properties, first.properties);
+    }
+}
+
+// The processor and the start-up check read a state block with the same function: they never disagree.
+TEST (SettingsStartup, TheCheckAndTheProcessorReadAStateBlockAlike)
+{
+    VorrelsAudioProcessor processor;
+    juce::MemoryBlock real;
+    processor.getStateInformation (real);
+    const auto text = std::string (static_cast<const char*> (real.getData()) + 8, real.getSize() - 9);
+
+    const struct
+    {
+        const char* what;
+        std::string block;
+    } cases[] = {
+        { "the real block", std::string (static_cast<const char*> (real.getData()), real.getSize()) },
+        { "a zero byte inside the text", [&]
+          {
+              auto b = std::string (static_cast<const char*> (real.getData()), real.getSize());
+              b[8 + text.size() / 2] = 0;
+              return b;
+          }() },
+        { "the length word short by half", [&]
+          {
+              auto b = std::string (static_cast<const char*> (real.getData()), real.getSize());
+              const auto half = (juce::uint32) text.size() / 2;
+              std::memcpy (b.data() + 4, &half, 4);
+              return b;
+          }() },
+        { "the length word past the end", [&]
+          {
+              auto b = std::string (static_cast<const char*> (real.getData()), real.getSize());
+              const juce::uint32 huge = 0x7fffffff;
+              std::memcpy (b.data() + 4, &huge, 4);
+              return b;
+          }() },
+        { "trailing zero bytes", std::string (static_cast<const char*> (real.getData()), real.getSize()) + std::string (5, '\0') },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto encoded = juce::MemoryBlock (c.block.data(), c.block.size()).toBase64Encoding().toStdString();
+        const auto problem = vorrels::core::findSettingsProblem (settingsWith (value ("filterState", encoded)).data(),
+                                                                settingsWith (value ("filterState", encoded)).size());
+        const auto refusal = processor.checkStateInformation (c.block.data(), (int) c.block.size());
+        const bool processorTakesIt = refusal == VorrelsAudioProcessor::StateRefusal::none
+                                      || refusal == VorrelsAudioProcessor::StateRefusal::notAState;
+        EXPECT_EQ (problem.isEmpty(), processorTakesIt) << problem;
+    }
+}
+
+// Real files hold a few dozen keys: a file of 180,000 is refused, and quickly (one pass, no look-up per key).
+TEST (SettingsStartup, AFileOfFarTooManyKeysIsRefused)
+{
+    std::string values;
+    for (int i = 0; i < 180000; ++i)
+        values += "<VALUE name=\"" + std::to_string (i) + "\"/>";
+
+    Home home;
+    write (home.settings(), settingsWith (values));
+    const auto check = vorrels::core::prepareSettingsFile (home.settings());
+    EXPECT_EQ (check.outcome, Outcome::startedWithDefaults);
+    EXPECT_TRUE (check.problem.contains ("far more settings")) << check.problem;
+
+    std::string allowed;
+    for (int i = 0; i < vorrels::core::maximumSettingsKeys; ++i)
+        allowed += "<VALUE name=\"k" + std::to_string (i) + "\" val=\"1\"/>";
+    write (home.settings(), settingsWith (allowed));
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::good);
+}
+
+//==============================================================================
+// The last good copy: every file that cannot be used is replaced by it and the user told; an unusable copy
+// is never set aside in silence; a message that sets aside both names both.
+TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
+{
+    {
+        SCOPED_TRACE ("no file, a damaged copy");
+        Home home;
+        write (home.backup(), "<PROPERTIES>");
+        const auto check = vorrels::core::prepareSettingsFile (home.settings());
+        EXPECT_EQ (check.outcome, Outcome::good);
+        EXPECT_TRUE (check.backupMovedAside.existsAsFile());
+        EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
+        SCOPED_TRACE ("no file, an unreadable copy");
+        Home home;
+        write (home.backup(), goodFile);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        const auto check = [&]
+        {
+            const vorrels::test::ScopedFilePermissionsApply permissions;
+            return vorrels::core::prepareSettingsFile (home.settings());
+        }();
+        EXPECT_TRUE (check.backupMovedAside.getFileName().contains (".unreadable-")) << check.backupMovedAside.getFullPathName();
+        EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
+        SCOPED_TRACE ("no file, a pipe for the copy");
+        Home home;
+        ASSERT_EQ (mkfifo (pathOf (home.backup()).c_str(), 0600), 0);
+        const auto check = vorrels::core::prepareSettingsFile (home.settings());
+        EXPECT_TRUE (check.userMessage().contains (home.backup().getFullPathName())) << check.userMessage();
+        struct stat info {};
+        ASSERT_EQ (lstat (pathOf (home.backup()).c_str(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    }
+    {
+        SCOPED_TRACE ("a damaged file and a damaged copy");
+        Home home;
+        write (home.settings(), "<PROPERTIES>");
+        write (home.backup(), "<PROPERTIES><");
+        const auto check = vorrels::core::prepareSettingsFile (home.settings());
+        EXPECT_EQ (check.outcome, Outcome::startedWithDefaults);
+        EXPECT_TRUE (check.userMessage().contains (check.movedAside.getFullPathName())) << check.userMessage();
+        EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
+        SCOPED_TRACE ("an unreadable file and a good copy");
+        Home home;
+        write (home.settings(), goodFile);
+        write (home.backup(), settingsWith (value ("displayScale", "1.5")));
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0), 0);
+        const auto check = [&]
+        {
+            const vorrels::test::ScopedFilePermissionsApply permissions;
+            return vorrels::core::prepareSettingsFile (home.settings());
+        }();
+        EXPECT_EQ (check.outcome, Outcome::restoredBackup);
+        EXPECT_EQ (check.properties["displayScale"], "1.5");
+        EXPECT_TRUE (check.userMessage().isNotEmpty());
+    }
+    {
+        SCOPED_TRACE ("a folder at the copy's place");
+        Home home;
+        write (home.settings(), goodFile);
+        ASSERT_TRUE (home.backup().createDirectory().wasOk());
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        const auto kept = settings.keepAsLastGoodCopy();
+        EXPECT_TRUE (kept.failed());
+        EXPECT_TRUE (kept.getErrorMessage().contains (home.backup().getFullPathName())) << kept.getErrorMessage();
+        EXPECT_TRUE (home.backup().isDirectory());
+    }
+}
+
+// Messages name the real place behind a link and the real cause, with the system's words as a clause.
+TEST (SettingsStartup, MessagesNameTheRealPlaceAndCause)
+{
+    Home home;
+    const auto hidden = home.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (hidden.createDirectory().wasOk());
+    link ("../elsewhere/Vorrels.settings", home.settings());
+    write (hidden.getChildFile ("Vorrels.settings"), "<PROPERTIES>");
+    const auto check = vorrels::core::prepareSettingsFile (home.settings());
+    EXPECT_TRUE (check.userMessage().contains (hidden.getChildFile ("Vorrels.settings").getFullPathName())) << check.userMessage();
+
+    // A preset folder that is a file: the message names it.
+    const auto blocked = home.folder.getChildFile ("Vorrels");
+    write (blocked, "x");
+    const auto saved = vorrels::core::replaceFileSafely (blocked.getChildFile ("User/a.xml"), juce::String ("x"));
+    EXPECT_TRUE (saved.getErrorMessage().contains (blocked.getFullPathName())) << saved.getErrorMessage();
+
+    // No capital letter in the middle of a sentence.
+    EXPECT_EQ (vorrels::core::describeError (EIO), "input/output error");
+}
+
+//==============================================================================
+// Two copies of the application on one account: each keeps what the other changed.
+TEST (SettingsStartup, ACopyThatQuitsLaterKeepsTheOthersChanges)
+{
+    Home home;
+    write (home.settings(), goodFile);
+    SettingsFile a (home.settings(), vorrels::ui::settingsFileOptions());
+    SettingsFile b (home.settings(), vorrels::ui::settingsFileOptions());
+
+    a.setValue ("displayScale", "1.5");
+    ASSERT_TRUE (a.saveNow().wasOk());
+    b.setValue ("fav_b.xml", "1");
+    b.removeValue ("fav_a.xml");
+    ASSERT_TRUE (b.saveNow().wasOk());
+
+    SettingsFile after (home.settings(), vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (after.getValue ("displayScale"), "1.5");
+    EXPECT_EQ (after.getValue ("fav_b.xml"), "1");
+    EXPECT_FALSE (after.containsKey ("fav_a.xml"));
+}
+
+// A save waits for another copy's save, but a lock another program never lets go of fails the save
+// with its reason instead of freezing the window.
+TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
+{
+    Home home;
+    write (home.settings(), goodFile);
+    SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+    const auto before = read (home.settings());
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+
+    settings.setValue ("displayScale", "1.5");
+    auto saving = std::async (std::launch::async, [&settings] { return settings.saveNow(); });
+    const bool finished = saving.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    close (held); // lets a hanging save go on, so that the test ends either way
+    ASSERT_TRUE (finished) << "the save waited for the lock without end";
+
+    const auto saved = saving.get();
+    EXPECT_TRUE (saved.failed());
+    EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
+    EXPECT_EQ (read (home.settings()), before);
+}
+
+// A start waits for another copy that is changing the file: it reads what that copy leaves, and never
+// sets aside a file the other has just put right.
+TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
+{
+    Home home;
+    write (home.settings(), "<PROPERTIES><VALUE");
+    write (home.backup(), goodFile);
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+    auto starting = std::async (std::launch::async, [&home] { return vorrels::core::prepareSettingsFile (home.settings()); });
+
+    // Meanwhile the other copy, holding the lock, has put the last good copy in place.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    write (home.settings(), goodFile);
+    close (held);
+
+    const auto check = starting.get();
+    EXPECT_EQ (check.outcome, Outcome::good) << check.userMessage();
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+    EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "*.damaged-*"), 0);
+}
+
+// The file changed on disk during a session into one a start would refuse (a hand edit with a typo, junk
+// appended past the size limit): a save keeps it aside, as a start does, before it writes.
+TEST (SettingsStartup, ASaveKeepsAsideAFileChangedIntoOneAStartRefuses)
+{
+    const std::string handEdited = settingsWith (value ("displayScale", "1.25") + "  <VALUE name=\"mine\" val=\"kept\">\n");
+    const std::string appended = goodFile + std::string (5 * 1024 * 1024, ' ');
+    for (const auto& onDisk : { handEdited, appended })
+    {
+        SCOPED_TRACE (onDisk.size());
+        Home home;
+        write (home.settings(), goodFile);
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        juce::Array<juce::File> told;
+        settings.onKeptAside = [&] (const juce::File& keptAs) { told.add (keptAs); };
+
+        write (home.settings(), onDisk);
+        settings.setValue ("displayScale", "1.5");
+        ASSERT_TRUE (settings.saveNow().wasOk());
+
+        const auto kept = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.damaged-*");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (read (kept[0]) == onDisk);
+        EXPECT_EQ (told, kept) << "the user is told where it is kept";
+        EXPECT_EQ (SettingsFile (home.settings(), vorrels::ui::settingsFileOptions()).getValue ("displayScale"), "1.5");
+    }
+}
+
+// The sweep of leftovers never removes a temporary file a live save holds locked.
+TEST (SettingsStartup, TheSweepLeavesALiveSavesTemporaryFile)
+{
+    Home home;
+    const auto live = home.config.getChildFile (".Vorrels_tempLiVe12.settings");
+    const auto dead = home.config.getChildFile (".Vorrels_tempDeAd12.settings");
+    write (live, "writing");
+    write (dead, "left");
+    const int held = open (pathOf (live).c_str(), O_RDONLY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (home.config, "Vorrels.settings"), 1);
+    EXPECT_TRUE (live.existsAsFile());
+    EXPECT_FALSE (dead.exists());
+    close (held);
+}
+
+// Two processes saving the same file in a loop: no save fails because of the other, no change is lost.
+constexpr int savesPerCopy = 200;
+
+TEST (SettingsStartup, TwoCopiesSavingInALoopLoseNothing)
+{
+    if (const char* child = std::getenv ("VORRELS_SAVING_COPY"))
+    {
+        // One copy: each save sets its own next key, as a user's changes do.
+        SettingsFile settings (juce::File (std::getenv ("VORRELS_SAVING_FILE")), vorrels::ui::settingsFileOptions());
+        for (int i = 0; i < savesPerCopy; ++i)
+        {
+            settings.setValue (juce::String (child) + "_" + juce::String (i), i);
+            const auto saved = settings.saveNow();
+            ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        }
+        return;
+    }
+
+    Home home;
+    write (home.settings(), goodFile);
+    char self[4096] {};
+    ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+
+    std::vector<pid_t> copies;
+    for (const auto* name : { "a", "b" })
+    {
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            setenv ("VORRELS_SAVING_COPY", name, 1);
+            setenv ("VORRELS_SAVING_FILE", pathOf (home.settings()).c_str(), 1);
+            execl (self, self, "--gtest_filter=SettingsStartup.TwoCopiesSavingInALoopLoseNothing", (char*) nullptr);
+            _exit (127);
+        }
+        copies.push_back (pid);
+    }
+
+    for (const auto pid : copies)
+    {
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a copy failed a save";
+    }
+
+    SettingsFile after (home.settings(), vorrels::ui::settingsFileOptions());
+    for (const auto* name : { "a", "b" })
+        for (int i = 0; i < savesPerCopy; ++i)
+            EXPECT_TRUE (after.containsKey (juce::String (name) + "_" + juce::String (i))) << name << i;
+    EXPECT_EQ (after.getValue ("displayScale"), "1.25");
+}
+} // namespace

@@ -1,0 +1,252 @@
+#include "core/UserFiles.h"
+#include "support/FailingWrites.h"
+#include "support/ScopedFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace
+{
+juce::String bigText (int bytes)
+{
+    return juce::String::repeatedString ("0123456789abcdef", bytes / 16);
+}
+
+/** Everything in the folder but the target: a failed or finished save leaves no temporary file. */
+juce::StringArray strayFiles (const juce::File& target)
+{
+    juce::StringArray names;
+    for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (f != target)
+            names.add (f.getFileName());
+    return names;
+}
+
+TEST (SafeFileWrite, ReplacesTheTargetWithExactlyTheBytesGiven)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("preset.xml");
+
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (target, juce::String ("first")).wasOk());
+    const auto text = bigText (100000) + juce::String::fromUTF8 ("\xE2\x80\xA2");
+    const auto result = vorrels::core::replaceFileSafely (target, text);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_EQ (target.loadFileAsString(), text);
+    EXPECT_EQ (target.getSize(), (juce::int64) text.getNumBytesAsUTF8());
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+}
+
+TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const struct { const char* what; juce::File target; juce::String message; } cases[] = {
+        { "missing folder", scope.folder.getChildFile ("none/preset.xml"),
+          "Could not save \"preset.xml\": the folder " + scope.folder.getChildFile ("none").getFullPathName() + " does not exist." },
+        { "a folder", scope.folder, "Could not save" },
+        { "a file in place of its folder", scope.folder.getChildFile ("file/preset.xml"),
+          "Could not save \"preset.xml\": there is a file where its folder should be (" },
+        { "no name", juce::File(), "Could not save" },
+    };
+
+    ASSERT_TRUE (scope.folder.getChildFile ("file").replaceWithText ("x"));
+    for (const auto& c : cases)
+    {
+        const auto result = vorrels::core::replaceFileSafely (c.target, juce::String ("text"));
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().startsWith (c.message)) << c.what << ": " << result.getErrorMessage();
+    }
+    EXPECT_TRUE (scope.folder.isDirectory());
+}
+
+// A write that the system cuts off part-way (a file size limit, as a full disk would): the old file
+// stays whole and the failure is reported.
+TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("preset.xml");
+    const auto good = bigText (3000);
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (target, good).wasOk());
+
+    const auto result = [&]
+    {
+        const vorrels::test::ScopedFileSizeLimit limit (4096);
+        EXPECT_TRUE (limit.isActive());
+        return vorrels::core::replaceFileSafely (target, bigText (65536));
+    }();
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
+    EXPECT_EQ (target.loadFileAsString(), good);
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+}
+
+// A real nearly full file system, where this machine lets the test mount one.
+TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    vorrels::test::ScopedTmpfs tmpfs (scope.folder);
+    if (! tmpfs.isMounted())
+        GTEST_SKIP() << "no tmpfs mount here";
+
+    const auto target = scope.folder.getChildFile ("preset.xml");
+    const auto good = bigText (8192);
+    const auto saved = vorrels::core::replaceFileSafely (target, good);
+
+    vorrels::test::fillVolume (scope.folder, 12 * 1024); // all but a few KiB
+
+    const auto result = vorrels::core::replaceFileSafely (target, bigText (32768));
+    const auto kept = target.loadFileAsString();
+    auto stray = strayFiles (target);
+    stray.removeString ("filler");
+
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
+    EXPECT_EQ (kept, good);
+    EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString (", ");
+}
+// Dotfiles kept in another folder: the file the links lead to is replaced, the links stay links, and
+// the temporary file is made beside the real file (the same file system, so the rename is atomic).
+TEST (SafeFileWrite, WritesThroughSymbolicLinks)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto dotfiles = scope.folder.getChildFile ("dotfiles");
+    const auto config = scope.folder.getChildFile ("config");
+    ASSERT_TRUE (dotfiles.createDirectory().wasOk() && config.createDirectory().wasOk());
+    const auto real = dotfiles.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+
+    const struct { const char* what; juce::String linkText; juce::File link; } cases[] = {
+        { "absolute", real.getFullPathName(), config.getChildFile ("absolute.settings") },
+        { "relative", "../dotfiles/Vorrels.settings", config.getChildFile ("relative.settings") },
+        { "to a link", config.getChildFile ("absolute.settings").getFullPathName(), config.getChildFile ("chain.settings") },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (symlink (c.linkText.toRawUTF8(), c.link.getFullPathName().toRawUTF8()), 0) << c.what;
+        const auto text = juce::String ("through ") + c.what;
+        const auto result = vorrels::core::replaceFileSafely (c.link, text);
+        ASSERT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
+        EXPECT_TRUE (c.link.isSymbolicLink()) << c.what;
+        EXPECT_EQ (real.loadFileAsString(), text) << c.what;
+        EXPECT_EQ (strayFiles (real).size(), 0) << c.what << ": " << strayFiles (real).joinIntoString (", ");
+    }
+
+    // A link to a file not made yet makes it there.
+    const auto dangling = config.getChildFile ("new.settings");
+    ASSERT_EQ (symlink ("../dotfiles/new.settings", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (dangling, juce::String ("new")).wasOk());
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_EQ (dotfiles.getChildFile ("new.settings").loadFileAsString(), "new");
+}
+
+TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
+{
+    const struct { const char* name; const char* target; bool ours; } names[] = {
+        { ".Vorrels_tempa1B2c3.settings", "Vorrels.settings", true },
+        { ".Vorrels.settings_tempZZ99zz.backup", "Vorrels.settings.backup", true },
+        { ".Bass one_temp000000.xml", "*.xml", true },
+        { ".Vorrels_tempa1B2c3.settings", "Other.settings", false },
+        { "Vorrels_tempa1B2c3.settings", "Vorrels.settings", false }, // not hidden
+        { ".Vorrels_tempa1B2c.settings", "Vorrels.settings", false }, // five characters
+        { ".Vorrels_tempa1B2c3d.settings", "Vorrels.settings", false },
+        { ".Vorrels_tempa1-2c3.settings", "Vorrels.settings", false },
+        { ".Vorrels_tempa1B2c3.settings.bak", "Vorrels.settings", false },
+        { ".Bass_tempa1B2c3.txt", "*.xml", false },
+        { "._tempa1B2c3.xml", "*.xml", false },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ (vorrels::core::isTemporaryFileName (n.name, n.target), n.ours) << n.name << " for " << n.target;
+
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (target, juce::String ("kept")).wasOk());
+    for (const auto* name : { ".Vorrels_tempa1B2c3.settings", ".Vorrels_tempQQQQQQ.settings", ".Other_tempa1B2c3.settings",
+                              ".Vorrels_temp12.settings" })
+        ASSERT_TRUE (scope.folder.getChildFile (name).replaceWithText ("left"));
+    ASSERT_TRUE (scope.folder.getChildFile (".Vorrels_tempfolder.settings").createDirectory().wasOk());
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(),
+                        scope.folder.getChildFile (".Vorrels_templinks.settings").getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 2);
+    auto left = strayFiles (target);
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString (" "), ".Other_tempa1B2c3.settings .Vorrels_temp12.settings .Vorrels_tempfolder.settings "
+                                          ".Vorrels_templinks.settings");
+    EXPECT_EQ (target.loadFileAsString(), "kept");
+}
+
+/** From here on, every flock() of this process fails with ENOLCK, as on a file system that has no locks
+    (some network and FUSE mounts). Kept across exec; false where the kernel refuses the filter. */
+bool makeLocksUnavailable()
+{
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (juce::uint32) offsetof (seccomp_data, nr)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (juce::uint32) SYS_flock, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+    return prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a file system without locks a save still saves, and leaves no temporary file; the sweep, which
+// cannot ask whether a live save holds a leftover, removes only one no save could still be writing.
+TEST (SafeFileWrite, AFileSystemWithoutLocksStillSaves)
+{
+    if (std::getenv ("VORRELS_WITHOUT_LOCKS") == nullptr)
+    {
+        char self[4096] {};
+        ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            if (! makeLocksUnavailable())
+                _exit (77);
+            setenv ("VORRELS_WITHOUT_LOCKS", "1", 1);
+            execl (self, self, "--gtest_filter=SafeFileWrite.AFileSystemWithoutLocksStillSaves", (char*) nullptr);
+            _exit (127);
+        }
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        if (WIFEXITED (status) && WEXITSTATUS (status) == 77)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy without locks failed";
+        return;
+    }
+
+    vorrels::test::ScopedFolder scope ("nolocks");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    const auto saved = vorrels::core::replaceFileSafely (target, juce::String ("saved"));
+    EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (target.loadFileAsString(), "saved");
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (" ");
+
+    const auto fresh = scope.folder.getChildFile (".Vorrels_tempFrEsH1.settings");
+    const auto old = scope.folder.getChildFile (".Vorrels_tempOlD123.settings");
+    ASSERT_TRUE (fresh.replaceWithText ("maybe being written"));
+    ASSERT_TRUE (old.replaceWithText ("left by a crash"));
+    const utimbuf anHourAgo { time (nullptr) - 3600, time (nullptr) - 3600 };
+    ASSERT_EQ (utime (old.getFullPathName().toRawUTF8(), &anHourAgo), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
+    EXPECT_TRUE (fresh.existsAsFile());
+    EXPECT_FALSE (old.exists());
+}
+} // namespace
