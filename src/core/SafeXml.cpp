@@ -145,6 +145,7 @@ public:
         XML_SetStartDoctypeDeclHandler (parser, startDoctype);
         XML_SetEntityDeclHandler (parser, entityDeclaration);
         XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetXmlDeclHandler (parser, xmlDeclaration);
         XML_SetCommentHandler (parser, droppedMarkup);
         XML_SetProcessingInstructionHandler (parser, droppedInstruction);
     }
@@ -345,14 +346,27 @@ private:
         static_cast<TreeBuilder*> (self)->dropped = true;
     }
 
-    static void XMLCALL droppedInstruction (void* self, const XML_Char*, const XML_Char*)
+    // An instruction is dropped, but its target is a name like any other.
+    static void XMLCALL droppedInstruction (void* self, const XML_Char* target, const XML_Char*)
     {
-        static_cast<TreeBuilder*> (self)->dropped = true;
+        auto* builder = static_cast<TreeBuilder*> (self);
+        builder->dropped = true;
+        if (! isPlainName (target))
+            builder->refuse (XmlRefusal::malformed);
     }
 
     static void XMLCALL startDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
         static_cast<TreeBuilder*> (self)->refuse (XmlRefusal::declaration);
+    }
+
+    // Expat takes any version number at all; XML 1.0 allows "1." and digits only.
+    static void XMLCALL xmlDeclaration (void* self, const XML_Char* version, const XML_Char*, int)
+    {
+        const bool one = version != nullptr && version[0] == '1' && version[1] == '.' && version[2] != 0
+                         && std::strspn (version + 2, "0123456789") == std::strlen (version + 2);
+        if (! one)
+            static_cast<TreeBuilder*> (self)->refuse (XmlRefusal::malformed);
     }
 
     static void XMLCALL entityDeclaration (void* self, const XML_Char*, int, const XML_Char*, int,

@@ -65,7 +65,8 @@ XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& lim
 /** The tree of a UTF-8 text (a leading byte-order mark is allowed; a declared encoding is ignored), or
     null with the reason. Adjacent text, also across comments, CDATA and processing instructions, is one
     text element; text of white space only is dropped (as JUCE's parser does), a carriage return in text
-    becomes a line feed; comments and processing instructions are dropped. */
+    (alone or before a line feed) becomes one line feed; comments and processing instructions are
+    dropped. Attributes keep their document order. */
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* data, size_t numBytes, const XmlLimits& limits,
                                                   XmlRefusal* reason = nullptr);
 

@@ -17,5 +17,6 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$here/../support/hostile_xml.py" corpus "$work"
 
-"$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
+# Texts built by repetition stay small here: the size limit is the longer runs' business (README).
+VORRELS_FUZZ_BUILT_BYTES=8192 "$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
     -artifact_prefix="$work/" -print_final_stats=1 "$work" "$here/corpus"

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 using namespace vorrels::ui::theme;
 using vorrels::test::ScopedFolder;
 
@@ -86,7 +89,6 @@ TEST (FontFileTypeface, WhatIsNoFontGivesNoFace)
 {
     ScopedFolder temp;
     const char text[] = "not a font at all";
-    const auto half = (size_t) BinaryData::UiBook_otfSize / 2;
 
     EXPECT_EQ (FontFileTypeface::open (writeFile (temp.folder, "text.ttf", text, sizeof (text)), 0), nullptr);
     EXPECT_EQ (FontFileTypeface::open (writeFile (temp.folder, "empty.otf", text, 0), 0), nullptr);
@@ -97,10 +99,36 @@ TEST (FontFileTypeface, WhatIsNoFontGivesNoFace)
     const auto whole = writeFile (temp.folder, "face.otf", BinaryData::UiBook_otf, (size_t) BinaryData::UiBook_otfSize);
     EXPECT_EQ (FontFileTypeface::open (whole, 3), nullptr);
 
-    // Cut in half: it may open (FreeType reads tables lazily), but drawing from it must not crash.
-    if (auto cut = FontFileTypeface::open (writeFile (temp.folder, "cut.otf", BinaryData::UiBook_otf, half), 0))
-        for (const juce::juce_wchar c : { (juce::juce_wchar) 'A', (juce::juce_wchar) 'z', (juce::juce_wchar) 0x0416 })
-            drawnBy (*cut, c);
+    // Damaged: cut short, or overwritten from some point on. FreeType refuses most such files at once,
+    // but opens one whose first tables are whole and reads the rest only to draw: drawing from it must
+    // not crash, and gives finite shapes and advances.
+    const auto size = (size_t) BinaryData::UiBook_otfSize;
+    int opened = 0;
+    for (size_t eighth = 1; eighth < 8; ++eighth)
+        for (const bool overwritten : { false, true })
+        {
+            const auto from = size * eighth / 8;
+            std::string bytes (static_cast<const char*> (BinaryData::UiBook_otf), overwritten ? size : from);
+            for (auto i = from; i < bytes.size(); ++i)
+                bytes[i] = (char) (i * 7);
+
+            const auto name = juce::String (overwritten ? "overwritten-" : "cut-") + juce::String ((int) from) + ".otf";
+            auto damaged = FontFileTypeface::open (writeFile (temp.folder, name, bytes.data(), bytes.size()), 0);
+            if (damaged == nullptr)
+                continue;
+
+            ++opened;
+            for (const juce::juce_wchar c : { (juce::juce_wchar) 'A', (juce::juce_wchar) 'z', (juce::juce_wchar) 0x0416 })
+            {
+                const auto drawn = drawnBy (*damaged, c);
+                const auto bounds = drawn.outline.getBounds();
+                EXPECT_TRUE (std::isfinite (drawn.advance)) << name << " " << (int) c;
+                EXPECT_TRUE (bounds.isFinite()) << name << " " << (int) c;
+            }
+        }
+
+    // Else nothing above was drawn at all.
+    EXPECT_GT (opened, 0);
 }
 
 TEST (SystemFontFallback, FindsAFaceThatHasTheCharacterInEachScript)
