@@ -14,5 +14,16 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# Whole starts of the settings file: several starts on disk per input, so fewer inputs; its own seeds
+# (their first byte means something else to it) before the reader's texts, and words of its own added
+# to the dictionary. New inputs go to a folder inside the temporary one, beside that dictionary.
+if [ "$(basename "$fuzzer")" = SettingsStartFuzz ]; then
+    mkdir "$work/new"
+    cat "$here/xml.dict" "$here/settings.dict" > "$work/dict"
+    "$fuzzer" -runs=1500 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -dict="$work/dict" \
+        -artifact_prefix="$work/" -print_final_stats=1 "$work/new" "$here/start-corpus" "$here/corpus"
+    exit 0
+fi
+
 "$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
     -artifact_prefix="$work/" -print_final_stats=1 "$work" "$here/corpus"
