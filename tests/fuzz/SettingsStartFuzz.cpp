@@ -7,7 +7,9 @@
 //          line, the file before it, the copy after it (without that line both hold the same bytes);
 //   bit 1  there is no settings file, only the last good copy (when there is one);
 //   bit 2  the settings file's owner made it read-only;
-//   bit 3  the settings file is private to its owner (rw-------).
+//   bit 3  the settings file is private to its owner (rw-------);
+//   bit 4  an interrupted save left its temporary files beside the file and its copy, next to files of
+//          the user's own named almost like them.
 //
 // Besides "no crash, no hang" (the sanitizers and libFuzzer's -timeout), every input must hold this:
 // - the start ends in an outcome a plain folder of regular files can give;
@@ -28,6 +30,7 @@
 #include "core/SettingsFileCheck.h"
 #include "core/StateBlock.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +44,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -48,6 +52,11 @@ using vorrels::core::SettingsFileCheck;
 using Outcome = SettingsFileCheck::Outcome;
 
 const std::string backupSeparator = "\n----backup----\n";
+
+// What interrupted saves of the file and of its last good copy leave, and files that only look like it.
+const char* const leftovers[] = { ".Vorrels_tempa1B2c3.settings", ".Vorrels.settings_tempZ9y8X7.backup" };
+const char* const notOurs[] = { ".Vorrels_tempa1B2c.settings", ".Vorrels_tempa1B2c3.settingsx", "Vorrels_tempa1B2c3.settings",
+                                "Vorrels.settings.damaged", "Vorrels.settings.backup2" };
 
 juce::File scratch;
 
@@ -173,9 +182,10 @@ juce::String asHeld (const juce::String& value)
 /** What the wrapper's PropertiesFile takes from a settings document our reader accepts (the last of a
     repeated key, a VALUE's first child as one line of XML, else its "val"), as the application holds it;
     nothing when the bytes are no such document. plain tells whether the document is one no start may
-    refuse: every VALUE holds a value that cannot grow or deepen once written again (text without markup
-    characters, or elements and attributes of such text), a state block the processor takes, an audio
-    set-up that is XML, and not more keys than a settings file may hold. holdsMore tells whether the
+    refuse: every VALUE holds a value that cannot outgrow a limit once written again (text without markup
+    characters; or elements and attributes of such text, as elements, or escaped as text when they nest
+    no deeper than fits inside a VALUE and are few), a state block the processor takes, an audio set-up
+    that is XML, and not more keys than a settings file may hold. holdsMore tells whether the
     document holds anything those values leave out: a comment or processing instruction, an attribute of
     the root, another element, a repeated key, another attribute or a second child of a VALUE. */
 std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& holdsMore)
@@ -209,9 +219,26 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
         return true;
     };
 
+    std::function<int (const juce::XmlElement&)> depthOf = [&] (const juce::XmlElement& e)
+    {
+        int deepest = 0;
+        for (auto* child : e.getChildIterator())
+            deepest = std::max (deepest, depthOf (*child));
+        return deepest + 1;
+    };
+
+    std::function<int (const juce::XmlElement&)> elementsIn = [&] (const juce::XmlElement& e)
+    {
+        int count = 1;
+        for (auto* child : e.getChildIterator())
+            count += elementsIn (*child);
+        return count;
+    };
+
     Values values;
     bool allPlain = true;
     int keys = 0;
+    int escapedElements = 0;
     for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
     {
         const auto name = e->getStringAttribute ("name");
@@ -228,7 +255,20 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
                                             : e->getStringAttribute ("val");
         values[name] = asHeld (value);
 
-        bool plainValue = first != nullptr ? isPlainTree (*first) : isPlainText (value);
+        bool plainValue = false, escapedXml = false;
+        if (first != nullptr)
+            plainValue = isPlainTree (*first);
+        else if (value.trimStart().startsWithChar ('<'))
+        {
+            const auto utf8 = value.toStdString();
+            const auto xml = vorrels::core::parseXmlSafely (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits());
+            plainValue = xml != nullptr && isPlainTree (*xml)
+                         && depthOf (*xml) <= vorrels::core::settingsFileLimits().maxDepth - 2;
+            escapedElements += xml != nullptr ? elementsIn (*xml) : 0;
+            escapedXml = xml != nullptr;
+        }
+        else
+            plainValue = isPlainText (value);
         for (auto* child : e->getChildIterator())
             plainValue = plainValue && ! child->isTextElement();
 
@@ -243,12 +283,13 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
                              || (reason != vorrels::core::StateBlockRefusal::damaged && reason != vorrels::core::StateBlockRefusal::tooLarge));
         }
         if (name.equalsIgnoreCase ("audioSetup"))
-            plainValue = plainValue && (first != nullptr || value.isEmpty());
+            plainValue = plainValue && (first != nullptr || escapedXml || value.isEmpty());
 
         allPlain = allPlain && plainValue;
     }
 
-    plain = allPlain && keys <= vorrels::core::maximumSettingsKeys;
+    constexpr int fewEscapedElements = 64;
+    plain = allPlain && keys <= vorrels::core::maximumSettingsKeys && escapedElements <= fewEscapedElements;
     return values;
 }
 
@@ -353,6 +394,15 @@ int runOneStart (const uint8_t* data, size_t size)
     if (hasBackup)
         writeFile (backup, backupBytes, 0644);
 
+    const bool leftBehind = (choice & 16) != 0;
+    if (leftBehind)
+    {
+        for (const auto* name : leftovers)
+            writeFile (scratch.getChildFile (name), name, 0644);
+        for (const auto* name : notOurs)
+            writeFile (scratch.getChildFile (name), name, 0644);
+    }
+
     // The start, and what the application does once its window has painted.
     const auto check = vorrels::core::prepareSettingsFile (file);
     const auto afterStart = contentsOf (scratch);
@@ -380,11 +430,24 @@ int runOneStart (const uint8_t* data, size_t size)
             fail ("an outcome a folder of regular files never gives", check);
     }
 
-    // Only our own files, and a file set aside holds exactly what it held.
+    // Only our own files, and a file set aside holds exactly what it held. The user's files are as they were;
+    // what interrupted saves left is gone.
     const auto name = file.getFileName().toStdString();
+    auto usersFiles = leftBehind ? std::vector<std::string> (std::begin (notOurs), std::end (notOurs)) : std::vector<std::string>();
     for (const auto& [entry, content] : afterStart)
+    {
+        if (std::find (usersFiles.begin(), usersFiles.end(), entry) != usersFiles.end())
+        {
+            if (content != std::to_string (0644) + ":" + entry)
+                fail (("a file of the user's was changed: " + entry).c_str(), check);
+            continue;
+        }
         if (entry != name && entry != name + ".backup" && ! isAsideName (entry, name) && ! isAsideName (entry, name + ".backup"))
             fail (("the start left a file that is not ours: " + entry).c_str(), check);
+    }
+    for (const auto& entry : usersFiles)
+        if (afterStart.count (entry) == 0)
+            fail (("a file of the user's was removed: " + entry).c_str(), check);
 
     size_t setAside = 0;
     for (const auto& [entry, content] : afterStart)
