@@ -9,7 +9,9 @@
 //   bit 2  the settings file's owner made it read-only;
 //   bit 3  the settings file is private to its owner (rw-------);
 //   bit 4  an interrupted save left its temporary files beside the file and its copy, next to files of
-//          the user's own named almost like them.
+//          the user's own named almost like them;
+//   bit 5  the settings file is what the application saved of values it held: the input's file part is
+//          those values, one "key=value" a line.
 //
 // Besides "no crash, no hang" (the sanitizers and libFuzzer's -timeout), every input must hold this:
 // - the start ends in an outcome a plain folder of regular files can give;
@@ -179,15 +181,86 @@ juce::String asHeld (const juce::String& value)
     return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : value;
 }
 
+// "Plain" values are those no start may refuse: nothing in them can grow or deepen past a limit once
+// written again.
+
+bool isPlainText (const juce::String& text)
+{
+    return text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._:/+,-");
+}
+
+/** Elements and attributes of plain text only: no text between elements. */
+bool isPlainTree (const juce::XmlElement& e)
+{
+    if (e.isTextElement())
+        return false;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        if (! isPlainText (e.getAttributeValue (i)))
+            return false;
+    for (auto* child : e.getChildIterator())
+        if (! isPlainTree (*child))
+            return false;
+    return true;
+}
+
+int depthOf (const juce::XmlElement& e)
+{
+    int deepest = 0;
+    for (auto* child : e.getChildIterator())
+        deepest = std::max (deepest, depthOf (*child));
+    return deepest + 1;
+}
+
+int elementsIn (const juce::XmlElement& e)
+{
+    int count = 1;
+    for (auto* child : e.getChildIterator())
+        count += elementsIn (*child);
+    return count;
+}
+
+/** Whether the processor's own reading takes a stored state block (an empty one is no state at all). */
+bool processorTakes (const juce::String& stored)
+{
+    juce::MemoryBlock block;
+    auto reason = vorrels::core::StateBlockRefusal::damaged;
+    if (vorrels::core::decodeStoredStateBlock (stored, block))
+        vorrels::core::parseStateBlock (block.getData(), block.getSize(), reason);
+    return stored.isEmpty()
+           || (reason != vorrels::core::StateBlockRefusal::damaged && reason != vorrels::core::StateBlockRefusal::tooLarge);
+}
+
+/** Whether a stored value is plain: text without markup characters, or XML of elements and attributes
+    of such text that nests no deeper than fits inside a VALUE (their elements are added to xmlElements:
+    a document may hold only a few); a state block the processor takes, an audio set-up that is XML. */
+bool isPlainValue (const juce::String& name, const juce::String& value, int& xmlElements)
+{
+    if (value.trimStart().startsWithChar ('<'))
+    {
+        const auto utf8 = value.toStdString();
+        const auto xml = vorrels::core::parseXmlSafely (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits());
+        if (xml == nullptr)
+            return false;
+        xmlElements += elementsIn (*xml);
+        return isPlainTree (*xml) && depthOf (*xml) <= vorrels::core::settingsFileLimits().maxDepth - 2
+               && ! name.equalsIgnoreCase ("filterState");
+    }
+
+    if (name.equalsIgnoreCase ("filterState"))
+        return isPlainText (value) && processorTakes (value);
+    if (name.equalsIgnoreCase ("audioSetup"))
+        return value.isEmpty();
+    return isPlainText (value);
+}
+
+constexpr int fewXmlElements = 64;
+
 /** What the wrapper's PropertiesFile takes from a settings document our reader accepts (the last of a
     repeated key, a VALUE's first child as one line of XML, else its "val"), as the application holds it;
     nothing when the bytes are no such document. plain tells whether the document is one no start may
-    refuse: every VALUE holds a value that cannot outgrow a limit once written again (text without markup
-    characters; or elements and attributes of such text, as elements, or escaped as text when they nest
-    no deeper than fits inside a VALUE and are few), a state block the processor takes, an audio set-up
-    that is XML, and not more keys than a settings file may hold. holdsMore tells whether the
-    document holds anything those values leave out: a comment or processing instruction, an attribute of
-    the root, another element, a repeated key, another attribute or a second child of a VALUE. */
+    refuse: its values are plain, and it holds no more keys than a settings file may. holdsMore tells
+    whether it holds anything those values leave out: a comment or processing instruction, an attribute
+    of the root, another element, a repeated key, another attribute or a second child of a VALUE. */
 std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& holdsMore)
 {
     plain = false;
@@ -202,43 +275,10 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
     for (auto* e : doc->getChildIterator())
         holdsMore = holdsMore || ! e->hasTagName ("VALUE") || e->getStringAttribute ("name").isEmpty();
 
-    const auto isPlainText = [] (const juce::String& text)
-    { return text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ._:/+,-"); };
-
-    // Elements and attributes of plain text only: no text between elements.
-    std::function<bool (const juce::XmlElement&)> isPlainTree = [&] (const juce::XmlElement& e)
-    {
-        if (e.isTextElement())
-            return false;
-        for (int i = 0; i < e.getNumAttributes(); ++i)
-            if (! isPlainText (e.getAttributeValue (i)))
-                return false;
-        for (auto* child : e.getChildIterator())
-            if (! isPlainTree (*child))
-                return false;
-        return true;
-    };
-
-    std::function<int (const juce::XmlElement&)> depthOf = [&] (const juce::XmlElement& e)
-    {
-        int deepest = 0;
-        for (auto* child : e.getChildIterator())
-            deepest = std::max (deepest, depthOf (*child));
-        return deepest + 1;
-    };
-
-    std::function<int (const juce::XmlElement&)> elementsIn = [&] (const juce::XmlElement& e)
-    {
-        int count = 1;
-        for (auto* child : e.getChildIterator())
-            count += elementsIn (*child);
-        return count;
-    };
-
     Values values;
     bool allPlain = true;
     int keys = 0;
-    int escapedElements = 0;
+    int xmlElements = 0;
     for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
     {
         const auto name = e->getStringAttribute ("name");
@@ -255,41 +295,28 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
                                             : e->getStringAttribute ("val");
         values[name] = asHeld (value);
 
-        bool plainValue = false, escapedXml = false;
-        if (first != nullptr)
-            plainValue = isPlainTree (*first);
-        else if (value.trimStart().startsWithChar ('<'))
-        {
-            const auto utf8 = value.toStdString();
-            const auto xml = vorrels::core::parseXmlSafely (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits());
-            plainValue = xml != nullptr && isPlainTree (*xml)
-                         && depthOf (*xml) <= vorrels::core::settingsFileLimits().maxDepth - 2;
-            escapedElements += xml != nullptr ? elementsIn (*xml) : 0;
-            escapedXml = xml != nullptr;
-        }
-        else
-            plainValue = isPlainText (value);
-        for (auto* child : e->getChildIterator())
-            plainValue = plainValue && ! child->isTextElement();
-
-        if (name.equalsIgnoreCase ("filterState"))
-        {
-            juce::MemoryBlock block;
-            auto reason = vorrels::core::StateBlockRefusal::damaged;
-            if (vorrels::core::decodeStoredStateBlock (value, block))
-                vorrels::core::parseStateBlock (block.getData(), block.getSize(), reason);
-            plainValue = plainValue && first == nullptr
-                         && (value.isEmpty()
-                             || (reason != vorrels::core::StateBlockRefusal::damaged && reason != vorrels::core::StateBlockRefusal::tooLarge));
-        }
-        if (name.equalsIgnoreCase ("audioSetup"))
-            plainValue = plainValue && (first != nullptr || escapedXml || value.isEmpty());
-
-        allPlain = allPlain && plainValue;
+        allPlain = allPlain && isPlainValue (name, value, xmlElements) && (first == nullptr || ! first->isTextElement());
     }
 
-    constexpr int fewEscapedElements = 64;
-    plain = allPlain && keys <= vorrels::core::maximumSettingsKeys && escapedElements <= fewEscapedElements;
+    plain = allPlain && keys <= vorrels::core::maximumSettingsKeys && xmlElements <= fewXmlElements;
+    return values;
+}
+
+/** The values an input stands for when it is what the application saves: one "key=value" a line, a
+    later line for the same key replacing an earlier one. plain tells whether every key is plain text and
+    every value plain, so that the application must be able to save them. */
+Values savedValues (const std::string& text, bool& plain)
+{
+    Values values;
+    for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (text.data(), (int) text.size())))
+        if (const auto key = line.upToFirstOccurrenceOf ("=", false, false); key.isNotEmpty())
+            values[key] = line.fromFirstOccurrenceOf ("=", false, false);
+
+    int xmlElements = 0;
+    plain = values.size() <= (size_t) vorrels::core::maximumSettingsKeys;
+    for (const auto& [key, value] : values)
+        plain = plain && isPlainText (key) && isPlainValue (key, value, xmlElements);
+    plain = plain && xmlElements <= fewXmlElements;
     return values;
 }
 
@@ -383,6 +410,35 @@ int runOneStart (const uint8_t* data, size_t size)
     {
         fileBytes = input.substr (0, split);
         backupBytes = input.substr (split + backupSeparator.size());
+    }
+
+    // What the application saves of the values it holds, the next start reads back as it holds them.
+    std::optional<Values> saved;
+    if ((choice & 32) != 0)
+    {
+        // The application holds text, never broken UTF-8 (JUCE would read past the end of such a string).
+        if (! juce::CharPointer_UTF8::isValidString (fileBytes.data(), (int) fileBytes.size()))
+            return 0;
+
+        bool plain = false;
+        const auto values = savedValues (fileBytes, plain);
+        juce::StringPairArray toWrite (false);
+        toWrite.addMap (values);
+
+        juce::MemoryBlock bytes;
+        if (const auto written = vorrels::core::settingsBytesToWrite (toWrite, bytes); written.failed())
+        {
+            if (plain)
+                fail (("the application cannot save values no start may refuse: " + written.getErrorMessage()).toRawUTF8(), {});
+            if (written.getErrorMessage().isEmpty())
+                fail ("a save was refused without a word", {});
+            return 0;
+        }
+
+        fileBytes = bytesOf (bytes);
+        saved.emplace();
+        for (const auto& [key, value] : values)
+            (*saved)[key] = asHeld (value);
     }
 
     scratch.deleteRecursively();
@@ -509,6 +565,10 @@ int runOneStart (const uint8_t* data, size_t size)
         fail ("the rewrite left something out, and no original was kept", check);
     if (fromFile && modeOf (file) != fileMode)
         fail ("the settings file lost its mode", check);
+
+    if (saved.has_value() && hasFile
+        && (! fromFile || check.problem.isNotEmpty() || bytesOf (file) != fileBytes || ! sameValues (check.properties, *saved)))
+        fail ("the start does not read back unchanged what the application saved", check);
 
     checkWhatTheApplicationReads (check);
 
