@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test. Exits non-zero on any failure.
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 configure_and_build VorrelsTests Vorrels_Standalone
 build_fuzz_target
 ensure_display

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -24,11 +25,32 @@ std::string fill (const std::string& open, const std::string& part, const std::s
 
 std::string manySiblings() { return fill ("<r>", "<a/>", "</r>"); }
 std::string escapesInText() { return fill ("<r>", "&lt;", "</r>"); }
+std::string lineBreaksInText() { return fill ("<r>", "&#13;&#10;", "</r>"); }
+
+/** Elements of as many attributes as they may have, named from count names in turn. */
+std::string names (int count)
+{
+    std::string text = "<r>";
+    for (int next = 0;;)
+    {
+        std::string element = "<a";
+        for (int k = 0; k < std::min (count, vorrels::core::maxAttributesPerElement); ++k, next = (next + 1) % count)
+            element += " n" + std::to_string (next) + "=\"\"";
+        element += "/>";
+        if (text.size() + element.size() + 4 > limit)
+            return text + "</r>";
+        text += element;
+    }
+}
+
+// The other names are "r" and "a".
+std::string namesAtTheLimit() { return names (vorrels::core::settingsFileLimits().maxDistinctNames - 2); }
+std::string everyNameDistinct() { return names (1 << 30); }
 
 std::string widestElements()
 {
     std::string element = "<a";
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < vorrels::core::maxAttributesPerElement; ++i)
         element += " n" + std::to_string (i) + "=\"\"";
     return fill ("<r>", element + "/>", "</r>");
 }
@@ -65,6 +87,9 @@ void readBackWithJuce (benchmark::State& state, std::string (*make)())
 BENCHMARK_CAPTURE (read, manySiblings, manySiblings)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (read, escapesInText, escapesInText)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (read, widestElements, widestElements)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (read, lineBreaksInText, lineBreaksInText)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (read, namesAtTheLimit, namesAtTheLimit)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (read, everyNameDistinct, everyNameDistinct)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (read, escapesInAttributes, escapesInAttributes)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (readBackWithJuce, manySiblings, manySiblings)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (readBackWithJuce, escapesInText, escapesInText)->Unit (benchmark::kMillisecond);

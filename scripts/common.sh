@@ -5,23 +5,37 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VORRELS_BUILD_DIR:-$ROOT/build}"
 BUILD_TYPE="${VORRELS_BUILD_TYPE:-Release}"
 
-PACKAGES=(
-    cmake g++ make ninja-build pkg-config ccache
-    juce-modules-source libgtest-dev libbenchmark-dev libexpat1-dev
+# What building and running the application need.
+BUILD_PACKAGES=(
+    cmake g++ ninja-build
+    # JUCE 7.0.5 (its modules, CMake config and juceaide); its CMake config needs pkg-config.
+    juce-modules-source pkg-config
+    # Headers JUCE's modules and our desktop code include on Linux.
     libasound2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev libfontconfig-dev
-    xvfb xauth x11-utils xdotool python3 openbox
-    # xwd: the app scripts read what the window shows (a notice) from the X server.
-    x11-apps
-    # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
-    fonts-dejavu-core fonts-droid-fallback
-    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang.
-    clang libclang-rt-14-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
+    # The XML reader (expat); the system face for characters the embedded typefaces lack (fontconfig).
+    libexpat1-dev libfontconfig-dev
 )
 
+# What testing adds.
+TEST_PACKAGES=(
+    libgtest-dev python3 ccache
+    # A display of the tests' own, a window manager, and real X input and screen reads (xdotool, xprop,
+    # xwininfo, xwd).
+    xvfb xauth openbox xdotool x11-utils x11-apps
+    # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
+    fonts-dejavu-core fonts-droid-fallback
+    # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang; libxml2 is the reference
+    # reader it is held against.
+    clang libclang-rt-14-dev libxml2-dev
+    # The benchmarks (bench/, built by hand).
+    libbenchmark-dev
+)
+
+# Installs the given packages that are missing.
 install_missing() {
     local missing=()
-    for p in "${PACKAGES[@]}" "$@"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then

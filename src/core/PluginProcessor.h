@@ -78,16 +78,20 @@ public:
         ignored; of one, only what presetContentOf keeps is taken. */
     void replaceStateFromXml (const juce::XmlElement& xml);
 
-    /** What a preset holds and nothing else: a "PARAMS" root with its "displayName" (at most
-        maximumNameLength characters) and one "PARAM" ("id", "value") per parameter of ours, in the
-        file's order, the first of duplicates winning. A value that is not a decimal number is left
-        out, so it loads the default as "nan" does. Null when the root is not "PARAMS". */
+    /** What a preset holds and nothing else: a "PARAMS" root with its "displayName" (as
+        core::storableName gives it, at most maximumNameLength characters) and one "PARAM" ("id",
+        "value") per parameter of ours, in the file's order, the first of duplicates winning. A value
+        that is not a decimal number is left out, so it loads the default as "nan" does. Null when the
+        root is not "PARAMS". */
     std::unique_ptr<juce::XmlElement> presetContentOf (const juce::XmlElement& xml) const;
 
     /** Longest preset name or display name taken from a file or a saved state, in characters. */
     static constexpr int maximumNameLength = 256;
 
-    /** Sets name and source ("factory:<file>", "user:<path>" or empty) and clears the modified mark. */
+    /** Sets name and source ("factory:<file>", "user:<path>" or empty) and clears the modified mark.
+        Every name is kept as core::storableName gives it, at most maximumNameLength characters, and a
+        source that XML cannot hold as it is (core::xmlCanHold) is kept as empty, so that the saved
+        state always reads back. A restored state's identity is kept the same way. */
     void setPresetIdentity (const juce::String& name, const juce::String& source);
     void setPresetName (const juce::String& name);
     juce::String getPresetName() const;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorrels::core
@@ -14,10 +15,6 @@ namespace vorrels::core
 namespace
 {
 constexpr size_t oneMiB = 1024 * 1024;
-
-/** More attributes than any element of ours has by far. XmlElement::setAttribute looks for the name
-    among those already set, so the time to build one element grows with the square of this. */
-constexpr int maxAttributesPerElement = 256;
 
 /** JUCE's parser (which still reads what JUCE's own writer wrote: PropertiesFile, the wrapper's audio
     set-up) copies an attribute's whole value again for each reference in it, and its writer escapes
@@ -107,10 +104,27 @@ size_t countEscapedByJuceWriter (const char* utf8) noexcept
     return count;
 }
 
+/** JUCE's writer keeps a carriage return in text as it is, and JUCE's parser reads it back as a line
+    feed (a carriage return and a line feed as one line feed): the tree holds what will be read back.
+    One pass over the bytes; String::replace would copy the whole text again at each match. */
+void foldCarriageReturns (std::string& text)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        text[kept++] = text[i] == '\r' ? '\n' : text[i];
+    }
+    text.resize (kept);
+}
+
 /**
     Builds a juce::XmlElement tree from expat's events, with no recursion: the open elements are a
     stack, and each keeps its children in a vector until its end tag (XmlElement's own append walks the
-    whole list of children, so a long list would cost the square of its length).
+    whole list of children, so a long list would cost the square of its length). Everything per
+    element and per name is linear in the text: each distinct name is looked up in JUCE's string pool
+    once, and the pool is never given more of them than the limit.
 
     The tree is the one JUCE's parser would make from JUCE's writer's text of it: adjacent text (also
     across comments and CDATA) is one text element, text of white space only is dropped, a carriage
@@ -212,11 +226,9 @@ private:
         if (text.empty())
             return;
 
-        auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
+        foldCarriageReturns (text);
+        const auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
         text.clear();
-
-        // What JUCE's parser reads back from a carriage return its writer wrote as it is.
-        content = content.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
 
         if (content.containsNonWhitespaceChars() && ! open.empty())
             addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
@@ -234,10 +246,11 @@ private:
         if ((int) open.size() + 1 > limits.maxDepth)
             return refuse (XmlRefusal::tooDeep);
 
-        if (! isPlainName (name))
-            return refuse (XmlRefusal::malformed);
+        const auto* tagName = pooledName (name);
+        if (tagName == nullptr)
+            return;
 
-        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+        auto element = std::make_unique<juce::XmlElement> (*tagName);
 
         int count = 0;
         for (auto** a = attributes; *a != nullptr; a += 2)
@@ -245,8 +258,9 @@ private:
             if (++count > maxAttributesPerElement)
                 return refuse (XmlRefusal::tooLarge);
 
-            if (! isPlainName (a[0]))
-                return refuse (XmlRefusal::malformed);
+            const auto* attributeName = pooledName (a[0]);
+            if (attributeName == nullptr)
+                return;
 
             const auto valueBytes = std::strlen (a[1]);
             bytesCopiedByJuce += countEscapedByJuceWriter (a[1]) * valueBytes;
@@ -254,10 +268,35 @@ private:
                 return refuse (XmlRefusal::tooLarge);
 
             // Expat has refused repeated names, so each call adds one at the end, in document order.
-            element->setAttribute (juce::String::fromUTF8 (a[0]), juce::String::fromUTF8 (a[1], (int) valueBytes));
+            // (Each call walks the attributes set so far: the limit per element bounds that.)
+            element->setAttribute (*attributeName, juce::String::fromUTF8 (a[1], (int) valueBytes));
         }
 
         open.push_back ({ std::move (element), {} });
+    }
+
+    /** The pooled name, or null when it is refused: a name JUCE's parser might read otherwise, or one
+        more distinct name than the limit. Only names within the limit reach JUCE's pool. */
+    const juce::Identifier* pooledName (const XML_Char* name)
+    {
+        key.assign (name);
+        if (const auto known = names.find (key); known != names.end())
+            return &known->second;
+
+        if (! isPlainName (name))
+        {
+            refuse (XmlRefusal::malformed);
+            return nullptr;
+        }
+
+        if ((int) names.size() >= limits.maxDistinctNames)
+        {
+            refuse (XmlRefusal::tooLarge);
+            return nullptr;
+        }
+
+        // Elements of an unordered_map keep their place when it grows.
+        return &names.emplace (key, juce::Identifier (juce::String::fromUTF8 (name))).first->second;
     }
 
     void onEnd()
@@ -326,6 +365,8 @@ private:
     const XmlLimits limits;
     std::vector<OpenElement> open;
     std::unique_ptr<juce::XmlElement> root;
+    std::unordered_map<std::string, juce::Identifier> names; // every distinct name so far
+    std::string key;  // the name looked up, kept to reuse its storage
     std::string text; // character data since the last tag, as UTF-8
     size_t bytesCopiedByJuce = 0;
     XmlRefusal refusal = XmlRefusal::none;
@@ -340,12 +381,14 @@ struct ParserDeleter
 
 XmlLimits presetFileLimits()
 {
-    return { oneMiB, 8 };
+    // Real files use about a dozen names (the audio set-up a few dozen at most); 512 holds any
+    // file of ours with room to spare and costs the pool little.
+    return { oneMiB, 8, 512 };
 }
 
 XmlLimits settingsFileLimits()
 {
-    return { 4 * oneMiB, 16 };
+    return { 4 * oneMiB, 16, 512 }; // names: as for presets
 }
 
 XmlRefusal checkXmlText (const char* data, size_t numBytes, const XmlLimits& limits)

@@ -19,8 +19,9 @@ namespace vorrels::core
 enum class XmlRefusal
 {
     none,
-    tooLarge,    ///< more bytes than the limit allows, more than 256 attributes on one element, or
-                 ///< attribute values JUCE's parser would take long to read back from its writer's text
+    tooLarge,    ///< more bytes, or more distinct names, than the limits allow, more than
+                 ///< maxAttributesPerElement attributes on one element, or attribute values JUCE's
+                 ///< parser would take long to read back from its writer's text
     badEncoding, ///< not UTF-8 (invalid or truncated sequence, overlong form, surrogate, zero byte)
     declaration, ///< a document type (any at all), or an entity reference other than the five predefined
                  ///< ones and numeric ones; comments, CDATA and processing instructions are allowed
@@ -30,19 +31,32 @@ enum class XmlRefusal
     unreadable   ///< the file is missing or cannot be read
 };
 
+/** Attributes one element may have, in every document. XmlElement::setAttribute looks for the name
+    among those already set, so building an element costs the square of its number of attributes: at
+    this limit, a text of the widest elements still costs about what one of plain elements does. Our
+    widest element (the audio set-up JUCE stores) has 9. */
+constexpr int maxAttributesPerElement = 64;
+
 struct XmlLimits
 {
     size_t maxBytes;
     int maxDepth;
+    /** Distinct element and attribute names, counted together. Each one JUCE's tree is given is added
+        to JUCE's global string pool, a sorted array (so each new name costs as much as the pool is
+        large), and stays there for as long as anything holds it: the count is checked before a name
+        reaches the pool. */
+    int maxDistinctNames;
 };
 
 /** Preset files and the saved-state block. The largest real preset is about 3 KB and a saved state
-    about 5 KB; both nest three levels at most (PARAMS > MIDILEARN > MAP). Limits: 1 MiB, depth 8. */
+    about 5 KB; both nest three levels at most (PARAMS > MIDILEARN > MAP) and use about a dozen
+    names. Limits: 1 MiB, depth 8, 512 names. */
 XmlLimits presetFileLimits();
 
 /** The settings file: the state as base64, the audio set-up and the browser's keys. JUCE's
     PropertiesFile stores a value that is itself XML as a child of its VALUE element, so the audio
-    set-up nests four levels (PROPERTIES > VALUE > DEVICESETUP > child). Limits: 4 MiB, depth 16. */
+    set-up nests four levels (PROPERTIES > VALUE > DEVICESETUP > child); the file uses a few dozen
+    names. Limits: 4 MiB, depth 16, 512 names. */
 XmlLimits settingsFileLimits();
 
 /** Whether parseXmlSafely accepts the text (it parses it and drops the tree). */

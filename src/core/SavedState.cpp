@@ -3,6 +3,7 @@
 
 #include "core/SafeXml.h"
 #include "core/StateBlock.h"
+#include "core/XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -63,6 +64,19 @@ bool isDecimalNumber (const juce::String& text)
 juce::String boundedText (const juce::String& text, int maximumLength)
 {
     return text.length() <= maximumLength ? text : text.substring (0, maximumLength);
+}
+
+/** A preset name or display name as it is kept: one line that reads back, no longer than a saved
+    name reads back. */
+juce::String keptName (const juce::String& name)
+{
+    return boundedText (vorrels::core::storableName (name), VorrelsAudioProcessor::maximumNameLength);
+}
+
+/** A source kept only when it reads back as it is: a mangled path would name another file. */
+juce::String keptSource (const juce::String& source)
+{
+    return vorrels::core::xmlCanHold (source) ? source : juce::String();
 }
 
 /** Copies the named attributes that source has, in this order. */
@@ -247,7 +261,8 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::presetContentOf (const 
         return {};
 
     auto content = std::make_unique<juce::XmlElement> (stateType);
-    copyAttributes (xml, *content, { "displayName" }, maximumNameLength);
+    if (xml.hasAttribute ("displayName"))
+        content->setAttribute ("displayName", keptName (xml.getStringAttribute ("displayName")));
 
     juce::StringArray taken;
     for (const auto* param : xml.getChildWithTagNameIterator (paramType.toString()))
@@ -349,8 +364,8 @@ void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     {
         const juce::ScopedLock identityLock (presetLock);
-        presetName = name;
-        presetSource = source;
+        presetName = keptName (name);
+        presetSource = keptSource (source);
     }
     presetDirty.store (dirty);
     activeView.store (view);
@@ -390,8 +405,8 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
 {
     {
         const juce::ScopedLock lock (presetLock);
-        presetName = name.substring (0, maximumNameLength); // no longer than a saved name reads back
-        presetSource = source;
+        presetName = keptName (name);
+        presetSource = keptSource (source);
     }
     presetDirty.store (false);
 }
@@ -399,7 +414,7 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
 void VorrelsAudioProcessor::setPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (presetLock);
-    presetName = name.substring (0, maximumNameLength); // no longer than a saved name reads back
+    presetName = keptName (name);
 }
 
 juce::String VorrelsAudioProcessor::getPresetName() const

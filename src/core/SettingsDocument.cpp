@@ -2,6 +2,7 @@
 
 #include "core/SafeXml.h"
 #include "core/StateBlock.h"
+#include "core/XmlText.h"
 
 #include <algorithm>
 #include <map>
@@ -45,6 +46,50 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
 
     const auto utf8 = text.toStdString();
     return parseXmlSafely (utf8.data(), utf8.size(), settingsFileLimits());
+}
+
+bool xmlCanHoldCharacter (juce::int64 c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+           || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+/** XML text as JUCE's writer prints it, without the numeric references XML 1.0 has no character for: the
+    writer turns a control character in a device's or a port's name into "&#1;", which no reader takes. */
+juce::String withoutUnholdableReferences (const juce::String& xml)
+{
+    juce::String out;
+    int start = 0;
+    for (int at = xml.indexOf ("&#"); at >= 0; at = xml.indexOf (at + 2, "&#"))
+    {
+        const auto end = xml.indexOfChar (at, ';');
+        if (end < 0)
+            break;
+
+        const auto digits = xml.substring (at + 2, end);
+        const bool hex = digits.startsWithIgnoreCase ("x");
+        const auto number = hex ? digits.substring (1) : digits;
+        if (number.isEmpty() || number.length() > 8 || ! number.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
+            continue;
+
+        if (! xmlCanHoldCharacter (hex ? number.getHexValue64() : number.getLargeIntValue()))
+        {
+            out << xml.substring (start, at);
+            start = end + 1;
+        }
+    }
+    return out + xml.substring (start);
+}
+
+/** A stored value as the document can hold it: XML our reader accepts once what XML cannot hold is left
+    out, or plain text without such characters. */
+std::unique_ptr<juce::XmlElement> storableXml (const juce::String& value)
+{
+    if (auto xml = parseStoredXml (value))
+        return xml;
+    if (! value.trimStart().startsWithChar ('<'))
+        return {};
+    return parseStoredXml (withoutUnholdableReferences (textXmlCanHold (value)));
 }
 
 juce::String asStoredXml (const juce::XmlElement& xml)
@@ -187,10 +232,11 @@ juce::String settingsDocumentText (const juce::StringPairArray& properties)
         e->setAttribute ("name", keys[i]);
 
         // A value that is XML is stored as such (as PropertiesFile does), when our reader accepts it.
-        if (auto child = parseStoredXml (values[i]))
+        // Whatever XML 1.0 cannot hold is left out, so that every save reads back.
+        if (auto child = storableXml (values[i]))
             e->addChildElement (child.release());
         else
-            e->setAttribute ("val", values[i]);
+            e->setAttribute ("val", textXmlCanHold (values[i]));
 
         doc.prependChildElement (e);
     }

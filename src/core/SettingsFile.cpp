@@ -18,21 +18,44 @@ juce::PropertiesFile::Options withoutOwnSaving (juce::PropertiesFile::Options op
     return options;
 }
 
-/** The settings another copy of the application saved since this one read the file, or nothing when
-    the file is not there or not one the start-up check would take. */
-std::optional<juce::StringPairArray> savedByOthers (const RealPath& path)
+/** What stands on disk when a save begins. */
+struct OnDisk
 {
+    /** The settings another copy of the application saved since this one read the file; nothing when
+        there is no usable file. */
+    std::optional<juce::StringPairArray> properties;
+    /** Set when a regular file stands there that the start-up check would refuse: the word its aside
+        name takes ("damaged", or "unreadable" when only its permissions keep it from being read). */
+    juce::String refusedAs;
+};
+
+OnDisk readOnDisk (const RealPath& path)
+{
+    OnDisk onDisk;
     if (! path.isRegularFile())
-        return {};
+        return onDisk;
 
     juce::MemoryBlock bytes;
-    if (readRegularFile (path.real, settingsFileLimits().maxBytes, bytes) != FileReadOutcome::read)
-        return {};
+    switch (readRegularFile (path.real, settingsFileLimits().maxBytes, bytes))
+    {
+        case FileReadOutcome::read:
+            break;
+        case FileReadOutcome::notAFile:
+            return onDisk; // replaceFileSafely refuses it with its reason
+        case FileReadOutcome::unreadable:
+            onDisk.refusedAs = "unreadable";
+            return onDisk;
+        case FileReadOutcome::tooLarge:
+            onDisk.refusedAs = "damaged";
+            return onDisk;
+    }
 
     auto document = readSettingsDocument (bytes.getData(), bytes.getSize());
     if (document.problem.isNotEmpty())
-        return {};
-    return std::move (document.properties);
+        onDisk.refusedAs = "damaged";
+    else
+        onDisk.properties = std::move (document.properties);
+    return onDisk;
 }
 
 std::map<juce::String, juce::String> asMap (const juce::StringPairArray& properties)
@@ -124,12 +147,29 @@ juce::Result SettingsFile::writeMerged()
     }
 
     const ScopedFolderLock folderLock (path);
+    if (folderLock.timedOut())
+        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": another program has kept the folder "
+                                   + path.real.getParentDirectory().getFullPathName() + " locked for "
+                                   + juce::String (ScopedFolderLock::maximumWaitMilliseconds / 1000) + " seconds.");
+
+    // Changed on disk meanwhile into a file a start would refuse (a hand edit with a typo): kept aside as
+    // a start keeps it, never written over.
+    auto onDisk = readOnDisk (path);
+    juce::File keptAs;
+    if (onDisk.refusedAs.isNotEmpty())
+    {
+        if (const auto moved = moveAside (path, onDisk.refusedAs, keptAs); moved.failed())
+            return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the file on disk was changed "
+                                       "into one Vorrels cannot read, and it could not be kept aside (" + moved.getErrorMessage()
+                                       + ").");
+        path = resolvePath (check.file);
+    }
 
     std::map<juce::String, juce::String> merged;
     {
         const juce::ScopedLock sl (getLock());
         const auto& ours = getAllProperties();
-        const auto others = savedByOthers (path);
+        const auto& others = onDisk.properties;
         merged = others.has_value() ? asMap (*others) : asMap (ours);
 
         if (others.has_value())
@@ -161,6 +201,9 @@ juce::Result SettingsFile::writeMerged()
         return written;
 
     // What the file holds now is what this copy goes on from; the wrapper's keys are not told of the change.
+    if (keptAs != juce::File() && onKeptAside != nullptr)
+        onKeptAside (keptAs);
+
     baseline = std::move (merged);
     const juce::ScopedLock sl (getLock());
     getAllProperties() = toWrite;

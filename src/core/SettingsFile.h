@@ -51,6 +51,11 @@ public:
         failures), so that the user hears of it once. */
     std::function<void (const juce::Result&)> onSaveFailed;
 
+    /** Called after a save that found the file on disk changed (by hand, say) into one a start would
+        refuse, and kept it aside under this name before writing over its place, so that the user hears of
+        it. */
+    std::function<void (const juce::File&)> onKeptAside;
+
     /** Makes the file this run started with the last good copy (see prepareSettingsFile): call once the
         application has started on it. */
     juce::Result keepAsLastGoodCopy();

@@ -100,7 +100,8 @@ void restoreLastGoodCopy (SettingsFileCheck& check, Outcome restored, Outcome wi
     check.properties = backup->properties;
     check.startedWith = backup->canonical;
 
-    const auto written = replaceFileSafely (check.file, check.startedWith.getData(), check.startedWith.getSize());
+    const auto written = replaceFileSafely (check.file, check.startedWith.getData(), check.startedWith.getSize(),
+                                            backupFileFor (check.file));
     if (written.wasOk())
     {
         check.outcome = restored;
@@ -158,6 +159,10 @@ juce::File originalNameFor (const juce::File& file, juce::Time when)
 
 SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
 {
+    // Another copy starting or saving at the same moment takes its turn as with saves: this start then
+    // reads what the other left, and never sets aside or rewrites a file the other has just written.
+    const ScopedFolderLock folderLock (resolvePath (settingsFile));
+
     SettingsFileCheck check;
     check.file = settingsFile;
     check.path = resolvePath (settingsFile);
@@ -201,7 +206,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
         check.properties = read.document.properties;
         check.startedWith = read.document.canonical;
 
-        if (path.isReadOnly())
+        if (path.mustBeLeftAsItIs())
         {
             check.outcome = Outcome::readOnly;
             return check;
@@ -218,7 +223,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     }
 
     // A refused file its owner made read-only stays exactly as it is.
-    if (path.isReadOnly())
+    if (path.mustBeLeftAsItIs())
     {
         goOnWithoutTheFile (check, Outcome::readOnly);
         return check;
@@ -228,8 +233,10 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     if (const auto moved = moveAside (path, read.onlyCannotBeRead ? "unreadable" : "damaged", check.movedAside);
         moved.failed())
     {
-        check.outcome = Outcome::unreadable;
+        // The file stays where it is, never opened and never saved over; the last good copy is still the
+        // user's settings.
         check.moveFailure = moved.getErrorMessage();
+        goOnWithoutTheFile (check, Outcome::unreadable);
         return check;
     }
 
@@ -254,6 +261,7 @@ juce::Result keepAsLastGoodCopy (const SettingsFileCheck& check)
             return juce::Result::ok();
     }
 
-    return replaceFileSafely (path.given, bytes.getData(), bytes.getSize()); // a failure leaves the older copy
+    // A failure leaves the older copy; a new copy is kept from others as the file is.
+    return replaceFileSafely (path.given, bytes.getData(), bytes.getSize(), check.file);
 }
 } // namespace vorrels::core

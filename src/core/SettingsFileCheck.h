@@ -26,10 +26,11 @@ struct SettingsFileCheck
                             ///< left as it is, nothing saved; the last good copy is used when there is one
         unresolvable,       ///< the name's links loop, go on too long or lead into a missing folder:
                             ///< nothing is written; the last good copy is used when there is one
-        readOnly,           ///< its owner made the file read-only: it is used (when it passes) but never
-                            ///< replaced, so changes are not kept
+        readOnly,           ///< its owner made the file read-only, or it is another user's: it is used
+                            ///< (when it passes) but never replaced, so changes are not kept
         discarded,          ///< the name leads to /dev/null: defaults, nothing written, nothing said
-        unreadable          ///< the file failed and could not be moved aside: it must not be opened
+        unreadable          ///< the file failed and could not be moved aside: it must not be opened, and
+                            ///< nothing is saved; the last good copy is used when there is one
     };
 
     Outcome outcome = Outcome::good;

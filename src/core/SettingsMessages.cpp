@@ -18,10 +18,11 @@ juce::String aboutBackup (const SettingsFileCheck& check)
         return {};
 
     auto text = juce::String ("\n\nThe last good copy of your settings could not be used either: ") + check.backupProblem + ".";
+    const auto backup = backupFileFor (check.file).getFullPathName();
     if (check.backupMovedAside != juce::File())
         text << " It was kept as:\n" << check.backupMovedAside.getFullPathName();
-    else
-        text << " It is:\n" << backupFileFor (check.file).getFullPathName();
+    else if (! check.backupProblem.contains (backup))
+        text << " It is:\n" << backup;
     return text;
 }
 } // namespace
@@ -49,7 +50,7 @@ juce::String SettingsFileCheck::whySavingIsOff() const
         case Outcome::unresolvable:
             return "The settings file " + file.getFullPathName() + " cannot be reached: " + problem + ".";
         case Outcome::readOnly:
-            return "The settings file " + where (path) + " is read-only.";
+            return "The settings file " + where (path) + " " + path.whyLeftAsItIs() + ".";
         case Outcome::discarded:
             return "The settings file leads to " + path.real.getFullPathName() + ", so nothing is kept.";
         case Outcome::unreadable:
@@ -70,7 +71,8 @@ juce::String SettingsFileCheck::userMessageTitle() const
         case Outcome::restoredMissing: return "Settings restored";
         case Outcome::notAFile:        return "Settings file blocked";
         case Outcome::unresolvable:    return "Settings file cannot be reached";
-        case Outcome::readOnly:        return "Settings file is read-only";
+        case Outcome::readOnly:
+            return path.isReadOnly() ? "Settings file is read-only" : "Settings file belongs to another user";
         case Outcome::restoreFailed:
             if (problem.isEmpty())
                 return "Settings not restored";
@@ -133,14 +135,13 @@ juce::String SettingsFileCheck::userMessage() const
                    + " and will not keep changes to them." + aboutBackup (*this);
         case Outcome::readOnly:
             if (problem.isNotEmpty())
-                return why + "The file is read-only, so it was left as it is. Vorrels started with "
+                return why + "The file " + path.whyLeftAsItIs() + ", so it was left as it is. Vorrels started with "
                        + lastGoodOrDefaults + " and will not keep changes to them." + aboutBackup (*this);
-            return "The settings file " + where (path) + " is read-only.\n\nVorrels started with the settings in it, "
-                   "but changes to them will not be kept.";
+            return "The settings file " + where (path) + " " + path.whyLeftAsItIs()
+                   + ".\n\nVorrels started with the settings in it, but changes to them will not be kept.";
         case Outcome::unreadable:
-            return why + "It could not move the file aside either (" + moveFailure
-                   + "), so it started with default settings and will not save them. The file is:\n"
-                   + where (path);
+            return why + "It could not move the file aside either (" + moveFailure + "), so it started with "
+                   + lastGoodOrDefaults + " and will not save them. The file is:\n" + where (path) + aboutBackup (*this);
     }
     return {};
 }

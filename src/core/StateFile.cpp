@@ -3,6 +3,7 @@
 #include "core/BoundedFileRead.h"
 #include "core/UserFiles.h"
 #include "core/SafeXml.h"
+#include "core/XmlText.h"
 
 namespace vorrels::core
 {
@@ -54,5 +55,12 @@ juce::Result saveStateFile (const juce::File& file, juce::AudioProcessor& proces
         return juce::Result::fail ("Could not save \"" + file.getFileName() + "\": the sound could not be copied.");
 
     return replaceFileSafely (file, state.getData(), state.getSize());
+}
+
+void rememberStateFile (juce::PropertySet& settings, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (xmlCanHold (path))
+        settings.setValue ("lastStateFile", path);
 }
 } // namespace vorrels::core

@@ -24,4 +24,8 @@ juce::Result loadStateFile (const juce::File& file, VorrelsAudioProcessor& proce
 /** Writes the processor's saved-state block to file through replaceFileSafely: a write that fails
     part-way keeps the old file, and the result says why. Message thread. */
 juce::Result saveStateFile (const juce::File& file, juce::AudioProcessor& processor);
+
+/** Stores file as the one the state chooser opens at next ("lastStateFile", the standalone wrapper's
+    key), unless its path cannot be stored as it is (xmlCanHold): then the key keeps what it held. */
+void rememberStateFile (juce::PropertySet& settings, const juce::File& file);
 } // namespace vorrels::core

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -138,9 +139,19 @@ void syncFolder (const std::string& folder)
     }
 }
 
+/** flock's errors on a file system that has no locks at all (some network and FUSE mounts). */
+bool hasNoLocks (int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Where there are no locks, a sweep cannot ask whether a live save holds a temporary file: it spares
+// one younger than this, far longer than any save takes.
+constexpr time_t unlockedLeftoverSeconds = 60;
+
 /** Creates the temporary file for realTarget exclusively (never one that exists, never through a link)
-    and locks it, so that no sweep of another copy removes it while it is written. -1 with errno on
-    failure. */
+    and locks it, so that no sweep of another copy removes it while it is written (on a file system
+    without locks it stays unlocked, and a sweep spares it for its age). -1 with errno on failure. */
 int createLockedTemporaryFile (const std::string& realTarget, std::string& created)
 {
     std::string folder, name;
@@ -159,8 +170,21 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
         if (descriptor < 0)
             return -1;
 
+        int error = 0;
+        while ((error = ::flock (descriptor, LOCK_EX) == 0 ? 0 : errno) == EINTR)
+        {
+        }
+
+        if (error != 0 && ! hasNoLocks (error))
+        {
+            ::close (descriptor);
+            ::unlink (path.data());
+            errno = error;
+            return -1;
+        }
+
         struct stat info {};
-        if (::flock (descriptor, LOCK_EX) == 0 && ::fstat (descriptor, &info) == 0 && info.st_nlink > 0)
+        if (::fstat (descriptor, &info) == 0 && info.st_nlink > 0)
         {
             created = path.data();
             return descriptor;
@@ -172,22 +196,35 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
     return -1;
 }
 
-/** The new file takes the mode and owner of the one it replaces; a new file gets rw-r--r--. */
-void takeModeOf (int descriptor, const RealPath& path)
+/** The new file takes the mode and owner of the one it replaces. A file new at its place takes the
+    permissions and owner of newFileLike, the file it copies (writable by its owner), so that a copy of a
+    file kept from others is kept from them too; else rw-r--r--. */
+void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFileLike = juce::File())
 {
-    if (! path.isRegularFile())
+    struct stat info {};
+    const auto takeOwner = [descriptor, &info]
     {
-        ::fchmod (descriptor, 0644);
+        if (::geteuid() == 0 && (info.st_uid != 0 || info.st_gid != 0))
+            [[maybe_unused]] const auto ignored = ::fchown (descriptor, info.st_uid, info.st_gid);
+    };
+
+    if (path.isRegularFile())
+    {
+        if (::stat (pathOf (path.real).c_str(), &info) != 0)
+            return;
+        takeOwner();
+        ::fchmod (descriptor, info.st_mode & 07777);
         return;
     }
 
-    struct stat info {};
-    if (::stat (pathOf (path.real).c_str(), &info) != 0)
+    if (newFileLike != juce::File() && ::stat (pathOf (newFileLike).c_str(), &info) == 0 && S_ISREG (info.st_mode))
+    {
+        takeOwner();
+        ::fchmod (descriptor, (info.st_mode & 0777) | S_IWUSR);
         return;
+    }
 
-    if (::geteuid() == 0 && (info.st_uid != 0 || info.st_gid != 0))
-        [[maybe_unused]] const auto ignored = ::fchown (descriptor, info.st_uid, info.st_gid);
-    ::fchmod (descriptor, info.st_mode & 07777);
+    ::fchmod (descriptor, 0644);
 }
 
 bool nameIsTaken (const juce::File& file)
@@ -213,8 +250,8 @@ juce::String refusalToWrite (const RealPath& path)
             return "there is " + path.kindName() + " where the file should be (" + quoted (path.real) + ")";
     }
 
-    if (path.isReadOnly())
-        return quoted (path.real) + " is read-only, so it is left as it is";
+    if (path.mustBeLeftAsItIs())
+        return quoted (path.real) + " " + path.whyLeftAsItIs() + ", so it is left as it is";
     return {};
 }
 } // namespace
@@ -224,6 +261,15 @@ juce::String RealPath::describe() const
     if (real == juce::File() || real == given)
         return given.getFullPathName();
     return given.getFullPathName() + " (which leads to " + real.getFullPathName() + ")";
+}
+
+juce::String RealPath::whyLeftAsItIs() const
+{
+    if (isReadOnly())
+        return "is read-only";
+    if (belongsToAnotherUser())
+        return "belongs to another user";
+    return {};
 }
 
 juce::String RealPath::kindName() const
@@ -324,6 +370,7 @@ RealPath resolvePath (const juce::File& file)
         resolved.real = fileAt (full);
         resolved.kind = kindOf (info);
         resolved.mode = info.st_mode & 07777;
+        resolved.owner = info.st_uid;
         if (mustBeFolder && resolved.kind != RealPath::Kind::folder)
         {
             resolved.problem = "a link leads to " + resolved.real.getFullPathName() + " as if it were a folder";
@@ -359,7 +406,8 @@ juce::String describeError (int error)
     return text.substring (0, 1).toLowerCase() + text.substring (1);
 }
 
-juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
+juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
+                                const juce::File& newFileLike)
 {
     const auto path = resolvePath (target);
     if (const auto why = refusalToWrite (path); why.isNotEmpty())
@@ -392,7 +440,7 @@ juce::Result replaceFileSafely (const juce::File& target, const void* data, size
         }
     } temporaryFile { temporary };
 
-    takeModeOf (descriptor.fd, path);
+    takeModeOf (descriptor.fd, path, newFileLike);
 
     if (const int error = writeAll (descriptor.fd, static_cast<const char*> (data), numBytes); error != 0)
         return failure (target, describeError (error));
@@ -434,6 +482,8 @@ juce::Result moveAside (const RealPath& path, const juce::String& word, juce::Fi
 {
     if (! path.isRegularFile())
         return juce::Result::fail ("there is " + path.kindName() + " there, which Vorrels leaves as it is");
+    if (path.belongsToAnotherUser())
+        return juce::Result::fail ("it " + path.whyLeftAsItIs());
 
     const auto real = pathOf (path.real);
     struct stat info {};
@@ -515,7 +565,12 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
 {
     int removed = 0;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+    // Only names that can be ours are looked at: a folder such as ~/.config may hold many thousands.
+    const auto target = juce::File ("/" + targetName);
+    const auto stem = target.getFileNameWithoutExtension();
+    const auto pattern = "." + stem + temporaryMarker + "*" + target.getFileExtension();
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern))
     {
         if (! isTemporaryFileName (file.getFileName(), targetName))
             continue;
@@ -527,7 +582,8 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
             continue;
 
         // A save of a live copy holds its temporary file locked until it is renamed into place.
-        if (::flock (descriptor.fd, LOCK_EX | LOCK_NB) != 0)
+        if (::flock (descriptor.fd, LOCK_EX | LOCK_NB) != 0
+            && (! hasNoLocks (errno) || opened.st_mtime > ::time (nullptr) - unlockedLeftoverSeconds))
             continue;
 
         // Still the file that was checked: nothing was renamed into its name meanwhile.
@@ -562,14 +618,18 @@ ScopedFolderLock::ScopedFolderLock (const RealPath& path)
     if (descriptor < 0)
         return;
 
-    while (::flock (descriptor, LOCK_EX) != 0)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) maximumWaitMilliseconds;
+    while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
     {
-        if (errno != EINTR)
+        const auto error = errno;
+        if ((error != EWOULDBLOCK && error != EINTR) || juce::Time::getMillisecondCounter() >= giveUpAt)
         {
+            gaveUp = error == EWOULDBLOCK;
             ::close (descriptor);
             descriptor = -1;
             return;
         }
+        juce::Thread::sleep (5);
     }
 }
 

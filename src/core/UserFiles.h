@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace vorrels::core
 {
@@ -36,11 +37,19 @@ struct RealPath
     Kind kind = Kind::unresolvable;
     bool viaLink = false; ///< the given name is a symbolic link
     mode_t mode = 0;      ///< permission bits of a regular file
+    uid_t owner = 0;      ///< the user a regular file belongs to
     juce::String problem; ///< why it cannot be resolved, as a clause ("it is a link that leads back to itself")
 
     bool isRegularFile() const noexcept { return kind == Kind::regularFile; }
     /** A regular file its owner made read-only: it is read, never replaced. */
     bool isReadOnly() const noexcept { return isRegularFile() && (mode & (S_IRUSR | S_IWUSR)) == S_IRUSR; }
+    /** A regular file of another user (a link can lead anywhere, and root can write anywhere): it is read,
+        never replaced or moved aside. */
+    bool belongsToAnotherUser() const noexcept { return isRegularFile() && owner != ::geteuid(); }
+    /** A regular file that is read but never replaced or moved aside: read-only, or another user's. */
+    bool mustBeLeftAsItIs() const noexcept { return isReadOnly() || belongsToAnotherUser(); }
+    /** Why it must be left as it is, as a clause ("is read-only"), or empty. */
+    juce::String whyLeftAsItIs() const;
     /** The name to show the user: the given one, and where it really leads when that differs. */
     juce::String describe() const;
     /** "a folder", "a device", "a pipe", "a socket" (what stands at real when it is not a regular file). */
@@ -55,11 +64,14 @@ juce::String describeError (int error);
 
 /** Writes bytes to a temporary file beside the real file a name leads to, flushes it to the disk, reads it
     back, and only then renames it over the real file: on any failure the file is as it was. The temporary
-    file is locked while it exists, so that another copy's sweep never removes it. Refused, with nothing
-    written: a name that cannot be resolved, one that leads to anything but a regular file or nothing, and
-    a file its owner made read-only. A replaced file keeps its mode (and its owner, where the process may
-    set it); a new one is rw-r--r--. The result's message is a sentence fit for the user. */
-juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes);
+    file is locked while it exists (where the file system has locks), so that another copy's sweep never
+    removes it. Refused, with nothing written: a name that cannot be resolved, one that leads to anything
+    but a regular file or nothing, and a file its owner made read-only. A replaced file keeps its mode
+    (and its owner, where the process may set it); a new one takes those of newFileLike (the file it is a
+    copy of, when it is one), writable by its owner, else rw-r--r--. The result's message is a sentence
+    fit for the user. */
+juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
+                                const juce::File& newFileLike = juce::File());
 juce::Result replaceFileSafely (const juce::File& target, const juce::String& utf8Text);
 
 /** "<real name>.<word>-YYYY-MM-DD-HHMMSS" beside the real file, with "-2", "-3"... when that name is
@@ -83,7 +95,8 @@ juce::Result keepCopyAside (const RealPath& path, const juce::String& word, cons
 bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetName);
 
 /** Deletes what a save interrupted by a crash or a kill left in folder: regular files named as the
-    temporary files for targetName that no live process holds locked. Returns how many were deleted. */
+    temporary files for targetName that no live process holds locked (on a file system without locks,
+    those older than a minute). Returns how many were deleted. */
 int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& targetName);
 
 /** Whether a resolved file lies inside folder, both as the kernel resolves them (the folder may itself
@@ -91,16 +104,24 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
 bool liesInside (const RealPath& path, const juce::File& folder);
 
 /** Holds an exclusive lock on the real folder of a file while it lives, waiting for another process
-    that holds it (two copies of the application saving the same file take turns). */
+    that holds it (two copies of the application saving the same file take turns). The wait is bounded:
+    any program may lock a folder such as ~/.config, and one that never lets go must not freeze the
+    window that saves. */
 class ScopedFolderLock
 {
 public:
+    /** The longest wait for another holder: far longer than any save of ours holds it. */
+    static constexpr int maximumWaitMilliseconds = 3000;
+
     explicit ScopedFolderLock (const RealPath& path);
     ~ScopedFolderLock();
     bool isLocked() const noexcept { return descriptor >= 0; }
+    /** Another holder kept the lock for longer than the wait allows. */
+    bool timedOut() const noexcept { return gaveUp; }
 
 private:
     int descriptor = -1;
+    bool gaveUp = false;
     JUCE_DECLARE_NON_COPYABLE (ScopedFolderLock)
 };
 } // namespace vorrels::core

@@ -1,5 +1,5 @@
 """What the real-application tests share: X input through xdotool, the settings file and the state the
-application stores in it (JUCE's own base64 of its state block)."""
+application stores in it (JUCE's own base64 of its state block), and the table of hostile XML texts."""
 import os
 import shutil
 import signal
@@ -8,6 +8,9 @@ import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from hostile_xml import as_settings_file, for_the_application as hostile_texts  # noqa: E402, F401
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
@@ -46,6 +49,16 @@ def juce_base64_decode(text):
 def state_block(body):
     """A saved-state block around the given XML bytes, as the processor writes it."""
     return b"VC2!" + len(body).to_bytes(4, "little") + body + b"\0"
+
+
+def properties(values):
+    """A settings document as the wrapper writes one, around the given VALUE elements."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n%s</PROPERTIES>\n' % values).encode("utf-8")
+
+
+def value(name, val):
+    """One key of a settings document."""
+    return '  <VALUE name="%s" val="%s"/>\n' % (name, val)
 
 
 def settings_path(home):
@@ -242,9 +255,20 @@ def write_file(folder, name, data):
     return path
 
 
+def editor_frame(window):
+    """The window's geometry and how the frame lays the editor out in it: (x, y, width, height, scale,
+    border, title bar height). The editor is at one of its four scales; the frame adds a border all
+    round and a title bar."""
+    x, y, width, height = window_geometry(window)
+    scale = min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
+    border = (width - round(1100 * scale)) // 2
+    title_bar = height - round(680 * scale) - 2 * border
+    return x, y, width, height, scale, border, title_bar
+
+
 class VorrelsApp(AppProcess):
-    """The application's editor window at scale 1.0, driven as a user does: its preset menu, its file
-    dialog, its close button, and the notice it shows when a file is refused."""
+    """The application's editor window, driven as a user does: its preset menu, its file dialog (at
+    scale 1.0), its close button (at any scale), and the notice it shows when a file is refused."""
 
     HOT = (0xFF, 0x3C, 0x77)  # the notice's stripe (theme "hot")
     NOTICE = (250, 588, 600, 48)  # the notice's bounds on the canvas
@@ -304,14 +328,21 @@ class VorrelsApp(AppProcess):
         self.click(x + w // 2, y + h // 2)
         wait_until(lambda: not self.notice_shown(), 5, "the notice stayed after a click on it")
 
+    def scale(self):
+        """The editor's display scale, read from the window's size."""
+        return editor_frame(self.window)[4]
+
+    def click_close_button(self):
+        """A real click on the title bar's close button, at its right end, as a user closes the window."""
+        x, y, width, height, _, border, title_bar = editor_frame(self.window)
+        xdotool("windowraise", self.window)
+        xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
+        xdotool("click", "1")
+
     def close(self):
         """The title bar's close button: the application quits as from its menu, saving its state."""
-        wx, wy, width, height = window_geometry(self.window)
-        border = (width - 1100) // 2
-        title_bar = height - 680 - 2 * border
-        xdotool("mousemove", "--sync", str(wx + width // 2), str(wy + height // 2))
-        xdotool("mousemove", "--sync", str(wx + width - border - title_bar // 2), str(wy + border + title_bar // 2))
-        xdotool("click", "1")
+        self.click_close_button()
         self.wait_quit("its close button")
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The real application started on a settings file of each bad kind, under the test display.
 
-For each kind: the window opens, the bad file is kept aside byte for byte, the message about it is
-shown and closes with a real click on its button; the application quits cleanly and the next start
-opens without a message and moves nothing aside. Then a good file is kept as the last good copy and
+The kinds: the hostile texts of tests/support/hostile_xml.txt the application is tried with, as the
+file itself, and bad values in a sound file. For each kind: the window opens, the bad file is kept
+aside byte for byte, the message about it is shown and closes with a real click on its button; the
+application quits cleanly and the next start opens without a message and moves nothing aside. Then a good file is kept as the last good copy and
 brings the settings back when the file is damaged later; and, where a tmpfs can be mounted, saves onto
 a full disk are told and leave the file as it was, and a damaged file on a read-only volume (which
 cannot be moved aside, even by root) is told and left as it is.
@@ -12,18 +13,15 @@ Exit 77 (skipped) without a display or xdotool.
 import glob
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-from apptest import (AppProcess, fail, fill_volume, juce_base64_encode, mount_tmpfs, press_until, skip_without_x,
-                     state_block, unmount, wait_until, xdotool)
+from apptest import (VorrelsApp, as_settings_file, fail, fill_volume, hostile_texts, juce_base64_encode, mount_tmpfs,
+                     press_until, properties, skip_without_x, state_block, unmount, value, wait_until)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
-MAIN_TITLE = "Vorrels"
 ALERT_TITLE = "Settings file damaged"
 
 
@@ -31,34 +29,17 @@ def escaped(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
-def properties(values):
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n%s</PROPERTIES>\n' % values).encode("utf-8")
+HOSTILE = hostile_texts(refused=True)
+RECURSIVE = next(row.text for row in HOSTILE if row.name == "recursive entity")
+DEEP = next(row.text for row in HOSTILE if row.name == "nesting 40,000 deep")
 
-
-def value(name, val):
-    return '  <VALUE name="%s" val="%s"/>\n' % (name, val)
-
-
-RECURSIVE = '<!DOCTYPE PROPERTIES [<!ENTITY a "X&a;">]><PROPERTIES v="&a;"/>'
-DEEP = "<a>" * 40000 + "</a>" * 40000
-
-BAD_KINDS = [
-    ("deep nesting", properties('<VALUE name="x">%s</VALUE>' % DEEP)),
-    ("recursive entity", RECURSIVE.encode()),
-    ("external entity", b'<!DOCTYPE PROPERTIES [<!ENTITY f SYSTEM "/etc/hostname">]>'
-                        b'<PROPERTIES><VALUE name="lastStateFile" val="&f;"/></PROPERTIES>'),
-    ("truncated UTF-8", properties(value("lastStateFile", "/home/\u00e9t\u00e9"))[:80] + b"\xe2\x82"),
+BAD_KINDS = [(row.name, as_settings_file(row.text)) for row in HOSTILE] + [
     ("negative state size", properties(value("filterState", "-5.ABCD"))),
     ("huge state size", properties(value("filterState", "2147483000.ABCD"))),
-    ("hostile state block", properties(value("filterState", juce_base64_encode(state_block(RECURSIVE.replace("PROPERTIES", "PARAMS").encode()))))),
-    ("hostile audio set-up", properties(value("audioSetup", escaped(DEEP)))),
+    ("hostile state block", properties(value("filterState", juce_base64_encode(state_block(RECURSIVE))))),
+    ("hostile audio set-up", properties(value("audioSetup", escaped(DEEP.decode())))),
     # Stored as XML, written back with 200,000 escapes that JUCE's parser takes minutes over.
     ("audio set-up slow to parse", properties('<VALUE name="audioSetup"><DEVICESETUP n="%s"/></VALUE>' % (">" * 200000))),
-    ("a byte-order mark only", b"\xef\xbb\xbf"),
-    # JUCE's parser abandons the broken tag and recurses into what follows.
-    ("a stray quote, then deep nesting", properties('<VALUE name="x" val="1"c"/>%s' % DEEP)),
-    # JUCE's one-line writer, which PropertiesFile uses on a stored XML value, dereferences a null pointer.
-    ("text beside the stored audio set-up", properties('<VALUE name="audioSetup">x<DEVICESETUP a="1" b="2"/></VALUE>')),
 ]
 
 
@@ -70,18 +51,11 @@ def damaged_files(home):
     return sorted(glob.glob(settings_file(home) + ".damaged-*"))
 
 
-class App(AppProcess):
+class App(VorrelsApp):
     def __init__(self, home):
         super().__init__(APP, home)
-        self.window = self.wait_for(MAIN_TITLE, 20)
-        if self.window is None:
-            self.kill()
-            fail("no Vorrels window within 20 s")
 
-    def close_alert(self, alert):
-        self.close_message(alert, ALERT_TITLE)
-
-    def close_alert_titled(self, alert, title):
+    def close_alert(self, alert, title=ALERT_TITLE):
         self.close_message(alert, title)
 
     def quit(self):
@@ -137,7 +111,7 @@ def last_good_copy_comes_back():
             f.write(properties(value("displayScale", "1.25")))
 
         app = App(home)  # a good file: kept as the last good copy
-        _, _, width = window_size(app.window)
+        scale = app.scale()
         app.quit()
         app = None
 
@@ -150,7 +124,7 @@ def last_good_copy_comes_back():
         alert = app.wait_for(ALERT_TITLE, 5)
         if alert is None:
             fail("backup: no message about the settings file")
-        if window_size(app.window)[2] != width:
+        if app.scale() != scale:
             fail("backup: the display scale was not brought back")
         app.close_alert(alert)
         app.quit()
@@ -162,21 +136,6 @@ def last_good_copy_comes_back():
         if app is not None:
             app.kill()
         shutil.rmtree(home, ignore_errors=True)
-
-
-def click_close_button(app):
-    """The title bar's close button, at its right end, as a user closes the window."""
-    out = xdotool("getwindowgeometry", "--shell", app.window)
-    g = dict(line.split("=") for line in out.splitlines() if "=" in line)
-    x, y, width, height = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-    # The editor is at one of its four scales; the frame adds a border all round and a title bar.
-    scale = min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
-    border = (width - round(1100 * scale)) // 2
-    title_bar = height - round(680 * scale) - 2 * border
-    xdotool("windowraise", app.window)
-    xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
-    xdotool("mousemove", "--sync", str(x + width - border - title_bar // 2), str(y + border + title_bar // 2))
-    xdotool("click", "1")
 
 
 def saves_on_a_full_disk_keep_the_file():
@@ -204,13 +163,13 @@ def saves_on_a_full_disk_keep_the_file():
         # The editor stores the new scale at once.
         alert = press_until(app.window, "ctrl+minus", lambda: app.windows("Settings not saved"), 15,
                             "full disk: no message after a failed save of the display scale")[-1]
-        app.close_alert_titled(alert, "Settings not saved")
+        app.close_alert(alert, "Settings not saved")
 
-        click_close_button(app)
+        app.click_close_button()
         alert = app.wait_for("Settings not saved", 5)
         if alert is None:
             fail("full disk: no message after the failed save on quitting")
-        app.close_alert_titled(alert, "Settings not saved")
+        app.close_alert(alert, "Settings not saved")
         try:
             code = app.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -281,12 +240,6 @@ def damaged_file_on_a_read_only_volume():
             app.kill()
         unmount(folder)
         shutil.rmtree(home, ignore_errors=True)
-
-
-def window_size(window):
-    out = xdotool("getwindowgeometry", "--shell", window)
-    g = dict(line.split("=") for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"])
 
 
 def main():

@@ -3,17 +3,23 @@
 
 "bare" (the test display, no window manager): after each of the wrapper's dialogs ("Audio/MIDI
 Settings...", "Save current state...", "Load a saved state...") is closed with Escape, Ctrl + or Ctrl -
-scales the window with no click in between.
+scales the window with no click in between. Under LeakSanitizer (preloaded where liblsan is installed),
+quitting at once after a dialog closed, or by SIGTERM while one is open, leaks nothing.
 
 "openbox" (a display of its own with openbox on it): "Save preset as..." with a name typed as soon as
-the dialog shows and Return, twenty times: each file and the saved preset carry the typed name. A detour
-into another application and back to the dialog, then Escape: the focus is back on our window and Ctrl +
+the dialog shows and Return, twenty times: each file and the saved preset carry the typed name. The same
+after Alt+Tab from the dialog to our window, and to another application and back: the first key reaches
+the field. Escape and a click into another application at once: the focus stays there. A detour into
+another application and back to the dialog, then Escape: the focus is back on our window and Ctrl +
 works. Every dialog is a dialog of our window for the window manager (WM_TRANSIENT_FOR) and at display
 scale 150 % is drawn at 150 %.
 Exit 77 (skipped) without a display, xdotool, Xvfb or openbox.
 """
+import ctypes.util
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -47,8 +53,8 @@ def wait_until(condition, problem, seconds=20):
 
 
 class App(AppProcess):
-    def __init__(self, home):
-        super().__init__(APP, home)
+    def __init__(self, home, prefix=()):
+        super().__init__(APP, home, prefix)
         STARTED.append(self)
         self.window = wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 20 s")
         _, _, width, height = window_geometry(self.window)
@@ -141,34 +147,131 @@ def bare(home):
     print("bare: Ctrl + and Ctrl - work right after each of the wrapper's dialogs")
 
 
+def no_leak_at_quit(home):
+    """Quitting right after a dialog closed, or by a signal while one is open, leaves no object behind:
+    LeakSanitizer, preloaded into the application, reports at its exit what nothing points to any more."""
+    lsan = ctypes.util.find_library("lsan")
+    if lsan is None:
+        print("no LeakSanitizer library (liblsan): the leak check skipped")
+        return
+
+    def close_then_quit(open_dialog, title):
+        def run(app):
+            open_dialog(app)
+            xdotool("key", "Escape")
+            app.closed(title)
+            app.quit()
+        return run
+
+    def signal_while_open(app):
+        app.save_as_menu(1.0)
+        app.process.send_signal(signal.SIGTERM)
+        app.wait_quit("SIGTERM with a dialog open", expect_code=None)
+
+    for what, run in (("Save preset closed, the close button at once",
+                       close_then_quit(lambda app: app.save_as_menu(1.0), "Save preset")),
+                      ("Audio/MIDI Settings closed, the close button at once",
+                       close_then_quit(lambda app: app.options(0, "Audio/MIDI Settings"), "Audio/MIDI Settings")),
+                      ("SIGTERM while Save preset is open", signal_while_open)):
+        app = App(tempfile.mkdtemp(dir=home), prefix=("env", "LD_PRELOAD=" + lsan, "LSAN_OPTIONS=exitcode=23"))
+        with open("/proc/%d/maps" % app.process.pid) as maps:
+            if "liblsan" not in maps.read():
+                fail("LeakSanitizer was not loaded into the application")
+        run(app)
+        with open(app.log_path, errors="replace") as log:
+            report = log.read()
+        if "LeakSanitizer has encountered a fatal error" in report:
+            print("LeakSanitizer cannot run here: the leak check skipped")
+            return
+        # Each leak with the stack it was allocated from; one with a frame of ours is ours. The system's
+        # libraries may leak on some machines (sound servers' plug-ins): told, not failed.
+        leaks = re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)[1:]
+        ours = [leak for leak in leaks if "vorrels::" in leak]
+        if ours:
+            fail("%s: LeakSanitizer found %d leak(s) of ours:\n%s" % (what, len(ours), "\n".join(ours)[:3000]))
+        if leaks:
+            print("%s: %d leak(s) in the system's libraries, none of ours" % (what, len(leaks)))
+    print("bare: no leak when quitting right after a dialog closed, or by a signal while one is open")
+
+
 def under_openbox(home):
     app = App(home)
     user_folder = os.path.join(home, ".config", "Vorrels", "User")
 
-    # Twenty names typed as soon as the dialog shows, no click into its field.
-    for i in range(20):
-        name = "Night Pad %d" % (i + 1)
+    def save_as(name, what, before_typing=None):
+        """"Save preset as...", the name typed and Return: the file and the preset carry the name."""
         dialog = app.save_as_menu(1.0)
         if transient_for(dialog) != app.window:
             fail("the Save preset dialog is not a dialog of our window (WM_TRANSIENT_FOR %s)" % transient_for(dialog))
+        if before_typing is not None:
+            before_typing(dialog)
         xdotool("type", "--delay", "20", name)
         xdotool("key", "Return")
-        app.closed("Save preset")
+        wait_until(lambda: not windows("Save preset"), "%s: Return did not close the dialog (%r typed)" % (what, name))
         path = os.path.join(user_folder, name + ".xml")
-        wait_until(lambda: os.path.exists(path), "try %d: no file %r; the folder holds %s"
-                   % (i + 1, name, sorted(os.listdir(user_folder)) if os.path.isdir(user_folder) else "nothing"))
+        wait_until(lambda: os.path.exists(path), "%s: no file %r; the folder holds %s"
+                   % (what, name, sorted(os.listdir(user_folder)) if os.path.isdir(user_folder) else "nothing"))
         shown = wait_until(lambda: ET.parse(path).getroot().get("displayName"), "no name in %s" % path)
         if shown != name:
-            fail("try %d: the file of %r carries the name %r" % (i + 1, name, shown))
-    if sorted(os.listdir(user_folder)) != sorted("Night Pad %d.xml" % (i + 1) for i in range(20)):
-        fail("the user folder holds %s" % sorted(os.listdir(user_folder)))
+            fail("%s: the file of %r carries the name %r" % (what, name, shown))
+        return name
 
-    # A detour into another application while the dialog is open, back on the dialog, Escape.
-    dialog = app.save_as_menu(1.0)
-    other = subprocess.Popen(["xev", "-geometry", "200x200+1350+750"], stdout=subprocess.DEVNULL)
+    def expect_files(names):
+        if sorted(os.listdir(user_folder)) != sorted(name + ".xml" for name in names):
+            fail("the user folder holds %s" % sorted(os.listdir(user_folder)))
+
+    # Twenty names typed as soon as the dialog shows, no click into its field.
+    names = ["Night Pad %d" % (i + 1) for i in range(20)]
+    for i, name in enumerate(names):
+        last_name = save_as(name, "try %d" % (i + 1))
+    expect_files(names)
+
+    # Another application, clear of our window at 100 % (centred on the screen).
+    other = subprocess.Popen(["xev", "-geometry", "200x200+1650+950"], stdout=subprocess.DEVNULL)
     try:
         other_window = wait_until(lambda: (windows("Event Tester") or [None])[-1], "the other application did not open")
         ox, oy, ow, oh = window_geometry(other_window)
+        xdotool("windowfocus", "--sync", app.window)
+        wait_until(lambda: focused_window() == app.window, "our window did not take the focus back from xev")
+
+        # Alt+Tab while the dialog is open, to our window or to another application and back, then the
+        # name: the window manager takes the release of Alt, and the first key came as Alt+key (lost,
+        # and Return no longer pressed the dialog's button).
+        def alt_tab_to_our_window(dialog):
+            xdotool("key", "alt+Tab")
+            time.sleep(0.5)  # the user's pause before typing
+            if focused_window() not in (dialog, app.window):
+                fail("Alt+Tab from the dialog went to %s, not to our window" % focused_window())
+
+        def alt_tab_away_and_back(dialog):
+            xdotool("keydown", "alt", "key", "Tab", "key", "Tab", "keyup", "alt")
+            wait_until(lambda: focused_window() == other_window, "Alt+Tab+Tab did not reach the other application")
+            xdotool("key", "alt+Tab")
+            wait_until(lambda: focused_window() in (dialog, app.window), "Alt+Tab did not come back to our window")
+            time.sleep(0.3)
+
+        for i, before_typing in enumerate((alt_tab_to_our_window, alt_tab_to_our_window, alt_tab_away_and_back)):
+            last_name = save_as("Alt Tab %d" % (i + 1), "after %s" % before_typing.__name__.replace("_", " "),
+                                before_typing)
+            names.append(last_name)
+        expect_files(names)
+
+        # Escape, and the user goes to another application at once: the focus is left there.
+        app.save_as_menu(1.0)
+        xdotool("key", "Escape")
+        app.closed("Save preset")
+        app.click_at(ox + ow // 2, oy + oh // 2)
+        wait_until(lambda: focused_window() == other_window,
+                   "a click right after the dialog closed did not focus the other application (focus on %s, ours %s)"
+                   % (focused_window(), app.window))
+        deadline = time.time() + 1.5
+        while time.time() < deadline:
+            if focused_window() != other_window:
+                fail("the focus went from the other application to %s after a dialog closed" % focused_window())
+            time.sleep(0.05)
+
+        # A detour into another application while the dialog is open, back on the dialog, Escape.
+        dialog = app.save_as_menu(1.0)
         app.click_at(ox + ow // 2, oy + oh // 2)
         wait_until(lambda: focused_window() == other_window, "a click did not focus the other application")
         dx, dy, dw, _ = window_geometry(dialog)
@@ -206,11 +309,11 @@ def under_openbox(home):
     app.quit()
 
     presets = saved_state(read_settings(home)).find("UISTATE")
-    if presets is None or presets.get("presetName") != "Night Pad 20":
-        fail("the saved preset is %r, expected the last name typed"
-             % (presets.get("presetName") if presets is not None else None))
-    print("openbox: twenty names typed at once saved, focus back after a detour and Escape, every dialog "
-          "ours and at 150 %")
+    if presets is None or presets.get("presetName") != last_name:
+        fail("the saved preset is %r, expected the last name typed, %r"
+             % (presets.get("presetName") if presets is not None else None, last_name))
+    print("openbox: twenty names typed at once saved, every key after Alt+Tab reaches the dialog, the focus "
+          "left to another application and back after a detour and Escape, every dialog ours and at 150 %")
 
 
 def main():
@@ -226,6 +329,7 @@ def main():
                 under_openbox(home)
         else:
             bare(home)
+            no_leak_at_quit(home)
     finally:
         for app in STARTED:
             app.kill()

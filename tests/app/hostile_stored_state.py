@@ -2,43 +2,32 @@
 """The real application under the test display with a hostile state stored in its settings file.
 
 The settings file itself is sound; the state block it holds (what the wrapper hands the processor at
-start-up) is nested 40,000 deep, expands a recursive entity, reads a local file through an external
-entity, ends inside a UTF-8 character, or is 2 MB of unknown parameters. Each time the application
-opens its window and keeps running, tells that it kept the file aside, quits through its close
-button, and leaves a clean state that holds nothing of the bad one. Exit 77 (skipped) without a display or xdotool.
+start-up) is one of the hostile texts of tests/support/hostile_xml.txt the application is tried with
+(deep nesting, entities, a cut character, ...), or 2 MB of unknown parameters. Each time the
+application opens its window and keeps running, tells that it kept the file aside, quits through its
+close button, and leaves a clean state that holds nothing of the bad one. Exit 77 (skipped) without a
+display or xdotool.
 """
 import os
 import shutil
 import sys
 import tempfile
 
-from apptest import (VorrelsApp, fail, juce_base64_decode, juce_base64_encode, read_settings, saved_state,
-                     settings_path, skip_without_x, state_block)
+from apptest import (VorrelsApp, fail, hostile_texts, juce_base64_decode, juce_base64_encode, properties,
+                     read_settings, saved_state, settings_path, skip_without_x, state_block, value)
 
 APP = sys.argv[1]
 
 
 def write_settings(home, block):
     os.makedirs(os.path.dirname(settings_path(home)), exist_ok=True)
-    with open(settings_path(home), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n'
-                "</PROPERTIES>\n" % juce_base64_encode(block))
+    with open(settings_path(home), "wb") as f:
+        f.write(properties(value("filterState", juce_base64_encode(block))))
 
 
 def bad_states():
-    nested = b"<PARAMS>" + b"<a>" * 40000 + b"</a>" * 40000 + b'<PARAM id="drive" value="3"/></PARAMS>'
     unknown = b"<PARAMS>" + b"".join(b'<PARAM id="unknown%d" value="1"/>' % i for i in range(70000)) + b"</PARAMS>"
-    return [
-        ("nested 40,000 deep", nested),
-        ("recursive entity", b'<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>'),
-        ("external entity", b'<?xml version="1.0"?><!DOCTYPE PARAMS [<!ENTITY f SYSTEM "/etc/hostname">]>'
-                            b'<PARAMS><UISTATE presetName="&f;"/></PARAMS>'),
-        ("ends inside a character", b'<PARAMS><UISTATE presetName="Bass \xe2\x80'),
-        ("2 MB of unknown parameters", unknown),
-        ("a byte-order mark only", b"\xef\xbb\xbf"),
-        ("a stray quote, then deep nesting", b'<PARAMS><PARAM id="drive" value="3"c"/>' + b"<a>" * 40000 + b"</a>" * 40000 + b"</PARAMS>"),
-        ("text, then an element", b'<PARAMS>x<PARAM id="drive" value="3"/></PARAMS>'),
-    ]
+    return [(row.name, row.text) for row in hostile_texts(refused=True)] + [("2 MB of unknown parameters", unknown)]
 
 
 class App(VorrelsApp):

@@ -8,7 +8,12 @@ SIGINT, SIGTERM or SIGHUP: the application ends with code 0 and its settings fil
 
 A second signal while quitting ends it at once: with the settings folder on a tiny full file system the
 save on quitting fails and its message waits for OK; a second SIGTERM then ends the process by that
-signal. Two SIGINTs back to back also end it. Exit 77 (skipped) without a display or xdotool.
+signal. Two SIGINTs back to back also end it.
+
+The folder opener started by "Reveal user preset folder" (a fake xdg-open on PATH that stays, as a file
+manager does) outlives SIGINT to the application's process group, as Ctrl-C in a terminal sends it: it
+runs in a session of its own with no descriptor of the application's beyond 0, 1 and 2.
+Exit 77 (skipped) without a display or xdotool.
 """
 import os
 import shutil
@@ -19,8 +24,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import AppProcess, fail, read_settings, saved_state, settings_path, skip_without_x, wait_for_window
-from apptest import window_geometry, xdotool
+from apptest import AppProcess, VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x
+from apptest import wait_for_window, wait_until, window_geometry, xdotool
 
 APP = sys.argv[1]
 
@@ -134,6 +139,62 @@ def two_signals_back_to_back():
         shutil.rmtree(home, ignore_errors=True)
 
 
+def opener_outlives_ctrl_c():
+    """"Reveal user preset folder" with an opener on PATH that stays, as a file manager does; then SIGINT
+    to the application's process group, as Ctrl-C in its terminal sends it. The application quits; the
+    opener lives on, in a session of its own, holding no descriptor of the application's."""
+    if shutil.which("setsid") is None:
+        print("opener and Ctrl-C: no setsid, skipped")
+        return
+    home = tempfile.mkdtemp(prefix="vorrels-signal-")
+    fake_bin = os.path.join(home, "bin")
+    os.makedirs(fake_bin)
+    pid_file = os.path.join(home, "opener.pid")
+    opener = os.path.join(fake_bin, "xdg-open")
+    with open(opener, "w") as f:
+        f.write("#!/bin/sh\necho $$ > '%s'\nexec sleep 60\n" % pid_file)
+    os.chmod(opener, 0o755)
+    app, pid = None, None
+    try:
+        # A session and process group of its own, as a shell gives a job it starts.
+        app = VorrelsApp(APP, home, prefix=("env", "PATH=%s:%s" % (fake_bin, os.environ["PATH"]), "setsid"))
+        app.preset_menu(4)  # "Reveal user preset folder"
+
+        def started():
+            with open(pid_file) as f:
+                number = int(f.read())
+            with open("/proc/%d/cmdline" % number, "rb") as f:
+                return number if f.read().startswith(b"sleep") else None
+        pid = wait_until(lambda: os.path.exists(pid_file) and started(), 10, "the opener did not start")
+        descriptors = sorted(os.listdir("/proc/%d/fd" % pid), key=int)
+        if os.getsid(pid) in (os.getsid(app.process.pid), os.getsid(0)) or os.getpgid(pid) != pid:
+            fail("the opener runs in session %d, process group %d; the application in %d"
+                 % (os.getsid(pid), os.getpgid(pid), os.getsid(app.process.pid)))
+        if descriptors != ["0", "1", "2"]:
+            fail("the opener holds the descriptors %s" % descriptors)
+
+        os.killpg(app.process.pid, signal.SIGINT)
+        app.wait_quit("SIGINT to its process group")
+        app = None
+        time.sleep(0.3)
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        if state in ("Z", "X"):
+            fail("the opener ended with the application (state %s)" % state)
+        print("opener and Ctrl-C: the application quit, the opener it started lives on in a session of its own")
+    except FileNotFoundError:
+        fail("the opener ended with the application")
+    finally:
+        if app is not None:
+            app.kill()
+        if pid is not None:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     skip_without_x()
 
@@ -161,6 +222,7 @@ def main():
 
     second_signal_while_a_message_waits()
     two_signals_back_to_back()
+    opener_outlives_ctrl_c()
 
 
 main()

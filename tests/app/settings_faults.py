@@ -23,20 +23,12 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, read_settings, skip_without_x,
-                     unmount, wait_until, window_geometry, xdotool)
+from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, properties, read_settings,
+                     skip_without_x, unmount, value, wait_until, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
 USER_SCALE = "1.25"
-
-
-def properties(values):
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n%s</PROPERTIES>\n' % values).encode()
-
-
-def value(name, val):
-    return '  <VALUE name="%s" val="%s"/>\n' % (name, val)
 
 
 USERS_SETTINGS = properties(value("displayScale", USER_SCALE) + value("windowX", "40") + value("windowY", "30"))
@@ -59,12 +51,6 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
-
-
-def scale_of(window):
-    """The editor's scale, from the window's width (the frame adds 4 px on each side)."""
-    width = window_geometry(window)[2]
-    return min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
 
 
 def expect_users_settings(home, case):
@@ -93,8 +79,8 @@ class App(VorrelsApp):
                 fail("%s: a message %r at a clean start" % (case, title))
 
     def expect_scale(self, scale, case):
-        if scale_of(self.window) != scale:
-            fail("%s: the window opened at scale %s, expected %s" % (case, scale_of(self.window), scale))
+        if self.scale() != scale:
+            fail("%s: the window opened at scale %s, expected %s" % (case, self.scale(), scale))
 
     def wait_started(self):
         """The start succeeded: the file it started with became the last good copy."""
@@ -289,14 +275,20 @@ def file_in_place_of_preset_folder():
 
 
 def linked_preset_and_long_name():
-    case = "linked preset"
+    case = "linked preset leading out of the preset folder"
     with Volume() as v:
         write(settings_file(v.home), properties(value("displayScale", "1.0")))
-        real = os.path.join(v.home, "dotfiles", "Bass.xml")
-        write(real, b'<PARAMS displayName="Bass"><PARAM id="drive" value="7"/></PARAMS>')
-        link = os.path.join(preset_folder(v.home), "Bass.xml")
-        os.makedirs(preset_folder(v.home))
-        os.symlink(real, link)
+        outside = os.path.join(v.home, "dotfiles", "Bass.xml")
+        original = b'<PARAMS displayName="Bass"><PARAM id="drive" value="7"/></PARAMS>'
+        write(outside, original)
+        folder = preset_folder(v.home)
+        os.makedirs(os.path.join(folder, "packs"))
+        link = os.path.join(folder, "Bass.xml")
+        os.symlink(outside, link)
+        inside = os.path.join(folder, "packs", "Lead.xml")
+        write(inside, b'<PARAMS displayName="Lead"><PARAM id="drive" value="3"/></PARAMS>')
+        inner_link = os.path.join(folder, "Lead.xml")
+        os.symlink("packs/Lead.xml", inner_link)
 
         app = v.start()
         app.wait_started()
@@ -304,10 +296,20 @@ def linked_preset_and_long_name():
         if app.notice_shown():
             fail("%s: the preset was refused" % case)
 
-        app.preset_menu(1)  # "Save preset": the preset loaded from this file, saved again
-        wait_until(lambda: b'id="cutoff"' in read(real) or b"filterCutoff" in read(real), 10,
+        # "Save preset": the preset loaded from this file, saved again: refused, the user's file left alone.
+        app.preset_menu(1)
+        wait_until(app.notice_shown, 10, "%s: no notice" % case)
+        if read(outside) != original or not os.path.islink(link):
+            fail("%s: the file outside the folder was changed" % case)
+        print("%s: the save refused with a notice, the file outside left alone" % case)
+        app.dismiss_notice()
+
+        case = "linked preset inside the preset folder"
+        app.load_preset_file(inner_link)
+        app.preset_menu(1)
+        wait_until(lambda: b'id="cutoff"' in read(inside) or b"filterCutoff" in read(inside), 10,
                    "%s: the save did not reach the linked file" % case)
-        if not os.path.islink(link):
+        if not os.path.islink(inner_link):
             fail("%s: the link was replaced by a file" % case)
         print("%s: saved through the link, the link kept" % case)
 

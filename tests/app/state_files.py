@@ -2,10 +2,12 @@
 """The real application under the test display saves and loads state files through its window's
 "Options" menu ("Save current state...", "Load a saved state...") and file dialog, by real X input.
 
-A state file that is 50 GB (sparse), of another kind or with a hostile XML block is refused and told
-in a message; the application keeps running and keeps its sound. A good state file loads, and a
-saved one is the state the application has. The menu's other entries still open the audio settings
-and reset to the default. Exit 77 (skipped) without a display or xdotool.
+A state file that is 50 GB (sparse), of another kind or with a hostile XML block (those of
+tests/support/hostile_xml.txt the application is tried with) is refused and told in a message; the
+application keeps running and keeps its sound. A block our reader takes though JUCE's parser would hang
+on it loads, as does a good state file, and a saved one is the state the application has. The menu's
+other entries still open the audio settings and reset to the default. Exit 77 (skipped) without a
+display or xdotool.
 """
 import os
 import shutil
@@ -15,8 +17,8 @@ import time
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (AppProcess, fail, read_settings, skip_without_x, state_block, wait_until, window_geometry,
-                     write_file, xdotool)
+from apptest import (VorrelsApp, fail, hostile_texts, read_settings, skip_without_x, state_block, wait_until,
+                     window_geometry, write_file, xdotool)
 
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
@@ -56,12 +58,9 @@ def state_file(xml):
     return state_block(xml.encode("utf-8"))
 
 
-class App(AppProcess):
+class App(VorrelsApp):
     def __init__(self, home):
         super().__init__(APP, home)
-        self.window = self.wait_for("Vorrels", 20)
-        if self.window is None:
-            fail("no Vorrels window within 20 s")
 
     def wait_for(self, title, seconds=10):
         return super().wait_for(title, seconds)
@@ -114,17 +113,6 @@ class App(AppProcess):
         if self.process.poll() is not None:
             fail("the application exited loading %s" % name)
 
-    def quit(self):
-        """The title bar's close button: the application saves its state and settings and quits."""
-        x, y, width, height = window_geometry(self.window)
-        # The editor is at one of its four scales; the frame adds a border all round and a title bar.
-        scale = min((0.75, 1.0, 1.25, 1.5), key=lambda s: abs(width - round(1100 * s) - 8))
-        border = (width - round(1100 * scale)) // 2
-        title_bar = height - round(680 * scale) - 2 * border
-        xdotool("windowraise", self.window)
-        move_and_click(x + width - border - title_bar // 2, y + border + title_bar // 2)
-        self.wait_quit("its close button")
-
 
 def main():
     skip_without_x()
@@ -135,40 +123,37 @@ def main():
     good_xml = '<PARAMS><PARAM id="drive" value="7"/><UISTATE presetName="From a state file"/></PARAMS>'
     huge = write_file(files, "huge.state", state_file(good_xml))
     os.truncate(huge, 50 << 30)
-    bad = [
-        huge,
-        write_file(files, "magic.state", b"XXXX" + state_file(good_xml)[4:]),
-        write_file(files, "entity.state", state_file('<!DOCTYPE PARAMS [<!ENTITY a "X&a;">]><PARAMS v="&a;"/>')),
-        write_file(files, "mark.state", state_block(b"\xef\xbb\xbf")),
-        write_file(files, "quote.state", state_file('<PARAMS><PARAM id="drive" value="3"c"/>' + "<a>" * 40000 + "</a>" * 40000 + "</PARAMS>")),
-        write_file(files, "mixed.state", state_file('<PARAMS>x<PARAM id="drive" value="3"/></PARAMS>')),
-    ]
-    # Well-formed, and JUCE's parser loops forever on it: our reader drops the instruction.
-    instruction = write_file(files, "instruction.state", state_file(good_xml.replace('value="7"/>', 'value="7">a<?p ?>b</PARAM>', 1)))
+    bad = [("50 GB", huge), ("another kind", write_file(files, "magic.state", b"XXXX" + state_file(good_xml)[4:]))]
+    bad += [(row.name, write_file(files, "%02d.state" % i, state_block(row.text)))
+            for i, row in enumerate(hostile_texts(refused=True))]
+    # Well-formed, and JUCE's parser hangs on them: our reader takes them.
+    taken = [(row.name, write_file(files, "taken%02d.state" % i, state_block(row.text)))
+             for i, row in enumerate(hostile_texts(refused=False))]
     good = write_file(files, "good.state", state_file(good_xml))
     saved = os.path.join(files, "saved.state")
 
     app = None
     try:
         app = App(home)
-        app.quit()
+        app.close()
         before = saved_state(home)
 
         app = App(home)
-        for path in bad:
+        for name, path in bad:
             app.load(path)
-            app.expect_refusal(os.path.basename(path))
-        app.quit()
+            app.expect_refusal(name)
+        app.close()
         if saved_state(home) != before:
             fail("bad files changed the state: %r, was %r" % (saved_state(home), before))
 
         app = App(home)
-        app.load(instruction)
-        app.expect_no_refusal("the file with an instruction in its text")
+        for name, path in taken:
+            app.load(path)
+            app.expect_no_refusal(name)
         app.load(good)
         app.expect_no_refusal("the good file")
         app.save(saved)
-        app.quit()
+        app.close()
         app = None
         if saved_state(home) != ("From a state file", 7.0):
             fail("the good file did not load: %r" % (saved_state(home),))
@@ -185,7 +170,7 @@ def main():
         xdotool("key", "Escape")
         wait_until(lambda: not app.windows("Audio/MIDI Settings"), 10, "the audio settings stayed open")
         app.options(4)
-        app.quit()
+        app.close()
         app = None
         if saved_state(home) != before:
             fail("the reset did not bring the default back: %r" % (saved_state(home),))

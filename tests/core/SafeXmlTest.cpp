@@ -1,4 +1,6 @@
 #include "core/SafeXml.h"
+#include "support/HostileXml.h"
+#include "support/XmlTexts.h"
 #include "support/XmlTrees.h"
 
 #include <BinaryData.h>
@@ -11,33 +13,33 @@
 #include <unistd.h>
 
 using vorrels::core::XmlRefusal;
+using vorrels::test::nested;
+using vorrels::test::repeated;
 
 namespace
 {
-std::string nested (int depth, const std::string& tag = "a")
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<" + tag + ">";
-    for (int i = 0; i < depth; ++i)
-        text += "</" + tag + ">";
-    return text;
-}
-
-std::string repeated (const std::string& s, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
-
 std::string withAttributes (int count)
 {
     std::string text = "<PARAMS";
     for (int i = 0; i < count; ++i)
         text += " a" + std::to_string (i) + "=\"1\"";
     return text + "/>";
+}
+
+/** A document of count distinct names, element and attribute names together ("n0" the root, then
+    elements of one tag name and as many attribute names as an element may have), used again and
+    again in copies of the document's elements that follow. */
+std::string withDistinctNames (int count, int copies = 1)
+{
+    std::string elements;
+    for (int next = 1; next < count;)
+    {
+        std::string element = "<n" + std::to_string (next++);
+        for (int k = 0; k < vorrels::core::maxAttributesPerElement && next < count; ++k)
+            element += " n" + std::to_string (next++) + "=\"1\"";
+        elements += element + "/>";
+    }
+    return "<n0>" + repeated (elements, copies) + "</n0>";
 }
 
 std::string presetWithPadding (size_t totalBytes)
@@ -64,7 +66,7 @@ const char* name (XmlRefusal r)
 
 struct Case
 {
-    const char* what;
+    std::string what;
     std::string text;
     XmlRefusal expected;
 };
@@ -72,71 +74,27 @@ struct Case
 std::vector<Case> cases()
 {
     const auto limits = vorrels::core::presetFileLimits();
-    return {
-        // Good texts of the shapes our files have.
+    std::vector<Case> all {
+        // A real file, and texts at the limits and one step past them.
         { "factory preset", std::string (BinaryData::acid_runner_xml, (size_t) BinaryData::acid_runner_xmlSize), XmlRefusal::none },
-        { "saved state", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMS><PARAM id=\"drive\" value=\"1\"/>"
-                         "<MIDILEARN><MAP cc=\"7\" param=\"drive\"/></MIDILEARN>"
-                         "<UISTATE presetName=\"a &lt;b&gt; &amp; &quot;c&quot; &apos;\" presetDirty=\"0\"/></PARAMS>", XmlRefusal::none },
-        { "byte-order mark", "\xEF\xBB\xBF<PARAMS/>", XmlRefusal::none },
-        { "letters beyond ASCII", "<PARAMS displayName=\"\xD0\x91\xD0\xB0\xD1\x81 \xE2\x80\xA2 \xF0\x9F\x8E\xB9\"/>", XmlRefusal::none },
-        { "numeric references", "<PARAMS displayName=\"&#65;&#x263A;&#x1F3B9;\"/>", XmlRefusal::none },
-        { "comment, CDATA and instruction", "<?xml version=\"1.0\"?><?pi <b> ?><!-- <a><a> --><PARAMS><![CDATA[<c><c>]]></PARAMS>", XmlRefusal::none },
-        { "markup characters inside quotes", "<PARAMS a=\"x>y\" b='/'><PARAM/></PARAMS>", XmlRefusal::none },
         { "depth at the limit", nested (limits.maxDepth), XmlRefusal::none },
         { "size at the limit", presetWithPadding (limits.maxBytes), XmlRefusal::none },
-        { "a preset name full of escapes", "<PARAMS displayName=\"" + repeated ("&lt;&amp;&gt;", 300) + "\"/>", XmlRefusal::none },
-        { "an instruction in an element's text", "<r>a<?p ?>b</r>", XmlRefusal::none },
-        { "an instruction in a parameter's text", "<PARAMS><PARAM id=\"drive\" value=\"3\">a<?p ?>b</PARAM></PARAMS>", XmlRefusal::none },
-        { "a UTF-16 declaration over UTF-8 bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><PARAMS/>", XmlRefusal::none },
-        { "a megabyte of escapes in text", "<PARAMS>" + repeated ("&lt;", 200000) + "</PARAMS>", XmlRefusal::none },
-        { "attributes at the limit", withAttributes (256), XmlRefusal::none },
-        { "many siblings", "<PARAMS>" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<PARAM/>"; return s; }() + "</PARAMS>", XmlRefusal::none },
-
-        // Hostile and broken texts.
-        { "byte-order mark only", "\xEF\xBB\xBF", XmlRefusal::malformed },
-        { "byte-order mark and white space", "\xEF\xBB\xBF \r\n", XmlRefusal::malformed },
-        { "a stray quote in a start tag, then deep nesting",
-          "<PARAMS><PARAM id=\"drive\" value=\"3\"c\"/>" + nested (100000) + "</PARAMS>", XmlRefusal::malformed },
-        // Found by fuzzing: JUCE's one-line writer (PropertiesFile, copyXmlToBinary) dereferences a null
-        // pointer writing an element that follows text.
-        { "text, then an element", "<PARAMS>x<PARAM id=\"drive\" value=\"3\"/></PARAMS>", XmlRefusal::malformed },
-        { "an element, then text", "<PARAMS><PARAM id=\"drive\" value=\"3\"/>x</PARAMS>", XmlRefusal::malformed },
-        { "a letter beyond ASCII in a tag name", "<PAR\xC3\x84MS/>", XmlRefusal::malformed },
-        { "a letter beyond ASCII in an attribute name", "<PARAMS n\xC3\xA4me=\"x\"/>", XmlRefusal::malformed },
-        { "attributes past the limit", withAttributes (257), XmlRefusal::tooLarge },
-        { "Latin-1 declared and used", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><PARAMS a=\"\xE9\"/>", XmlRefusal::badEncoding },
-        { "a second document element", "<PARAMS/><PARAMS/>", XmlRefusal::malformed },
-        { "repeated attribute", "<PARAMS a=\"1\" a=\"2\"/>", XmlRefusal::malformed },
-        { "nesting 40,000 deep", nested (40000), XmlRefusal::tooDeep },
+        { "attributes at the limit", withAttributes (vorrels::core::maxAttributesPerElement), XmlRefusal::none },
+        { "attributes one past the limit", withAttributes (vorrels::core::maxAttributesPerElement + 1), XmlRefusal::tooLarge },
+        { "distinct names at the limit", withDistinctNames (limits.maxDistinctNames), XmlRefusal::none },
+        { "names at the limit used again and again", withDistinctNames (limits.maxDistinctNames, 100), XmlRefusal::none },
+        { "distinct names one past the limit", withDistinctNames (limits.maxDistinctNames + 1), XmlRefusal::tooLarge },
+        { "a megabyte of distinct names", withDistinctNames (100000), XmlRefusal::tooLarge },
+        { "a name both an element's and an attribute's", "<PARAMS><id id=\"1\"/></PARAMS>", XmlRefusal::none },
+        { "a megabyte of line breaks as references", "<PARAMS>" + repeated ("&#13;&#10;", 100000) + "</PARAMS>", XmlRefusal::none },
         { "depth one past the limit", nested (limits.maxDepth + 1), XmlRefusal::tooDeep },
-        { "recursive entity", "<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>", XmlRefusal::declaration },
-        { "external entity", "<!DOCTYPE PARAMS [<!ENTITY % f SYSTEM \"/etc/hostname\"> %f;]><PARAMS displayName=\"&f;\"/>", XmlRefusal::declaration },
-        { "plain document type", "<!DOCTYPE PARAMS><PARAMS/>", XmlRefusal::declaration },
-        { "document type after a comment", "<!-- x --><!DOCTYPE PARAMS><PARAMS/>", XmlRefusal::declaration },
-        { "undeclared entity", "<PARAMS displayName=\"&hostname;\"/>", XmlRefusal::declaration },
-        { "undeclared entity in text", "<PARAMS>&x;</PARAMS>", XmlRefusal::declaration },
-        { "ends inside a two-byte character", "<PARAMS displayName=\"\xC3", XmlRefusal::badEncoding },
-        { "ends inside a four-byte character", "<PARAMS/>\xF0\x9F\x8E", XmlRefusal::badEncoding },
-        { "invalid byte", "<PARAMS displayName=\"\xFF\"/>", XmlRefusal::badEncoding },
-        { "overlong slash", "<PARAMS displayName=\"\xC0\xAF\"/>", XmlRefusal::badEncoding },
-        { "encoded surrogate", "<PARAMS displayName=\"\xED\xA0\x80\"/>", XmlRefusal::badEncoding },
-        { "zero byte", std::string ("<PARAMS/>\0<a>", 13), XmlRefusal::badEncoding },
-        { "UTF-16", std::string ("\xFF\xFE<\0P\0/\0>\0", 10), XmlRefusal::badEncoding },
         { "one byte past the size limit", presetWithPadding (limits.maxBytes + 1), XmlRefusal::tooLarge },
-        // JUCE's parser takes seconds over a megabyte of references in one attribute (quadratic copying).
-        { "a name of 100,000 escaped characters", "<PARAMS displayName=\"" + repeated ("&lt;a&gt;b", 100000) + "\"/>", XmlRefusal::tooLarge },
-        { "empty", "", XmlRefusal::malformed },
-        { "not XML", "hello", XmlRefusal::malformed },
-        { "cut inside a tag", "<PARAMS><PARAM id=\"drive\" value=", XmlRefusal::malformed },
-        { "unterminated comment", "<PARAMS><!-- ", XmlRefusal::malformed },
-        { "unterminated CDATA", "<PARAMS><![CDATA[ ", XmlRefusal::malformed },
-        { "more closing than opening tags", "<a></a></a><a><a>", XmlRefusal::malformed },
-        { "reference to character zero", "<PARAMS displayName=\"&#0;\"/>", XmlRefusal::malformed },
-        { "reference past Unicode", "<PARAMS displayName=\"&#x110000;\"/>", XmlRefusal::malformed },
-        { "hexadecimal reference with a capital X", "<PARAMS displayName=\"&#X41;\"/>", XmlRefusal::malformed },
-        { "bare ampersand", "<PARAMS displayName=\"a & b\"/>", XmlRefusal::malformed },
     };
+
+    // Texts from outside: odd good ones, hostile and broken ones.
+    for (const auto& row : vorrels::test::hostileXmlTexts())
+        all.push_back ({ row.name, row.text, row.reading });
+    return all;
 }
 
 // Test names and failures show the case's words, not its bytes.
@@ -210,6 +168,11 @@ TEST (SafeXml, TextIsKeptAsJucesParserKeepsIt)
     ASSERT_EQ (text->getNumChildElements(), 1);
     EXPECT_TRUE (text->getFirstChildElement()->isTextElement());
     EXPECT_EQ (text->getAllSubText(), "abc<d>&\ne\nf");
+
+    // Carriage returns on their own, in a row and at the end.
+    const auto returns = read ("<r>&#13;a&#13;&#13;&#10;b&#13;&#10;&#10;c&#13;</r>");
+    ASSERT_NE (returns, nullptr);
+    EXPECT_EQ (returns->getAllSubText(), "\na\n\nb\n\nc\n");
 
     // Attribute values keep their order and their characters, white space included.
     const auto attributes = read ("<r b=\"2\" a=\"&#9;x&#10;\" c=\"\xE2\x80\xA2\"/>");

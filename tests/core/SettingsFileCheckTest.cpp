@@ -3,8 +3,11 @@
 #include "core/PluginProcessor.h"
 #include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
+#include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
-#include "ui/editor/SharedSettings.h"
+#include "support/StateBlocks.h"
+#include "support/XmlTexts.h"
+#include "core/SharedSettings.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -16,6 +19,11 @@
 
 using vorrels::core::SettingsFile;
 using vorrels::core::SettingsFileCheck;
+using vorrels::test::nested;
+using vorrels::test::repeated;
+using vorrels::test::settingsWith;
+using vorrels::test::storedStateBlock;
+using vorrels::test::value;
 
 namespace
 {
@@ -47,42 +55,6 @@ juce::Array<juce::File> damagedFiles (const juce::File& folder)
     return folder.findChildFiles (juce::File::findFiles, false, "*.damaged-*");
 }
 
-std::string repeated (const std::string& s, int times)
-{
-    std::string out;
-    out.reserve (s.size() * (size_t) times);
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
-
-std::string deepElements (int depth) { return repeated ("<a>", depth) + repeated ("</a>", depth); }
-
-/** A settings document as the wrapper writes one, with the given VALUE elements. */
-std::string properties (const std::string& values)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
-}
-
-std::string value (const std::string& name, const std::string& val)
-{
-    return "  <VALUE name=\"" + name + "\" val=\"" + val + "\"/>\n";
-}
-
-/** JUCE's binary XML block ("VC2!", length, text, zero byte) around any text, as base64. */
-std::string stateBlock (const std::string& xmlText)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xmlText.size());
-        out.write (xmlText.data(), xmlText.size());
-        out.writeByte (0);
-    }
-    return block.toBase64Encoding().toStdString();
-}
-
 std::string realState()
 {
     VorrelsAudioProcessor processor;
@@ -111,45 +83,48 @@ std::string escaped (const std::string& text)
 /** A good file: the real processor's state, an audio set-up stored as XML, and the editor's keys. */
 std::string goodSettings()
 {
-    return properties (value ("displayScale", "1.25") + value ("fav_murk_line.xml", "1")
-                       + "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\"/>\n  </VALUE>\n"
-                       + value ("filterState", realState()) + value ("windowX", "120") + value ("windowY", "80"));
+    return settingsWith (value ("displayScale", "1.25") + value ("fav_murk_line.xml", "1")
+                         + "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\"/>\n  </VALUE>\n"
+                         + value ("filterState", realState()) + value ("windowX", "120") + value ("windowY", "80"));
 }
 
 struct BadSettings
 {
-    const char* name;
+    std::string name;
     std::string bytes;
 };
 
 std::vector<BadSettings> badSettingsFiles()
 {
     const auto good = goodSettings();
-    return {
-        { "deep nesting 40,000 levels", properties ("<VALUE name=\"x\">" + deepElements (40000) + "</VALUE>") },
-        { "recursive entity", "<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>" },
-        { "external entity", "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY f SYSTEM \"/etc/hostname\">]>"
-                             "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"&f;\"/></PROPERTIES>" },
-        { "truncated UTF-8", properties (value ("lastStateFile", "/home/\xC3\xA9t\xC3\xA9/state")).substr (0, 90) + "\xE2\x82" },
+    std::vector<BadSettings> all {
+        { "external entity in a value", "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY f SYSTEM \"/etc/hostname\">]>"
+                                        "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"&f;\"/></PROPERTIES>" },
+        { "truncated UTF-8", settingsWith (value ("lastStateFile", "/home/\xC3\xA9t\xC3\xA9/state")).substr (0, 90) + "\xE2\x82" },
         { "cut off part-way", good.substr (0, good.size() / 2) },
-        { "empty", "" },
         { "not a settings file", "<?xml version=\"1.0\"?><PARAMS/>" },
         { "binary properties", std::string ("PROP\x01\x00\x00\x00", 8) + "abc" },
-        { "far too large", properties (value ("fav_x", repeated ("0123456789abcdef", 5 * 65536))) },
-        { "negative state size", properties (value ("filterState", "-5.ABCD")) },
-        { "huge state size", properties (value ("filterState", "2147483000.ABCD")) },
-        { "state size beyond int", properties (value ("filterState", "99999999999.ABCD")) },
-        { "state size the text cannot fill", properties (value ("filterState", "900000.ABCDEFGH")) },
-        { "hostile state: deep nesting", properties (value ("filterState", stateBlock ("<PARAMS>" + deepElements (40000) + "</PARAMS>"))) },
-        { "hostile state: recursive entity", properties (value ("filterState", stateBlock ("<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>"))) },
-        { "hostile state: truncated UTF-8", properties (value ("filterState", stateBlock ("<PARAMS name=\"\xE2\x82"))) },
-        { "hostile audio set-up: entity", properties (value ("audioSetup", escaped ("<!DOCTYPE D [<!ENTITY a \"X&a;\">]><DEVICESETUP v=\"&a;\"/>"))) },
-        { "hostile audio set-up: deep nesting", properties (value ("audioSetup", escaped (deepElements (40000)))) },
-        { "audio set-up that is not XML", properties (value ("audioSetup", escaped ("<DEVICESETUP a="))) },
-        { "hostile audio set-up: slow to parse", properties ("<VALUE name=\"audioSetup\"><DEVICESETUP n=\"" + repeated (">", 200000) + "\"/></VALUE>") },
-        { "escapes that take minutes to parse", properties (value ("lastStateFile", repeated ("&lt;", 500000))) },
-        { "hostile state: slow to parse", properties (value ("filterState", stateBlock ("<PARAMS n=\"" + repeated ("&lt;", 200000) + "\"/>"))) },
+        { "far too large", settingsWith (value ("fav_x", repeated ("0123456789abcdef", 5 * 65536))) },
+        { "negative state size", settingsWith (value ("filterState", "-5.ABCD")) },
+        { "huge state size", settingsWith (value ("filterState", "2147483000.ABCD")) },
+        { "state size beyond int", settingsWith (value ("filterState", "99999999999.ABCD")) },
+        { "state size the text cannot fill", settingsWith (value ("filterState", "900000.ABCDEFGH")) },
+        { "hostile state: deep nesting", settingsWith (value ("filterState", storedStateBlock ("<PARAMS>" + nested (40000) + "</PARAMS>"))) },
+        { "hostile state: recursive entity", settingsWith (value ("filterState", storedStateBlock ("<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>"))) },
+        { "hostile state: truncated UTF-8", settingsWith (value ("filterState", storedStateBlock ("<PARAMS name=\"\xE2\x82"))) },
+        { "hostile audio set-up: entity", settingsWith (value ("audioSetup", escaped ("<!DOCTYPE D [<!ENTITY a \"X&a;\">]><DEVICESETUP v=\"&a;\"/>"))) },
+        { "hostile audio set-up: deep nesting", settingsWith (value ("audioSetup", escaped (nested (40000)))) },
+        { "audio set-up that is not XML", settingsWith (value ("audioSetup", escaped ("<DEVICESETUP a="))) },
+        { "hostile audio set-up: slow to parse", settingsWith ("<VALUE name=\"audioSetup\"><DEVICESETUP n=\"" + repeated (">", 200000) + "\"/></VALUE>") },
+        { "escapes that take minutes to parse", settingsWith (value ("lastStateFile", repeated ("&lt;", 500000))) },
+        { "hostile state: slow to parse", settingsWith (value ("filterState", storedStateBlock ("<PARAMS n=\"" + repeated ("&lt;", 200000) + "\"/>"))) },
     };
+
+    // Every text the XML reader refuses, as the file itself.
+    for (const auto& row : vorrels::test::hostileXmlTexts())
+        if (row.reading != vorrels::core::XmlRefusal::none)
+            all.push_back ({ row.name, vorrels::test::asSettingsFile (row.text) });
+    return all;
 }
 
 /** The real wrapper on the opened file: it reads the audio set-up and the stored state as at start-up. */
@@ -405,11 +380,11 @@ TEST (SettingsFileCheck, AReadableFileIsRewrittenInTheFormJuceWrites)
     } cases[] = {
         { "other spacing and quotes", "<PROPERTIES><VALUE name='displayScale'   val='1.25'/>\n\n<VALUE name=\"audioSetup\">"
                                       + setupXml + "</VALUE></PROPERTIES>", false },
-        { "audio set-up stored as text", properties (value ("displayScale", "1.25") + value ("audioSetup", escaped (setupXml))), false },
-        { "a byte-order mark", "\xEF\xBB\xBF" + properties (value ("displayScale", "1.25")), false },
+        { "audio set-up stored as text", settingsWith (value ("displayScale", "1.25") + value ("audioSetup", escaped (setupXml))), false },
+        { "a byte-order mark", "\xEF\xBB\xBF" + settingsWith (value ("displayScale", "1.25")), false },
         { "things the loading ignores", "<PROPERTIES v=\"1\"><!-- note --><OTHER/><VALUE val=\"x\"/>"
                                         "<VALUE name=\"displayScale\" val=\"1.25\"/></PROPERTIES>", true },
-        { "a key given twice", properties (value ("displayScale", "2") + value ("displayScale", "1.25")), true },
+        { "a key given twice", settingsWith (value ("displayScale", "2") + value ("displayScale", "1.25")), true },
     };
 
     for (const auto& c : cases)
@@ -474,29 +449,36 @@ TEST (SettingsFileCheck, AFileMovedAsideNeverOverwritesAnEarlierOne)
 }
 
 // A file that cannot be moved aside is never opened and never written over: a read-only volume makes it
-// so even for root.
+// so even for root. The last good copy is still used where it is, and nothing is saved.
 TEST (SettingsFileCheck, AFileThatCannotBeMovedAsideIsLeftAlone)
 {
-    ScopedFolder scope;
-    vorrels::test::ScopedTmpfs volume (scope.folder);
-    if (! volume.isMounted())
-        GTEST_SKIP() << "no tmpfs mount here";
-
-    const auto bad = bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>");
-    write (scope.settings(), bad);
-    ASSERT_TRUE (volume.makeReadOnly());
-
+    for (const bool withCopy : { false, true })
     {
-        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
-        const auto& check = settings.startupCheck();
-        EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::unreadable);
-        EXPECT_TRUE (check.userMessage().contains ("could not move the file aside")) << check.userMessage();
-        EXPECT_TRUE (settings.getAllProperties().getAllKeys().isEmpty());
-        settings.setValue ("displayScale", 1.5);
-        EXPECT_FALSE (settings.save());
-    }
+        SCOPED_TRACE (withCopy ? "with a good last copy" : "without a last copy");
+        ScopedFolder scope;
+        vorrels::test::ScopedTmpfs volume (scope.folder);
+        if (! volume.isMounted())
+            GTEST_SKIP() << "no tmpfs mount here";
 
-    EXPECT_TRUE (read (scope.settings()) == bad);
+        const auto bad = bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>");
+        write (scope.settings(), bad);
+        if (withCopy)
+            write (vorrels::core::backupFileFor (scope.settings()), bytesOf (goodSettings()));
+        ASSERT_TRUE (volume.makeReadOnly());
+
+        {
+            SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+            const auto& check = settings.startupCheck();
+            EXPECT_EQ (check.outcome, SettingsFileCheck::Outcome::unreadable);
+            EXPECT_TRUE (check.userMessage().contains ("could not move the file aside")) << check.userMessage();
+            EXPECT_EQ (settings.getValue ("displayScale"), withCopy ? "1.25" : "");
+            EXPECT_EQ (check.userMessage().contains ("last good copy"), withCopy) << check.userMessage();
+            settings.setValue ("displayScale", 1.5);
+            EXPECT_FALSE (settings.save());
+        }
+
+        EXPECT_TRUE (read (scope.settings()) == bad);
+    }
 }
 
 // A file nobody may read is not called damaged; it is kept aside and the last good copy used.

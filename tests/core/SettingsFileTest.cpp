@@ -3,7 +3,7 @@
 #include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -205,3 +205,29 @@ TEST (SettingsFile, ASaveThatCannotWriteEverythingKeepsTheGoodFile)
     }
 }
 } // namespace
+
+// A sound card or a MIDI port may be named with a control character (any local program can name a port):
+// JUCE's writer makes it a reference no reader takes. Every save still reads back, without that character.
+TEST (SettingsFile, WhatXmlCannotHoldIsLeftOutOfEverySave)
+{
+    ScopedFolder scope;
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("audioOutputDeviceName", juce::String ("Card") + juce::String::charToString (1) + "One");
+    setup.createNewChildElement ("MIDIINPUT")->setAttribute ("identifier", juce::String ("port") + juce::String::charToString (0xfffe));
+    {
+        SettingsFile settings (scope.settings(), vorrels::ui::settingsFileOptions());
+        settings.setValue ("audioSetup", &setup);
+        settings.setValue ("fav_x", juce::String ("a") + juce::String::charToString (2) + "b");
+        const auto saved = settings.saveNow();
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    }
+
+    SettingsFile reopened (scope.settings(), vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (reopened.startupCheck().outcome, vorrels::core::SettingsFileCheck::Outcome::good)
+        << reopened.startupCheck().problem;
+    const auto stored = reopened.getXmlValue ("audioSetup");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "CardOne");
+    EXPECT_EQ (stored->getChildByName ("MIDIINPUT")->getStringAttribute ("identifier"), "port");
+    EXPECT_EQ (reopened.getValue ("fav_x"), "ab");
+}

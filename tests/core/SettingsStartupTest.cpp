@@ -6,14 +6,18 @@
 #include "core/StateBlock.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
-#include "ui/editor/SharedSettings.h"
+#include "support/StateBlocks.h"
+#include "support/XmlTexts.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <map>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -21,11 +25,15 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using vorrels::core::SettingsFile;
 using vorrels::core::SettingsFileCheck;
 using Outcome = SettingsFileCheck::Outcome;
+using vorrels::test::settingsWith;
+using vorrels::test::storedStateBlock;
+using vorrels::test::value;
 
 namespace
 {
@@ -46,16 +54,6 @@ std::string read (const juce::File& file)
 void link (const std::string& leadsTo, const juce::File& at)
 {
     ASSERT_EQ (symlink (leadsTo.c_str(), pathOf (at).c_str()), 0) << pathOf (at);
-}
-
-std::string settingsWith (const std::string& values)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
-}
-
-std::string value (const std::string& name, const std::string& val)
-{
-    return "  <VALUE name=\"" + name + "\" val=\"" + val + "\"/>\n";
 }
 
 const std::string goodFile = settingsWith (value ("displayScale", "1.25") + value ("fav_a.xml", "1"));
@@ -298,6 +296,44 @@ TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
     ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0640u);
     EXPECT_NE (read (home.settings()).find ("1.5"), std::string::npos);
+
+    // A new copy of a file its owner keeps from others is kept from them too, both ways.
+    ASSERT_EQ (stat (pathOf (home.backup()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    ASSERT_TRUE (home.settings().deleteFile());
+    EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::restoredMissing);
+    ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+}
+
+// A link can lead to another user's file, and root can write anywhere: such a file is read, never
+// replaced or moved aside, good or bad.
+TEST (SettingsStartup, AnotherUsersFileIsNeverReplacedOrMovedAside)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file another user's";
+
+    for (const auto* bytes : { goodFile.c_str(), "<PROPERTIES>" })
+    {
+        SCOPED_TRACE (bytes);
+        Home home;
+        const auto theirs = home.folder.getChildFile ("theirs.settings");
+        write (theirs, bytes);
+        ASSERT_EQ (chown (pathOf (theirs).c_str(), 12345, 12345), 0);
+        link ("../theirs.settings", home.settings());
+        const auto before = snapshot (home.folder);
+
+        const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::readOnly);
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_TRUE (check.userMessage().contains ("belongs to another user")) << check.userMessage();
+        auto after = snapshot (home.folder);
+        after.erase ("config/Vorrels.settings.backup"); // the last good copy is ours
+        EXPECT_EQ (after, before);
+        struct stat info {};
+        ASSERT_EQ (stat (pathOf (theirs).c_str(), &info), 0);
+        EXPECT_EQ (info.st_uid, 12345u);
+    }
 }
 
 // The original kept before a rewrite is a copy of the real file's bytes (never a second name for it),
@@ -348,19 +384,6 @@ std::string nestedText (int depth)
     return open + close;
 }
 
-std::string stateBlock (const std::string& xmlText)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xmlText.size());
-        out.write (xmlText.data(), xmlText.size());
-        out.writeByte (0);
-    }
-    return block.toBase64Encoding().toStdString();
-}
-
 // Whatever a start accepts and writes, the next start accepts unchanged: a value that would outgrow the
 // limits once rewritten is refused at the first start and set aside, the last good copy untouched.
 TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
@@ -373,9 +396,8 @@ TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
     } cases[] = {
         { "XML value kept as text, 13 deep", settingsWith (value ("x", nestedText (13))), true },
         { "XML value kept as text, 15 deep", settingsWith (value ("x", nestedText (15))), false },
-        { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 14).toStdString()
-                                                  + juce::String::repeatedString ("</a>", 14).toStdString() + "</VALUE></PROPERTIES>", true },
-        { "state block with a zero byte inside", settingsWith (value ("filterState", stateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
+        { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + vorrels::test::nested (14) + "</VALUE></PROPERTIES>", true },
+        { "state block with a zero byte inside", settingsWith (value ("filterState", storedStateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
         { "a real settings file", goodFile, true },
     };
 
@@ -483,6 +505,19 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
     }
     {
+        SCOPED_TRACE ("no file, an unreadable copy");
+        Home home;
+        write (home.backup(), goodFile);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        const auto check = [&]
+        {
+            const vorrels::test::ScopedFilePermissionsApply permissions;
+            return vorrels::core::prepareSettingsFile (home.settings());
+        }();
+        EXPECT_TRUE (check.backupMovedAside.getFileName().contains (".unreadable-")) << check.backupMovedAside.getFullPathName();
+        EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
         SCOPED_TRACE ("no file, a pipe for the copy");
         Home home;
         ASSERT_EQ (mkfifo (pathOf (home.backup()).c_str(), 0600), 0);
@@ -570,6 +605,80 @@ TEST (SettingsStartup, ACopyThatQuitsLaterKeepsTheOthersChanges)
     EXPECT_EQ (after.getValue ("displayScale"), "1.5");
     EXPECT_EQ (after.getValue ("fav_b.xml"), "1");
     EXPECT_FALSE (after.containsKey ("fav_a.xml"));
+}
+
+// A save waits for another copy's save, but a lock another program never lets go of fails the save
+// with its reason instead of freezing the window.
+TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
+{
+    Home home;
+    write (home.settings(), goodFile);
+    SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+    const auto before = read (home.settings());
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+
+    settings.setValue ("displayScale", "1.5");
+    auto saving = std::async (std::launch::async, [&settings] { return settings.saveNow(); });
+    const bool finished = saving.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    close (held); // lets a hanging save go on, so that the test ends either way
+    ASSERT_TRUE (finished) << "the save waited for the lock without end";
+
+    const auto saved = saving.get();
+    EXPECT_TRUE (saved.failed());
+    EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
+    EXPECT_EQ (read (home.settings()), before);
+}
+
+// A start waits for another copy that is changing the file: it reads what that copy leaves, and never
+// sets aside a file the other has just put right.
+TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
+{
+    Home home;
+    write (home.settings(), "<PROPERTIES><VALUE");
+    write (home.backup(), goodFile);
+
+    const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ (flock (held, LOCK_EX), 0);
+    auto starting = std::async (std::launch::async, [&home] { return vorrels::core::prepareSettingsFile (home.settings()); });
+
+    // Meanwhile the other copy, holding the lock, has put the last good copy in place.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    write (home.settings(), goodFile);
+    close (held);
+
+    const auto check = starting.get();
+    EXPECT_EQ (check.outcome, Outcome::good) << check.userMessage();
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+    EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "*.damaged-*"), 0);
+}
+
+// The file changed on disk during a session into one a start would refuse (a hand edit with a typo, junk
+// appended past the size limit): a save keeps it aside, as a start does, before it writes.
+TEST (SettingsStartup, ASaveKeepsAsideAFileChangedIntoOneAStartRefuses)
+{
+    const std::string handEdited = settingsWith (value ("displayScale", "1.25") + "  <VALUE name=\"mine\" val=\"kept\">\n");
+    const std::string appended = goodFile + std::string (5 * 1024 * 1024, ' ');
+    for (const auto& onDisk : { handEdited, appended })
+    {
+        SCOPED_TRACE (onDisk.size());
+        Home home;
+        write (home.settings(), goodFile);
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        juce::Array<juce::File> told;
+        settings.onKeptAside = [&] (const juce::File& keptAs) { told.add (keptAs); };
+
+        write (home.settings(), onDisk);
+        settings.setValue ("displayScale", "1.5");
+        ASSERT_TRUE (settings.saveNow().wasOk());
+
+        const auto kept = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.damaged-*");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (read (kept[0]) == onDisk);
+        EXPECT_EQ (told, kept) << "the user is told where it is kept";
+        EXPECT_EQ (SettingsFile (home.settings(), vorrels::ui::settingsFileOptions()).getValue ("displayScale"), "1.5");
+    }
 }
 
 // The sweep of leftovers never removes a temporary file a live save holds locked.

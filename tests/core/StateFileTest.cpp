@@ -1,6 +1,11 @@
 #include "core/StateFile.h"
+
+#include "core/SettingsFile.h"
 #include "support/FailingWrites.h"
+#include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
+#include "support/XmlTexts.h"
+#include "core/SharedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +59,6 @@ juce::MemoryBlock bytes (const juce::String& text) { return { text.toRawUTF8(), 
 
 juce::MemoryBlock block (const juce::String& text) { return block (bytes (text)); }
 
-juce::MemoryBlock repeated (const char* part, int times)
-{
-    juce::MemoryOutputStream out;
-    for (int i = 0; i < times; ++i)
-        out.writeText (part, false, false, nullptr);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock deepState()
-{
-    juce::MemoryOutputStream out;
-    out << "<PARAMS>" << juce::String::repeatedString ("<a>", 40000) << juce::String::repeatedString ("</a>", 40000)
-        << "</PARAMS>";
-    return out.getMemoryBlock();
-}
-
 /** A good state whose drive is 7: what "Save current state..." writes. */
 juce::MemoryBlock goodState()
 {
@@ -109,7 +98,7 @@ const LoadCase badFiles[] = {
           return file;
       }, "is too large for a saved state." },
     { "one byte past the limit", [] (const ScopedFolder& s)
-      { return written (s, "limit.state", cut (block (repeated (" ", 1 << 20)), vorrels::core::stateFileLimit() + 1)); },
+      { return written (s, "limit.state", cut (block (juce::String (vorrels::test::repeated (" ", 1 << 20))), vorrels::core::stateFileLimit() + 1)); },
       "is too large for a saved state." },
     { "/dev/zero", [] (const ScopedFolder&) { return juce::File ("/dev/zero"); }, "is not a saved state." },
     { "a pipe without a writer", [] (const ScopedFolder& s)
@@ -157,26 +146,6 @@ const LoadCase badFiles[] = {
               data[(size_t) i] = 0;
           return written (s, "zero.state", data);
       }, "is damaged." },
-    { "nested 40,000 deep", [] (const ScopedFolder& s) { return written (s, "deep.state", block (deepState())); },
-      "is damaged." },
-    { "recursive entity", [] (const ScopedFolder& s)
-      { return written (s, "entity.state", block ("<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>")); },
-      "is damaged." },
-    { "external entity", [] (const ScopedFolder& s)
-      {
-          return written (s, "external.state",
-                          block ("<!DOCTYPE PARAMS [<!ENTITY f SYSTEM \"/etc/hostname\">]>"
-                                 "<PARAMS><PARAM id=\"drive\" value=\"7\"/><UISTATE presetName=\"&f;\"/></PARAMS>"));
-      }, "is damaged." },
-    { "ends inside a UTF-8 character", [] (const ScopedFolder& s)
-      {
-          auto text = bytes ("<PARAMS><UISTATE presetName=\"Bass ");
-          text.append ("\xe2\x80", 2);
-          return written (s, "utf8.state", block (text));
-      }, "is damaged." },
-    { "not well-formed", [] (const ScopedFolder& s)
-      { return written (s, "broken.state", block ("<PARAMS><PARAM id=\"drive\" value=\"7\"></PARAMS>")); },
-      "is damaged." },
 };
 
 // Each bad file through the real load: refused in words, the state unchanged byte for byte, nothing
@@ -197,6 +166,23 @@ TEST (StateFile, BadFilesAreRefusedAndChangeNothing)
 
         EXPECT_TRUE (result.failed());
         EXPECT_EQ (result.getErrorMessage(), "Not loaded: \"" + file.getFileName() + "\" " + c.problem);
+        EXPECT_EQ (stateOf (p), before);
+    }
+
+    // A block holding any text the XML reader refuses.
+    for (const auto& row : vorrels::test::hostileXmlTexts())
+    {
+        if (row.reading == vorrels::core::XmlRefusal::none)
+            continue;
+
+        SCOPED_TRACE (row.name);
+        const auto file = written (scope, "hostile.state", block (juce::MemoryBlock (row.text.data(), row.text.size())));
+        const auto result = loadStateFile (file, p);
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (result.getErrorMessage(), row.reading == vorrels::core::XmlRefusal::tooLarge
+                                                 ? "Not loaded: \"hostile.state\" is too large for a saved state."
+                                                 : "Not loaded: \"hostile.state\" is damaged.");
         EXPECT_EQ (stateOf (p), before);
     }
     EXPECT_EQ (drive (p), 3.0f);
@@ -226,6 +212,35 @@ TEST (StateFile, ASavedStateLoadsBack)
     EXPECT_EQ (target.getPresetName(), "From a state file");
     EXPECT_EQ (target.getPresetSource(), "user:/somewhere/bass.xml");
     EXPECT_EQ (stateOf (target), stateOf (source));
+}
+
+// The chooser opens at the last state file next time: a path the settings file cannot hold as it is is
+// not stored (the key keeps the file before), so the settings file still reads back at the next start.
+TEST (StateFile, AChosenFileIsRememberedOnlyWhenItsPathReadsBack)
+{
+    ScopedFolder scope;
+    const auto settingsFile = scope.file ("Vorrels.settings");
+    const auto good = scope.folder.getChildFile (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8.state"));
+    VorrelsAudioProcessor p;
+    {
+        vorrels::core::SettingsFile settings (settingsFile, vorrels::ui::settingsFileOptions());
+        vorrels::core::rememberStateFile (settings, good);
+        EXPECT_EQ (settings.getValue ("lastStateFile"), good.getFullPathName());
+
+        for (const auto* name : { "Big\x01" "Bass.state", "Bass\xef\xbf\xbe.state", "\xff\xfe.state" })
+        {
+            SCOPED_TRACE (name);
+            const auto chosen = scope.folder.getChildFile (juce::String (juce::CharPointer_UTF8 (name)));
+            ASSERT_TRUE (saveStateFile (chosen, p).wasOk()); // a legal name on Linux, and a real file
+            vorrels::core::rememberStateFile (settings, chosen);
+            EXPECT_EQ (settings.getValue ("lastStateFile"), good.getFullPathName());
+        }
+        ASSERT_TRUE (settings.saveNow().wasOk());
+    }
+
+    vorrels::core::SettingsFile next (settingsFile, vorrels::ui::settingsFileOptions());
+    EXPECT_EQ (next.startupCheck().outcome, vorrels::core::SettingsFileCheck::Outcome::good);
+    EXPECT_EQ (next.getValue ("lastStateFile"), good.getFullPathName());
 }
 
 juce::StringArray strayFiles (const ScopedFolder& scope, const juce::File& target)

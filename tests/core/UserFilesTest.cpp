@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace
 {
@@ -180,5 +189,64 @@ TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
     EXPECT_EQ (left.joinIntoString (" "), ".Other_tempa1B2c3.settings .Vorrels_temp12.settings .Vorrels_tempfolder.settings "
                                           ".Vorrels_templinks.settings");
     EXPECT_EQ (target.loadFileAsString(), "kept");
+}
+
+/** From here on, every flock() of this process fails with ENOLCK, as on a file system that has no locks
+    (some network and FUSE mounts). Kept across exec; false where the kernel refuses the filter. */
+bool makeLocksUnavailable()
+{
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (juce::uint32) offsetof (seccomp_data, nr)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (juce::uint32) SYS_flock, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+    return prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a file system without locks a save still saves, and leaves no temporary file; the sweep, which
+// cannot ask whether a live save holds a leftover, removes only one no save could still be writing.
+TEST (SafeFileWrite, AFileSystemWithoutLocksStillSaves)
+{
+    if (std::getenv ("VORRELS_WITHOUT_LOCKS") == nullptr)
+    {
+        char self[4096] {};
+        ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            if (! makeLocksUnavailable())
+                _exit (77);
+            setenv ("VORRELS_WITHOUT_LOCKS", "1", 1);
+            execl (self, self, "--gtest_filter=SafeFileWrite.AFileSystemWithoutLocksStillSaves", (char*) nullptr);
+            _exit (127);
+        }
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        if (WIFEXITED (status) && WEXITSTATUS (status) == 77)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy without locks failed";
+        return;
+    }
+
+    vorrels::test::ScopedFolder scope ("nolocks");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    const auto saved = vorrels::core::replaceFileSafely (target, juce::String ("saved"));
+    EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (target.loadFileAsString(), "saved");
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (" ");
+
+    const auto fresh = scope.folder.getChildFile (".Vorrels_tempFrEsH1.settings");
+    const auto old = scope.folder.getChildFile (".Vorrels_tempOlD123.settings");
+    ASSERT_TRUE (fresh.replaceWithText ("maybe being written"));
+    ASSERT_TRUE (old.replaceWithText ("left by a crash"));
+    const utimbuf anHourAgo { time (nullptr) - 3600, time (nullptr) - 3600 };
+    ASSERT_EQ (utime (old.getFullPathName().toRawUTF8(), &anHourAgo), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
+    EXPECT_TRUE (fresh.existsAsFile());
+    EXPECT_FALSE (old.exists());
 }
 } // namespace

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (const auto* difference = vorrels::test::differenceBetween (*xml, *reparsed))
         fail (difference, written);
 
-    // The writer's references make the text longer than what was read: only the depth limit applies.
+    // The writer's references make the text longer than what was read: only the size limit is lifted.
     const auto writtenUtf8 = written.toStdString();
-    const vorrels::core::XmlLimits anySize { writtenUtf8.size(), limits.maxDepth };
+    const vorrels::core::XmlLimits anySize { writtenUtf8.size(), limits.maxDepth, limits.maxDistinctNames };
     const auto readAgain = vorrels::core::parseXmlSafely (writtenUtf8.data(), writtenUtf8.size(), anySize);
     if (readAgain == nullptr)
         fail ("the reader refused what JUCE's writer wrote of its tree", written);

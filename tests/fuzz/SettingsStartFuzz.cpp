@@ -300,6 +300,26 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
     return values;
 }
 
+/** Whether every character of text is one XML 1.0 holds, and text that looks like XML is XML our reader
+    takes: such a text must come back from a save as the application holds it. */
+bool comesBackAsHeld (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = (juce::uint32) *p;
+        const bool held = c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+                          || (c >= 0x10000 && c <= 0x10ffff);
+        if (! held)
+            return false;
+    }
+
+    if (! text.trimStart().startsWithChar ('<'))
+        return true;
+    const auto utf8 = text.toStdString();
+    return vorrels::core::checkXmlText (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits())
+           == vorrels::core::XmlRefusal::none;
+}
+
 /** The values an input stands for when it is what the application saves: one "key=value" a line, a
     later line for the same key replacing an earlier one. plain tells whether every key is plain text and
     every value plain, so that the application must be able to save them. */
@@ -434,9 +454,11 @@ int runOneStart (const uint8_t* data, size_t size)
         }
 
         fileBytes = bytesOf (bytes);
+        // What XML 1.0 cannot hold is left out of what is saved: only the rest must come back as held.
         saved.emplace();
         for (const auto& [key, value] : values)
-            (*saved)[key] = asHeld (value);
+            if (comesBackAsHeld (key) && comesBackAsHeld (value))
+                (*saved)[key] = asHeld (value);
     }
 
     scratch.deleteRecursively();
@@ -564,9 +586,16 @@ int runOneStart (const uint8_t* data, size_t size)
     if (fromFile && modeOf (file) != fileMode)
         fail ("the settings file lost its mode", check);
 
-    if (saved.has_value() && hasFile
-        && (! fromFile || check.problem.isNotEmpty() || bytesOf (file) != fileBytes || ! sameValues (check.properties, *saved)))
-        fail ("the start does not read back unchanged what the application saved", check);
+    if (saved.has_value() && hasFile)
+    {
+        if (! fromFile || check.problem.isNotEmpty() || bytesOf (file) != fileBytes)
+            fail ("the start does not take what the application saved as it is", check);
+
+        const auto values = asMap (check.properties);
+        for (const auto& [key, value] : *saved)
+            if (const auto found = values.find (key); found == values.end() || found->second != value)
+                fail ("the start does not read back a value the application saved as it held it", check);
+    }
 
     checkWhatTheApplicationReads (check);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the XML reader's fuzz target over the committed corpus and then a fixed number of new inputs
-# (a count, not a time). New inputs go to a temporary folder: the committed corpus stays as it is.
+# Runs the XML reader's fuzz target over the committed corpus, the table of XML texts from outside
+# (tests/support/hostile_xml.txt) and then a fixed number of new inputs (a count, not a time). New
+# inputs go to a temporary folder: the committed corpus stays as it is.
 # Exit 77 (skipped) when the fuzz build is missing (test.sh builds it).
 set -euo pipefail
 fuzzer="$1"
@@ -15,15 +16,18 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Whole starts of the settings file: several starts on disk per input, so fewer inputs; its own seeds
-# (their first byte means something else to it) before the reader's texts, and words of its own added
-# to the dictionary. New inputs go to a folder inside the temporary one, beside that dictionary.
+# (their first byte means something else to it) before the reader's texts and the table's, and words
+# of its own added to the dictionary. New inputs go to a folder of their own beside those.
 if [ "$(basename "$fuzzer")" = SettingsStartFuzz ]; then
     mkdir "$work/new"
+    python3 "$here/../support/hostile_xml.py" corpus "$work/table"
     cat "$here/xml.dict" "$here/settings.dict" > "$work/dict"
     "$fuzzer" -runs=1500 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -dict="$work/dict" \
-        -artifact_prefix="$work/" -print_final_stats=1 "$work/new" "$here/start-corpus" "$here/corpus"
+        -artifact_prefix="$work/" -print_final_stats=1 "$work/new" "$here/start-corpus" "$here/corpus" "$work/table"
     exit 0
 fi
+
+python3 "$here/../support/hostile_xml.py" corpus "$work"
 
 "$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
     -artifact_prefix="$work/" -print_final_stats=1 "$work" "$here/corpus"

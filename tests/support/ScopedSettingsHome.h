@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 #include <juce_core/juce_core.h>
 

@@ -19,6 +19,12 @@ inline juce::MemoryBlock stateBlock (const std::string& text)
     return block;
 }
 
+/** That block as the settings file stores it (JUCE's base64). */
+inline std::string storedStateBlock (const std::string& text)
+{
+    return stateBlock (text).toBase64Encoding().toStdString();
+}
+
 /** The processor's saved state. */
 inline juce::MemoryBlock save (VorrelsAudioProcessor& p)
 {

@@ -1,9 +1,10 @@
 #include "ui/editor/Editor.h"
 
-#include "ui/editor/Dialogs.h"
-#include "ui/editor/RevealFolder.h"
-#include "ui/editor/SharedSettings.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "core/XmlText.h"
+#include "app/Dialogs.h"
+#include "app/RevealFolder.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/KnobWiring.h"
 
@@ -526,8 +527,10 @@ void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, co
 
 void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folder)
 {
-    // Held to the length that reads back from the file (a pasted name may be longer).
-    const auto name = typedName.trim().substring (0, VorrelsAudioProcessor::maximumNameLength).trimEnd();
+    // One line that reads back, held to the length that reads back from the file (a pasted name may
+    // hold controls and be longer).
+    const auto name = core::storableName (typedName).trim()
+                          .substring (0, VorrelsAudioProcessor::maximumNameLength).trimEnd();
     if (name.isEmpty())
         return;
 

@@ -4,7 +4,7 @@
 #include "core/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/editor/DisplayScale.h"
-#include "ui/editor/FocusKeeper.h"
+#include "app/FocusKeeper.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
 #include "ui/editor/Notice.h"

@@ -1,6 +1,7 @@
 #include "ui/editor/PresetNavStrip.h"
 
 #include "core/PluginProcessor.h"
+#include "core/XmlText.h"
 #include "ui/theme/Theme.h"
 
 namespace vorrels::ui::widgets
@@ -202,8 +203,9 @@ void PresetNavStrip::beginRename()
 
 void PresetNavStrip::commitRename (const juce::String& text)
 {
-    // The entry has already closed its editor.
-    const auto newName = nameWithoutModifiedMark (text.trim()).trim();
+    // The entry has already closed its editor. A pasted name may hold controls: the strip shows, and
+    // passes on, the one line that is stored.
+    const auto newName = nameWithoutModifiedMark (core::storableName (text).trim()).trim();
     const bool renamed = newName.isNotEmpty() && newName != nameWithoutModifiedMark (presetName);
 
     // Renaming does not save: a modified preset keeps its mark until the editor says otherwise.

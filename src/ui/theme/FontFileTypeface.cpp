@@ -115,8 +115,8 @@ bool FontFileTypeface::loadGlyphIfPossible (juce::juce_wchar character)
     const juce::ScopedLock scoped (lock);
     auto* face = freeType->face;
 
-    // Index 0 is the missing-glyph shape: kept for a character the face lacks, so that JUCE never turns
-    // to its own fallback font (which would scan every font file).
+    // Index 0 is the missing-glyph shape: kept for a character the face lacks, as JUCE's own faces keep
+    // it, so that the character shows this face's box rather than a glyph of JUCE's fallback font.
     const auto glyphIndex = FT_Get_Char_Index (face, (FT_ULong) character);
 
     if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0

@@ -7,11 +7,12 @@
 namespace vorrels::ui::theme
 {
 /**
-    One face of a font file on disk, read with FreeType by us. JUCE 7's own system typefaces on Linux
-    first scan every font file installed, which costs tenths of a second with many fonts; this one opens
-    only its own file. Any format FreeType reads (TrueType, OpenType, collections). Glyph outlines are
-    loaded on first use and kept. A character the face lacks gets the face's missing-glyph shape, as
-    JUCE's faces do. Any thread.
+    One face of a font file on disk, read with FreeType by us: the very file and face index fontconfig
+    named. JUCE 7's own typefaces on Linux are found by family and style in JUCE's list of every
+    installed font file, or made from a whole file's bytes in memory (a collection's first face only).
+    Any format FreeType reads (TrueType, OpenType, collections). Glyph outlines are loaded on first use
+    and kept. A character the face lacks gets the face's missing-glyph shape, as JUCE's faces do. Any
+    thread.
 */
 class FontFileTypeface final : public juce::CustomTypeface
 {

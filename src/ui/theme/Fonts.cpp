@@ -16,7 +16,7 @@ namespace vorrels::ui::theme
 {
 namespace
 {
-constexpr FontRoleSpec roleTable[] = {
+constexpr RoleTypesetting roleTable[] = {
     { Semibold, "Inter", "Semi Bold", 12.0f, 0.96f, false },          // Wordmark
     { WideBold, "Inter", "Bold", 20.0f, 0.0f, false },                // Title
     { Semibold, "Inter", "Medium", 13.0f, 0.5f, true },               // Heading
@@ -90,6 +90,8 @@ juce::Typeface::Ptr makeTypefaceFromMemory (const void* data, size_t size)
     if (data == nullptr || size == 0 || ! freeTypeAccepts (data, size))
         return {};
 
+    // The first typeface JUCE makes, of any kind, builds JUCE's list of every installed font file (it
+    // reads fonts.conf and opens each file in its folders): the first embedded face pays for that.
     auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
 
     // A face the platform cannot read may still come back, only without a name.
@@ -99,7 +101,7 @@ juce::Typeface::Ptr makeTypefaceFromMemory (const void* data, size_t size)
     return typeface;
 }
 
-FontRoleSpec getFontRole (FontRole role) noexcept
+RoleTypesetting getFontRole (FontRole role) noexcept
 {
     return roleTable[role >= 0 && role < numRoles ? role : Body];
 }
@@ -121,24 +123,24 @@ juce::Typeface::Ptr getEmbeddedTypeface (EmbeddedTypeface face)
 
 juce::Font makeRoleFont (FontRole role)
 {
-    const auto spec = getFontRole (role);
+    const auto typesetting = getFontRole (role);
     juce::Font font;
 
-    if (auto face = getEmbeddedTypeface (static_cast<EmbeddedTypeface> (spec.typeface)))
+    if (auto face = getEmbeddedTypeface (static_cast<EmbeddedTypeface> (typesetting.typeface)))
     {
         font = juce::Font (face);
-        font.setHeight (spec.height);
+        font.setHeight (typesetting.height);
     }
     else
     {
-        font = juce::Font (spec.fallbackFamily, spec.height, juce::Font::plain);
+        font = juce::Font (typesetting.fallbackFamily, typesetting.height, juce::Font::plain);
 
-        if (juce::String (spec.fallbackStyle) != "Regular")
-            font.setTypefaceStyle (spec.fallbackStyle);
+        if (juce::String (typesetting.fallbackStyle) != "Regular")
+            font.setTypefaceStyle (typesetting.fallbackStyle);
     }
 
-    if (spec.tracking != 0.0f && spec.height > 0.0f)
-        font.setExtraKerningFactor (spec.tracking / spec.height);
+    if (typesetting.tracking != 0.0f && typesetting.height > 0.0f)
+        font.setExtraKerningFactor (typesetting.tracking / typesetting.height);
 
     return font;
 }

@@ -30,7 +30,9 @@ enum FontRole : int
     Display
 };
 
-struct FontRoleSpec
+/** How a role's text is set: its face (and the family to ask for by name when that face cannot be made),
+    its size, its letter spacing and its case. */
+struct RoleTypesetting
 {
     int typeface;               // an EmbeddedTypeface
     const char* fallbackFamily; // used by name when the embedded face cannot be made
@@ -41,7 +43,7 @@ struct FontRoleSpec
 };
 
 /** The role's row; any index outside 0 to 9 gives the Body row. */
-FontRoleSpec getFontRole (FontRole role) noexcept;
+RoleTypesetting getFontRole (FontRole role) noexcept;
 
 /**
     The embedded face, made from its resource bytes on first use and kept until the program exits;

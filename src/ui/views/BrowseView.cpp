@@ -1,7 +1,7 @@
 #include "ui/views/BrowseView.h"
 
 #include "core/PluginProcessor.h"
-#include "ui/editor/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "ui/theme/Theme.h"
 #include "ui/views/BrowseViewImpl.h"
 #include "ui/views/BrowserModel.h"

@@ -2,7 +2,7 @@
 
 #include "support/ScopedSettingsHome.h"
 #include "ui/UiTestBench.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/widgets/KnobWiring.h"
 
 #include <gtest/gtest.h>
@@ -507,4 +507,32 @@ TEST_F (EditorFixture, EveryMenuTakesTheEditorsLook)
     editor.reset();
     UiTestBench::deliverPendingMessages();
     EXPECT_TRUE (openMenuWindows().empty());
+}
+
+// The application keeps the file it started with as the last good copy only once the editor has drawn
+// everything in it: a file that breaks drawing never becomes that copy.
+TEST_F (EditorFixture, TheFirstCompletePaintIsAnnouncedOnceAndOutsideThePaint)
+{
+    int announced = 0;
+    bool insidePaint = false;
+    editor->onFirstCompletePaint = [&]
+    {
+        EXPECT_FALSE (insidePaint);
+        ++announced;
+    };
+
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (announced, 0) << "announced before anything was drawn";
+
+    insidePaint = true;
+    UiTestBench::paint (*editor);
+    UiTestBench::paint (*editor);
+    insidePaint = false;
+    EXPECT_EQ (announced, 0);
+
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (announced, 1);
+    UiTestBench::paint (*editor);
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (announced, 1);
 }

@@ -25,7 +25,10 @@ struct EditorWithFiles : ::testing::Test
     juce::File write (const juce::String& name, const void* data, size_t size)
     {
         const auto file = folder.getChildFile (name);
-        file.replaceWithData (data, size);
+        // replaceWithData deletes the file when given no bytes: an empty file is a file too.
+        if (size == 0 ? file.deleteFile() && file.create().wasOk() : file.replaceWithData (data, size))
+            return file;
+        ADD_FAILURE() << "could not write " << name;
         return file;
     }
 

@@ -3,10 +3,11 @@
 #include "ui/editor/Editor.h"
 
 #include "support/FailingWrites.h"
+#include "support/HostileXml.h"
 #include "support/StateBlocks.h"
 #include "ui/UiTestBench.h"
 #include "ui/editor/EditorWithFiles.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
 
 #include <BinaryData.h>
@@ -24,16 +25,6 @@ using vorrels::ui::Editor;
 
 namespace
 {
-std::string nestedParams (int depth)
-{
-    std::string text = "<PARAMS>";
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text + "<PARAM id=\"drive\" value=\"3\"/></PARAMS>";
-}
-
 std::string padded (std::string text, size_t totalBytes)
 {
     text.append (totalBytes - text.size(), ' ');
@@ -51,30 +42,34 @@ struct HostileFiles : vorrels::test::EditorWithFiles
 
 struct BadFile
 {
-    const char* what;
+    std::string what;
     std::string text;
     const char* words; // how the notice ends
 };
 
 const std::vector<BadFile>& badFiles()
 {
-    static const std::vector<BadFile> files {
-        { "nested 40,000 deep", nestedParams (40000), "is damaged." },
-        { "recursive entity", "<!DOCTYPE PARAMS [<!ENTITY a \"X&a;\">]><PARAMS v=\"&a;\"/>", "is damaged." },
-        { "external entity", "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY % f SYSTEM \"/etc/hostname\"> %f;]>"
-                             "<PARAMS displayName=\"&f;\"><PARAM id=\"drive\" value=\"3\"/></PARAMS>", "is damaged." },
-        { "ends inside a character", "<PARAMS displayName=\"Bass \xE2\x80", "is damaged." },
-        { "invalid UTF-8", "<PARAMS displayName=\"\xC0\xAF\"><PARAM id=\"drive\" value=\"3\"/></PARAMS>", "is damaged." },
-        { "cut off", "<PARAMS><PARAM id=\"drive\" value=", "is damaged." },
-        { "another document", "<OTHER><PARAM id=\"drive\" value=\"3\"/></OTHER>", "is not a preset." },
-        { "2 MB of unknown parameters", [] {
-              std::string text = "<PARAMS>";
-              for (int i = 0; text.size() < 2 * 1024 * 1024; ++i)
-                  text += "<PARAM id=\"unknown" + std::to_string (i) + "\" value=\"1\"/>";
-              return text + "</PARAMS>";
-          }(), "is too large for a preset." },
-        { "a 2 MB name", padded ("<PARAMS displayName=\"", 2 * 1024 * 1024) + "\"/>", "is too large for a preset." },
-    };
+    static const auto files = []
+    {
+        std::vector<BadFile> all {
+            { "another document", "<OTHER><PARAM id=\"drive\" value=\"3\"/></OTHER>", "is not a preset." },
+            { "2 MB of unknown parameters", []
+              {
+                  std::string text = "<PARAMS>";
+                  for (int i = 0; text.size() < 2 * 1024 * 1024; ++i)
+                      text += "<PARAM id=\"unknown" + std::to_string (i) + "\" value=\"1\"/>";
+                  return text + "</PARAMS>";
+              }(), "is too large for a preset." },
+            { "a 2 MB name", padded ("<PARAMS displayName=\"", 2 * 1024 * 1024) + "\"/>", "is too large for a preset." },
+        };
+
+        // Every text the reader refuses.
+        for (const auto& row : vorrels::test::hostileXmlTexts())
+            if (row.reading != vorrels::core::XmlRefusal::none)
+                all.push_back ({ row.name, row.text,
+                                 row.reading == vorrels::core::XmlRefusal::tooLarge ? "is too large for a preset." : "is damaged." });
+        return all;
+    }();
     return files;
 }
 

@@ -1,18 +1,20 @@
-// Texts that once crashed or hung JUCE's parser, and every fuzz finding, through every path XML from
-// outside takes: a preset file (the editor's load), the state block (setStateInformation), a state file,
-// the settings file at start, and the state and audio set-up stored in it. Each is refused or loads
-// cleanly; nothing crashes or hangs, and a good file loads afterwards.
+// The table of XML texts from outside (texts that once crashed or hung JUCE's parser, every fuzz
+// finding, broken and odd ones) through every path XML from outside takes: a preset file (the editor's
+// load), the state block (setStateInformation), a state file, the settings file at start, and the state
+// and audio set-up stored in it. Each is refused or loads cleanly; nothing crashes or hangs, and a good
+// file loads afterwards.
 
 #include "core/SafeXml.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsFileCheck.h"
 #include "core/StateFile.h"
+#include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
 #include "support/StateBlocks.h"
 #include "support/XmlTrees.h"
 #include "ui/editor/EditorWithFiles.h"
-#include "ui/editor/SharedSettings.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -24,37 +26,6 @@ using vorrels::test::stateBlock;
 
 namespace
 {
-struct Kind
-{
-    const char* what;
-    std::string text;
-};
-
-std::string nested (int depth)
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
-
-const std::vector<Kind>& kinds()
-{
-    static const std::vector<Kind> table {
-        { "a byte-order mark only", "\xEF\xBB\xBF" },
-        { "a byte-order mark and white space", "\xEF\xBB\xBF\r\n" },
-        { "a stray quote in a start tag, then nesting 100,000 deep",
-          "<PARAMS><PARAM id=\"drive\" value=\"3\"c\"/>" + nested (100000) + "</PARAMS>" },
-        { "an instruction in the text of the root", "<PARAMS>a<?p ?>b</PARAMS>" },
-        { "an instruction in a parameter's text", "<PARAMS><PARAM id=\"drive\" value=\"3\">a<?p ?>b</PARAM></PARAMS>" },
-        // Fuzz finding: JUCE's one-line writer dereferences a null pointer on an element after text.
-        { "text, then an element with attributes", "<PARAMS>x<PARAM id=\"drive\" value=\"3\"/></PARAMS>" },
-    };
-    return table;
-}
-
 /** A settings file as PropertiesFile writes one, around the given VALUE elements. */
 std::string settingsText (const std::string& values)
 {
@@ -63,7 +34,7 @@ std::string settingsText (const std::string& values)
 
 std::string storedState (const std::string& text)
 {
-    return "  <VALUE name=\"filterState\" val=\"" + stateBlock (text).toBase64Encoding().toStdString() + "\"/>\r\n";
+    return "  <VALUE name=\"filterState\" val=\"" + vorrels::test::storedStateBlock (text) + "\"/>\r\n";
 }
 
 std::string storedAudioSetup (const std::string& text)
@@ -144,9 +115,9 @@ TEST_F (HostileXmlPaths, PresetFile)
 {
     const auto good = write ("good.xml", BinaryData::acid_runner_xml, (size_t) BinaryData::acid_runner_xmlSize);
 
-    for (const auto& kind : kinds())
+    for (const auto& kind : vorrels::test::hostileXmlTexts())
     {
-        SCOPED_TRACE (kind.what);
+        SCOPED_TRACE (kind.name);
         const auto file = write ("kind.xml", kind.text);
 
         juce::String problem;
@@ -169,9 +140,9 @@ TEST_F (HostileXmlPaths, StateBlock)
 {
     const auto good = save (bench.processor);
 
-    for (const auto& kind : kinds())
+    for (const auto& kind : vorrels::test::hostileXmlTexts())
     {
-        SCOPED_TRACE (kind.what);
+        SCOPED_TRACE (kind.name);
         const auto block = stateBlock (kind.text);
         bench.processor.setStateInformation (block.getData(), (int) block.getSize());
         expectSoundState();
@@ -186,9 +157,9 @@ TEST_F (HostileXmlPaths, StateFile)
     const auto goodBlock = save (bench.processor);
     const auto good = write ("good.state", goodBlock.getData(), goodBlock.getSize());
 
-    for (const auto& kind : kinds())
+    for (const auto& kind : vorrels::test::hostileXmlTexts())
     {
-        SCOPED_TRACE (kind.what);
+        SCOPED_TRACE (kind.name);
         const auto block = stateBlock (kind.text);
         const auto result = vorrels::core::loadStateFile (write ("kind.state", block.getData(), block.getSize()),
                                                           bench.processor);
@@ -205,10 +176,11 @@ TEST_F (HostileXmlPaths, StateFile)
 
 TEST_F (HostileXmlPaths, SettingsFileAtStart)
 {
-    for (const auto& kind : kinds())
+    for (const auto& kind : vorrels::test::hostileXmlTexts())
     {
-        SCOPED_TRACE (kind.what);
+        SCOPED_TRACE (kind.name);
         startWithSettings (kind.text);
+        startWithSettings (vorrels::test::asSettingsFile (kind.text));
         // The same inside a settings document: the file's own text, not a value.
         startWithSettings (settingsText ("  <VALUE name=\"windowX\">" + kind.text + "</VALUE>\r\n"));
     }
@@ -216,18 +188,18 @@ TEST_F (HostileXmlPaths, SettingsFileAtStart)
 
 TEST_F (HostileXmlPaths, StateStoredInTheSettingsFile)
 {
-    for (const auto& kind : kinds())
+    for (const auto& kind : vorrels::test::hostileXmlTexts())
     {
-        SCOPED_TRACE (kind.what);
+        SCOPED_TRACE (kind.name);
         startWithSettings (settingsText (storedState (kind.text)));
     }
 }
 
 TEST_F (HostileXmlPaths, AudioSetupStoredInTheSettingsFile)
 {
-    for (const auto& kind : kinds())
+    for (const auto& kind : vorrels::test::hostileXmlTexts())
     {
-        SCOPED_TRACE (kind.what);
+        SCOPED_TRACE (kind.name);
         startWithSettings (settingsText (storedAudioSetup (kind.text)));
     }
 }

@@ -197,6 +197,9 @@ TEST (PresetNavStrip, RenameCommitsTrimmedNamesWithoutTheModifiedMark)
         { "murk line", "", "murk line", "murk line", {} },
         { "", "first name", "", "first name", { "rename first name" } },
         { "murk line", cyrillic, "murk line", cyrillic, { "rename " + cyrillic } },
+        // Pasted controls: the one line that is stored, or the name kept when nothing else is left.
+        { "murk line", juce::String::fromUTF8 ("\x01" "deep\tbass\x7f"), "murk line", "deep bass", { "rename deep bass" } },
+        { "murk line *", juce::String::fromUTF8 ("\x01\x07 \xef\xbf\xbe"), "murk line", "murk line *", {} },
     };
 
     for (const auto& c : cases)

@@ -79,13 +79,13 @@ TEST (FontRoles, TableRows)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.role);
-        const auto spec = getFontRole (row.role);
-        EXPECT_EQ (spec.typeface, row.typeface);
-        EXPECT_STREQ (spec.fallbackFamily, row.family);
-        EXPECT_STREQ (spec.fallbackStyle, row.style);
-        EXPECT_FLOAT_EQ (spec.height, row.height);
-        EXPECT_FLOAT_EQ (spec.tracking, row.tracking);
-        EXPECT_EQ (spec.upperCase, row.upperCase);
+        const auto typesetting = getFontRole (row.role);
+        EXPECT_EQ (typesetting.typeface, row.typeface);
+        EXPECT_STREQ (typesetting.fallbackFamily, row.family);
+        EXPECT_STREQ (typesetting.fallbackStyle, row.style);
+        EXPECT_FLOAT_EQ (typesetting.height, row.height);
+        EXPECT_FLOAT_EQ (typesetting.tracking, row.tracking);
+        EXPECT_EQ (typesetting.upperCase, row.upperCase);
     }
 }
 
@@ -94,11 +94,11 @@ TEST (FontRoles, IndexOutsideTheTableReadsAsBody)
     for (int index : { 10, -1, 1000 })
     {
         SCOPED_TRACE (index);
-        const auto spec = getFontRole (static_cast<FontRole> (index));
-        EXPECT_EQ (spec.typeface, Book);
-        EXPECT_FLOAT_EQ (spec.height, 14.0f);
-        EXPECT_FLOAT_EQ (spec.tracking, 0.0f);
-        EXPECT_FALSE (spec.upperCase);
+        const auto typesetting = getFontRole (static_cast<FontRole> (index));
+        EXPECT_EQ (typesetting.typeface, Book);
+        EXPECT_FLOAT_EQ (typesetting.height, 14.0f);
+        EXPECT_FLOAT_EQ (typesetting.tracking, 0.0f);
+        EXPECT_FALSE (typesetting.upperCase);
         EXPECT_EQ (makeRoleFont (static_cast<FontRole> (index)), makeRoleFont (Body));
     }
 }
@@ -136,11 +136,11 @@ TEST (RoleFonts, FaceHeightAndTrackingOfEachRole)
     for (auto role : allRoles)
     {
         SCOPED_TRACE (role);
-        const auto spec = getFontRole (role);
+        const auto typesetting = getFontRole (role);
         const auto font = makeRoleFont (role);
-        EXPECT_EQ (font.getTypefacePtr().get(), getEmbeddedTypeface (static_cast<EmbeddedTypeface> (spec.typeface)).get());
-        EXPECT_FLOAT_EQ (font.getHeight(), spec.height);
-        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), spec.tracking / spec.height);
+        EXPECT_EQ (font.getTypefacePtr().get(), getEmbeddedTypeface (static_cast<EmbeddedTypeface> (typesetting.typeface)).get());
+        EXPECT_FLOAT_EQ (font.getHeight(), typesetting.height);
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), typesetting.tracking / typesetting.height);
     }
 
     EXPECT_NEAR (makeRoleFont (Caption).getExtraKerningFactor(), 0.12f, 1.0e-6f);

@@ -25,7 +25,8 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
     XML reader (too large, damaged, hostile); problem then gets the reason in words for the user. */
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem = nullptr);
 
-/** The name a loaded preset file shows: its "displayName" when present (even empty; at most the
-    processor's maximumNameLength characters), else the file name without its extension. */
+/** The name a loaded preset file shows: its "displayName" when present (even empty), else the file name
+    without its extension; as core::storableName gives it, at most the processor's maximumNameLength
+    characters. */
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file);
 } // namespace vorrels::ui

@@ -3,11 +3,12 @@
 #include "core/UserFiles.h"
 #include "core/SettingsFile.h"
 #include "core/StateFile.h"
-#include "ui/editor/Dialogs.h"
+#include "app/Dialogs.h"
 #include "ui/editor/Editor.h"
-#include "ui/editor/QuitSignals.h"
-#include "ui/editor/SharedSettings.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "app/QuitSignals.h"
+#include "app/WrapperOptionsMenu.h"
+#include "core/SharedSettings.h"
+#include "presets/UserPresetFiles.h"
 #include "ui/theme/LookAndFeel.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -103,28 +104,13 @@ private:
         return processor != nullptr ? processor->getActiveEditor() : nullptr;
     }
 
-    enum MenuItem
-    {
-        audioSettings = 1,
-        saveState,
-        loadState,
-        resetState
-    };
-
     // The wrapper's "Options" button calls this (a private virtual of the wrapper, overridden): the same
     // menu, but saving and loading a state go through our checked file code. The wrapper's own entries
     // read any file whole into memory and let a failed write cut a good file.
     void buttonClicked (juce::Button*) override
     {
-        juce::PopupMenu m;
-        m.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
-        m.addSeparator();
-        m.addItem (saveState, TRANS ("Save current state..."));
-        m.addItem (loadState, TRANS ("Load a saved state..."));
-        m.addSeparator();
-        m.addItem (resetState, TRANS ("Reset to default state"));
-
-        m.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuChosen, this));
+        WrapperOptionsMenu::build().showMenuAsync (juce::PopupMenu::Options(),
+                                                   juce::ModalCallbackFunction::forComponent (menuChosen, this));
     }
 
     static void menuChosen (int result, StandaloneWindow* window)
@@ -134,42 +120,18 @@ private:
 
         switch (result)
         {
-            case audioSettings: window->showAudioSettings(); break;
-            case saveState:     window->askUserToSaveState(); break;
-            case loadState:     window->askUserToLoadState(); break;
-            default:            window->handleMenuResult (result); break;
+            case WrapperOptionsMenu::audioSettings:
+                WrapperOptionsMenu::showAudioSettings (*window->getPluginHolder(), window->dialogAnchor());
+                break;
+            case WrapperOptionsMenu::saveState: window->askUserToSaveState(); break;
+            case WrapperOptionsMenu::loadState: window->askUserToLoadState(); break;
+            default:                            window->handleMenuResult (result); break;
         }
-    }
-
-    // The wrapper's audio settings (the same device selector), opened as a dialog of this window at the
-    // editor's scale. The plug-in has no input, so the wrapper's feedback-loop switch never shows.
-    void showAudioSettings()
-    {
-        auto& holder = *getPluginHolder();
-        auto* processor = holder.processor.get();
-        auto* outputBus = processor != nullptr ? processor->getBus (false, 0) : nullptr;
-        const auto outputs = outputBus != nullptr ? outputBus->getDefaultLayout().size() : 2;
-        const auto producesMidi = processor != nullptr && processor->producesMidi();
-        auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (holder.deviceManager, 0, 0, 0, outputs,
-                                                                              true, producesMidi, true, false);
-        selector->setSize (500, 450);
-
-        juce::DialogWindow::LaunchOptions options;
-        options.content.setOwned (selector.release());
-        options.dialogTitle = TRANS ("Audio/MIDI Settings");
-        options.dialogBackgroundColour = options.content->getLookAndFeel().findColour (
-            juce::ResizableWindow::backgroundColourId);
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        Dialogs::launch (options, dialogAnchor());
     }
 
     void askUserToSaveState()
     {
-        launchStateChooser (TRANS ("Save current state"),
-                            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                | juce::FileBrowserComponent::warnAboutOverwriting,
+        launchStateChooser (TRANS (WrapperOptionsMenu::saveStateTitle), WrapperOptionsMenu::saveStateFlags,
                             [] (StandaloneWindow& window, const juce::File& file)
                             {
                                 const auto saved = core::saveStateFile (file, *window.getAudioProcessor());
@@ -181,8 +143,7 @@ private:
 
     void askUserToLoadState()
     {
-        launchStateChooser (TRANS ("Load a saved state"),
-                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        launchStateChooser (TRANS (WrapperOptionsMenu::loadStateTitle), WrapperOptionsMenu::loadStateFlags,
                             [] (StandaloneWindow& window, const juce::File& file)
                             {
                                 auto* processor = dynamic_cast<VorrelsAudioProcessor*> (window.getAudioProcessor());
@@ -207,7 +168,7 @@ private:
                                      return;
 
                                  if (auto* settings = safeThis->getPluginHolder()->settings.get())
-                                     settings->setValue ("lastStateFile", file.getFullPathName());
+                                     core::rememberStateFile (*settings, file);
                                  chosen (*safeThis, file);
                              });
     }
@@ -238,6 +199,13 @@ public:
 
         // Checks the file (a damaged one is moved aside) before the wrapper reads anything from it.
         settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
+        settings->onKeptAside = [this] (const juce::File& keptAs)
+        {
+            if (quitting)
+                tellKeptAside (keptAs); // before the quit goes on: it waits for the message to be read
+            else
+                juce::MessageManager::callAsync ([this, keptAs] { tellKeptAside (keptAs); });
+        };
         settings->onSaveFailed = [this] (const juce::Result& result)
         {
             if (! quitting)
@@ -309,6 +277,10 @@ public:
             mainWindow->storeWindowPosition();
             const auto result = settings->saveNow();
 
+            // The message about a file kept aside by this last save quits once it is read.
+            if (toldKeptAside)
+                return;
+
             // Where the start switched saving off, the user was told then.
             if (result.failed() && settings->startupCheck().allowsSaving())
             {
@@ -338,6 +310,18 @@ private:
             settings.get(), false, juce::String(), nullptr, channelConfigurations);
     }
 
+    /** At a quit, the message is shown and the application quits once it is read. */
+    void tellKeptAside (const juce::File& keptAs)
+    {
+        auto* whenClosed = quitting ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, "Settings file kept aside",
+            "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels kept it as:\n"
+                + keptAs.getFullPathName() + "\n\nand saved your settings in its place.",
+            "OK", anchor(), whenClosed);
+        toldKeptAside = quitting;
+    }
+
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
     {
         const auto path = core::resolvePath (settings->target());
@@ -362,6 +346,7 @@ private:
     std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
     bool toldQuitSaveFailed = false;
+    bool toldKeptAside = false;
 };
 } // namespace
 } // namespace vorrels::ui

@@ -2,8 +2,8 @@
 // dies, and a PATH with none. The user is told when the folder could not be shown, and no child is left
 // defunct.
 #include "ui/editor/Editor.h"
-#include "ui/editor/RevealFolder.h"
-#include "ui/editor/UserPresetFiles.h"
+#include "app/RevealFolder.h"
+#include "presets/UserPresetFiles.h"
 
 #include "support/MessageLoop.h"
 #include "support/ScopedFolder.h"
@@ -16,6 +16,8 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -155,6 +157,50 @@ TEST_F (FakeOpeners, AnOpenerThatTakesLongDoesNotHoldTheCaller)
     ASSERT_TRUE (runMessagesUntil ([&] { return outcome.has_value(); }, 20000));
     EXPECT_EQ (outcome->getErrorMessage(), "xdg-open found no way to show it (exit code 5).");
     expectNoNewDefunctChild();
+}
+
+// The opener is a program of its own: a session and process group of its own (Ctrl-C in our terminal
+// does not reach it), and only the standard descriptors, though this process holds some without
+// close-on-exec (JUCE's message queue, and a pipe made here).
+TEST_F (FakeOpeners, TheOpenerRunsInASessionOfItsOwnWithOnlyTheStandardDescriptors)
+{
+    int inheritable[2];
+    ASSERT_EQ (pipe (inheritable), 0);
+    const auto pidFile = temp.folder.getChildFile ("pid");
+    opener ("echo $$ > '" + pidFile.getFullPathName() + "'\nexec /bin/sleep 30");
+
+    std::optional<juce::Result> outcome;
+    vorrels::ui::openWithDesktop (folder, [&] (const juce::Result& r) { outcome = r; });
+    int pid = 0;
+    const auto procFile = [&pid] (const char* name)
+    { return juce::File ("/proc/" + juce::String (pid) + "/" + name); };
+    ASSERT_TRUE (runMessagesUntil ([&]
+    {
+        pid = pidFile.loadFileAsString().trim().getIntValue();
+        return pid > 0 && procFile ("cmdline").loadFileAsString().startsWith ("/bin/sleep");
+    }, 20000));
+
+    // /proc/<pid>/stat: "pid (name) state ppid pgrp session ..."
+    const auto stat = procFile ("stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
+    ASSERT_GE (fields.size(), 4);
+    EXPECT_EQ (fields[2].getIntValue(), pid);  // the leader of its process group
+    EXPECT_EQ (fields[3].getIntValue(), pid);  // and of its session
+    EXPECT_NE (fields[3].getIntValue(), (int) getsid (0));
+
+    std::set<juce::String> descriptors;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (procFile ("fd"), false, "*", juce::File::findFilesAndDirectories))
+        descriptors.insert (entry.getFile().getFileName());
+    EXPECT_EQ (descriptors, (std::set<juce::String> { "0", "1", "2" }));
+
+    // Still this process's child: ended, it is waited for and told.
+    kill (pid, SIGTERM);
+    ASSERT_TRUE (runMessagesUntil ([&] { return outcome.has_value(); }, 20000));
+    EXPECT_EQ (outcome->getErrorMessage(), "xdg-open was ended by signal 15.");
+    expectNoNewDefunctChild();
+    close (inheritable[0]);
+    close (inheritable[1]);
 }
 
 TEST_F (FakeOpeners, RevealCreatesTheFolderAndTellsOnlyFailures)

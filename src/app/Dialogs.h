@@ -34,7 +34,8 @@ void launch (juce::DialogWindow::LaunchOptions& options, juce::Component& anchor
 /** Keeps the keys in the dialog's text field while the dialog is open, until the user moves them with
     Tab or a click: a focus gain of the dialog's window puts them back in the field, however the window
     manager hands the window the focus, and keys that reach the dialog while no part of it has the focus
-    go to the field. Puts the focus there now, with the text selected. */
+    (our main window had it) go to the field. Puts the focus there now, with the text selected; a later
+    focus gain keeps the text and caret as they are. */
 void keepKeysIn (juce::Component& dialog, juce::TextEditor& field);
 } // namespace Dialogs
 } // namespace vorrels::ui

@@ -1,4 +1,4 @@
-#include "ui/editor/RevealFolder.h"
+#include "app/RevealFolder.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,6 +9,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+// posix_spawn_file_actions_addclosefrom_np and POSIX_SPAWN_SETSID.
+#if ! (defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34)))
+ #error "The desktop opener needs glibc 2.34 or later."
+#endif
 
 extern char** environ;
 
@@ -51,8 +57,11 @@ void openWithDesktop (const juce::File& folder, RevealDone done, const juce::Str
     const auto path = folder.getFullPathName().toStdString();
     char* const arguments[] = { const_cast<char*> (programName.c_str()), const_cast<char*> (path.c_str()), nullptr };
 
-    // The child starts with every signal unblocked and at its default action: the opener must not
-    // inherit our handlers' settings or a blocked signal of the thread that asked.
+    // The opener, and the file manager it starts, are a program of their own: in a session of their own,
+    // so that Ctrl-C in our terminal (SIGINT to our process group) or its closing (SIGHUP) does not end
+    // them with us; with every signal unblocked and at its default action, not as our handlers and the
+    // asking thread have them; and with standard input, output and error only, none of our descriptors
+    // (JUCE's message queue and X connection have no close-on-exec).
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     sigset_t none, all;
@@ -60,10 +69,15 @@ void openWithDesktop (const juce::File& folder, RevealDone done, const juce::Str
     sigfillset (&all);
     posix_spawnattr_setsigmask (&attributes, &none);
     posix_spawnattr_setsigdefault (&attributes, &all);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+    posix_spawn_file_actions_t descriptors;
+    posix_spawn_file_actions_init (&descriptors);
+    posix_spawn_file_actions_addclosefrom_np (&descriptors, STDERR_FILENO + 1);
 
     pid_t child = -1;
-    const int error = posix_spawnp (&child, programName.c_str(), nullptr, &attributes, arguments, environ);
+    const int error = posix_spawnp (&child, programName.c_str(), &descriptors, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy (&descriptors);
     posix_spawnattr_destroy (&attributes);
 
     if (error != 0)

@@ -1,4 +1,4 @@
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 #include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +222,12 @@ TEST (UserPresetFiles, ALinkLeadingOutOfTheFolderIsNeverWrittenThrough)
 
     ASSERT_TRUE (writePresetFile (preset, folder.getChildFile ("New.xml")).wasOk());
     EXPECT_TRUE (realFolder.getChildFile ("New.xml").existsAsFile());
+
+    // A link that leads nowhere is refused with what is wrong with it, in a sentence that reads.
+    ASSERT_EQ (symlink ("Loop.xml", realFolder.getChildFile ("Loop.xml").getFullPathName().toRawUTF8()), 0);
+    const auto loop = writePresetFile (preset, folder.getChildFile ("Loop.xml"));
+    EXPECT_TRUE (loop.failed());
+    EXPECT_TRUE (loop.getErrorMessage().contains ("loop")) << loop.getErrorMessage();
+    EXPECT_FALSE (loop.getErrorMessage().contains ("a link to its links")) << loop.getErrorMessage();
+    EXPECT_TRUE (realFolder.getChildFile ("Loop.xml").isSymbolicLink());
 }

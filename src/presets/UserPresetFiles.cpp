@@ -1,8 +1,9 @@
-#include "ui/editor/UserPresetFiles.h"
+#include "presets/UserPresetFiles.h"
 
 #include "core/PluginProcessor.h"
 #include "core/UserFiles.h"
 #include "core/SafeXml.h"
+#include "core/XmlText.h"
 
 #include <clocale>
 #include <cwctype>
@@ -85,11 +86,11 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
 
     // A link in the preset folder is written through only when it leads to a file in that folder: one
     // left by an unpacked archive must not make a save overwrite another file of the user's.
+    // A link that leads nowhere is refused below, with what is wrong with it.
     const auto path = core::resolvePath (target);
-    if (path.viaLink && ! core::liesInside (path, target.getParentDirectory()))
+    if (path.viaLink && path.real != juce::File() && ! core::liesInside (path, target.getParentDirectory()))
         return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": it is a link to "
-                                   + (path.real != juce::File() ? path.real.getFullPathName() : path.problem)
-                                   + ", outside the preset folder, so it is left as it is.");
+                                   + path.real.getFullPathName() + ", outside the preset folder, so it is left as it is.");
 
     return core::replaceFileSafely (target, text);
 }
@@ -124,9 +125,9 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::
 
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file)
 {
-    if (xml.hasAttribute ("displayName"))
-        return xml.getStringAttribute ("displayName").substring (0, VorrelsAudioProcessor::maximumNameLength);
-
-    return file.getFileNameWithoutExtension();
+    // A file name on Linux may hold any character but "/" and the zero byte.
+    const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
+                                                       : file.getFileNameWithoutExtension();
+    return core::storableName (name).substring (0, VorrelsAudioProcessor::maximumNameLength);
 }
 } // namespace vorrels::ui

@@ -14,11 +14,14 @@ using FolderOpener = std::function<void (const juce::File& folder, RevealDone do
 
 /**
     Shows the folder in the desktop's file manager through the desktop's opener (xdg-open, found on
-    PATH), run with the folder as its one argument in a child process of its own. A thread of its own
-    waits for the child, so none is left defunct, and done learns on the message thread whether it
-    worked (it is always called, unless the application is quitting): it failed when no opener is on PATH, it could not be started, or it ended with a non-zero
-    exit code (xdg-open's answer when nothing can show folders) or by a signal. Never blocks the caller.
-    program replaces xdg-open (a name searched on PATH, or a path). Any thread.
+    PATH), run with the folder as its one argument as a program of its own: in a new session (a signal
+    to our process group or terminal leaves it and its file manager alone), with default signal handling
+    and no descriptor of ours beyond standard input, output and error. A thread of its own waits for the
+    child, so none is left defunct, and done learns on the message thread whether it worked (it is always
+    called, unless the application is quitting): it failed when no opener is on PATH, it could not be
+    started, or it ended with a non-zero exit code (xdg-open's answer when nothing can show folders) or
+    by a signal. Never blocks the caller. program replaces xdg-open (a name searched on PATH, or a path).
+    Any thread.
 */
 void openWithDesktop (const juce::File& folder, RevealDone done, const juce::String& program = "xdg-open");
 

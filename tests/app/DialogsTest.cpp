@@ -1,4 +1,4 @@
-#include "ui/editor/Dialogs.h"
+#include "app/Dialogs.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
 #include "support/MessageLoop.h"

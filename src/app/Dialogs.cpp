@@ -1,6 +1,7 @@
-#include "ui/editor/Dialogs.h"
+#include "app/Dialogs.h"
 
-#include "ui/editor/DesktopFocus.h"
+#include "app/DesktopWindows.h"
+#include "app/FocusKeeper.h"
 
 #include <memory>
 
@@ -75,34 +76,74 @@ juce::TextEditor* findTextField (juce::Component& root)
     return nullptr;
 }
 
-/** Lives as long as its dialog. */
-class FieldKeeper final : private juce::KeyListener,
-                          private juce::MouseListener,
-                          private juce::ComponentListener
+/**
+    Watches one dialog of ours. Owned by the dialog: made the first time it is asked for, deleted when
+    the dialog is (componentBeingDeleted), so that nothing of it outlives the dialog, whenever the
+    application quits.
+
+    - Keeps the keys in the dialog's text field (keepKeys).
+    - As the dialog closes (hidden or deleted) while it has the focus, gives the focus to its owner's
+      window before the dialog's window goes (returnFocusTo): otherwise X gives it to the root window,
+      and a window manager to the window it picks (openbox: the one focused before the dialog, which may
+      be another application's). Under takeFocusBack's rule: never taken from another application.
+*/
+class DialogWatcher final : private juce::KeyListener,
+                            private juce::MouseListener,
+                            private juce::ComponentListener
 {
 public:
-    FieldKeeper (juce::Component& dialogToWatch, juce::TextEditor& fieldToKeep)
-        : dialog (dialogToWatch), field (&fieldToKeep)
+    /** The dialog's watcher, made if it has none. */
+    static DialogWatcher& of (juce::Component& dialog)
+    {
+        for (auto* watcher : live())
+            if (&watcher->dialog == &dialog)
+                return *watcher;
+
+        return *new DialogWatcher (dialog);
+    }
+
+    void returnFocusTo (juce::Component& ownerWindow) { owner = &ownerWindow; }
+
+    void keepKeys (juce::TextEditor& fieldToKeep)
     {
         // The dialog's default control, so a focus gain of its window with nothing focused before lands
         // here; JUCE hands a dialog's window its last focused control otherwise. Its buttons come first
         // by default, and a button takes no text.
         fieldToKeep.setExplicitFocusOrder (1);
+        // Selected whole once, as the dialog opens (keepKeysIn). JUCE would select it again at each focus
+        // gain of the dialog's window, and one that arrives after a key typed while our main window had
+        // the focus (handed on to the field here) selects that key, which the next one replaces.
+        fieldToKeep.setSelectAllWhenFocused (false);
+        field = &fieldToKeep;
+        userMovedFocus = false;
+    }
+
+private:
+    explicit DialogWatcher (juce::Component& dialogToWatch) : dialog (dialogToWatch)
+    {
+        live().add (this);
         dialog.addKeyListener (this);
         dialog.addMouseListener (this, true);
         dialog.addComponentListener (this);
     }
 
-    ~FieldKeeper() override
+    ~DialogWatcher() override
     {
+        live().removeFirstMatchingValue (this);
         dialog.removeKeyListener (this);
         dialog.removeMouseListener (this);
         dialog.removeComponentListener (this);
     }
 
-private:
+    static juce::Array<DialogWatcher*>& live()
+    {
+        static juce::Array<DialogWatcher*> watchers;
+        return watchers;
+    }
+
     // Keys that reach the dialog itself: no part of it had the focus (the window manager was still
-    // handing it over), or a button had it that the user never moved it to.
+    // handing it over, or our window had it while the dialog was open), or a button had it that the
+    // user never moved it to.
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override
     {
         if (key.isKeyCode (juce::KeyPress::tabKey))
@@ -122,97 +163,30 @@ private:
 
     void mouseDown (const juce::MouseEvent&) override { userMovedFocus = true; }
 
-    void componentBeingDeleted (juce::Component&) override { delete this; }
-
-    juce::Component& dialog;
-    juce::Component::SafePointer<juce::TextEditor> field;
-    bool userMovedFocus = false;
-};
-/** Puts the focus back on a window for a moment after a dialog of it closed: the window manager may
-    hand it to the application used before the dialog (openbox does, even for a dialog of ours). */
-class FocusReturn final : private juce::Timer
-{
-public:
-    static void start (juce::Component& window) { new FocusReturn (window); }
-
-private:
-    explicit FocusReturn (juce::Component& w) : window (&w) { startTimer (checkMs); }
-
-    void timerCallback() override
-    {
-        // Another dialog opened (it takes the focus itself), the window went, or the time is up.
-        if (window == nullptr || ! window->isShowing() || ++checks > maxChecks
-            || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
-        {
-            delete this;
-            return;
-        }
-
-        if (auto* peer = window->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-    }
-
-    static constexpr int checkMs = 50;
-    static constexpr int maxChecks = 20; // X and the window manager settle within this second
-
-    juce::Component::SafePointer<juce::Component> window;
-    int checks = 0;
-};
-
-/** Watches a dialog of ours: closed by the user from inside it (a key or a click in it just before),
-    it gives the focus back to its owner's window. Lives as long as the dialog. */
-class OwnerFocus final : private juce::KeyListener,
-                         private juce::MouseListener,
-                         private juce::ComponentListener
-{
-public:
-    OwnerFocus (juce::Component& dialogToWatch, juce::Component& ownerWindow)
-        : dialog (dialogToWatch), owner (&ownerWindow)
-    {
-        dialog.addKeyListener (this);
-        dialog.addMouseListener (this, true);
-        dialog.addComponentListener (this);
-    }
-
-    ~OwnerFocus() override
-    {
-        dialog.removeKeyListener (this);
-        dialog.removeMouseListener (this);
-        dialog.removeComponentListener (this);
-    }
-
-private:
-    static constexpr juce::uint32 closedByUserMs = 1000; // from the user's last input in the dialog
-
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override { noteInput(); return false; }
-    bool keyStateChanged (bool, juce::Component*) override { noteInput(); return false; }
-    void mouseDown (const juce::MouseEvent&) override { noteInput(); }
-    void mouseUp (const juce::MouseEvent&) override { noteInput(); }
-
     void componentVisibilityChanged (juce::Component&) override
     {
         if (! dialog.isVisible())
-            closed();
+            closing();
     }
 
     void componentBeingDeleted (juce::Component&) override
     {
-        closed();
+        closing();
         delete this;
     }
 
-    void noteInput() { lastInput = juce::Time::getMillisecondCounter(); }
-
-    void closed()
+    void closing()
     {
-        if (owner != nullptr && lastInput != 0 && juce::Time::getMillisecondCounter() - lastInput < closedByUserMs)
-            FocusReturn::start (*owner);
-        lastInput = 0;
+        if (owner != nullptr)
+            takeFocusBack (*owner, &dialog);
     }
 
     juce::Component& dialog;
     juce::Component::SafePointer<juce::Component> owner;
-    juce::uint32 lastInput = 0;
+    juce::Component::SafePointer<juce::TextEditor> field;
+    bool userMovedFocus = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogWatcher)
 };
 } // namespace
 
@@ -225,7 +199,7 @@ void belongToWindowOf (juce::Component& dialog, const juce::Component* anchor)
         return;
 
     markAsDialogOf (dialog, *anchor);
-    new OwnerFocus (dialog, *anchor->getTopLevelComponent()); // deletes itself with the dialog
+    DialogWatcher::of (dialog).returnFocusTo (*anchor->getTopLevelComponent());
 }
 
 float scaleOf (const juce::Component* anchor)
@@ -266,7 +240,7 @@ void launch (juce::DialogWindow::LaunchOptions& options, juce::Component& anchor
 
 void keepKeysIn (juce::Component& dialog, juce::TextEditor& field)
 {
-    new FieldKeeper (dialog, field); // deletes itself with the dialog
+    DialogWatcher::of (dialog).keepKeys (field);
 
     const auto focusNow = [safeDialog = juce::Component::SafePointer<juce::Component> (&dialog),
                            safeField = juce::Component::SafePointer<juce::TextEditor> (&field)]

@@ -1,4 +1,4 @@
-#include "ui/editor/QuitSignals.h"
+#include "app/QuitSignals.h"
 
 #include <juce_events/juce_events.h>
 

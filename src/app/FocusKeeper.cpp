@@ -1,6 +1,6 @@
-#include "ui/editor/FocusKeeper.h"
+#include "app/FocusKeeper.h"
 
-#include "ui/editor/DesktopFocus.h"
+#include "app/DesktopWindows.h"
 
 namespace vorrels::ui
 {
@@ -13,17 +13,56 @@ bool takesKeys (const juce::Component& c)
 {
     return c.getWantsKeyboardFocus() && c.isEnabled();
 }
+
+bool anotherWindowOfOursIsFocused (const juce::ComponentPeer& ours)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* other = juce::ComponentPeer::getPeer (i); other != &ours && other->isFocused())
+            return true;
+
+    return false;
+}
+
+bool anotherModalIsOpen (const juce::Component* closing)
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* modal = modals.getModalComponent (i);
+            modal != nullptr && modal != closing && (closing == nullptr || ! closing->isParentOf (modal)))
+            return true;
+
+    return false;
+}
 } // namespace
+
+FocusReturn takeFocusBack (juce::Component& window, const juce::Component* closing)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr || ! window.isShowing() || anotherModalIsOpen (closing))
+        return FocusReturn::leftAlone;
+
+    if (peer->isFocused())
+        return FocusReturn::held;
+
+    // JUCE's own return of the focus assumes a window manager that hands it back; ask X directly.
+    if (! anotherWindowOfOursIsFocused (*peer) && ! desktopFocusIsOnNoWindow())
+        return FocusReturn::leftAlone;
+
+    peer->grabFocus();
+    return FocusReturn::asked;
+}
 
 FocusKeeper::FocusKeeper (juce::Component& watched) : root (watched)
 {
     root.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     startTimer (modalCheckMs);
 }
 
 FocusKeeper::~FocusKeeper()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     root.removeMouseListener (this);
 }
 
@@ -63,8 +102,6 @@ void FocusKeeper::mouseDown (const juce::MouseEvent& e)
 
 void FocusKeeper::timerCallback()
 {
-    auto* peer = root.getPeer();
-
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
     {
         modalWasOpen = true;
@@ -72,42 +109,40 @@ void FocusKeeper::timerCallback()
         return;
     }
 
-    if (! modalWasOpen || ! root.isShowing())
+    auto* window = root.getTopLevelComponent();
+    if (! modalWasOpen || window == nullptr || ! root.isShowing())
     {
         modalWasOpen = false;
         return;
     }
 
-    if (peer == nullptr)
-        return;
-
-    // The framework's own return of the focus assumes a window manager; ask X directly. The window's
-    // focus-in then gives the keys back to the component that had them. Only when nobody has the focus,
-    // or a closing window of ours still has it: a menu closed by a click into another application leaves
-    // that application its focus (Dialogs takes it back for a dialog closed from inside). X may take a
-    // moment to settle after a dialog has gone, so this is asked again for a little while.
-    if (! peer->isFocused())
+    // X may take a moment to settle after a menu or dialog has gone: asked again for a little while,
+    // until the window has the focus or the user has gone to another application.
+    switch (takeFocusBack (*window))
     {
-        if (desktopFocusIsOnNoWindow() || anotherWindowOfOursIsFocused (*peer))
-            peer->grabFocus();
+        case FocusReturn::asked:
+            if (++ticksSinceModal >= settleTicks)
+                modalWasOpen = false;
+            return;
 
-        if (++ticksSinceModal >= settleTicks)
+        case FocusReturn::leftAlone:
             modalWasOpen = false;
-        return;
+            return;
+
+        case FocusReturn::held:
+            break;
     }
 
+    // The window's focus-in gave the keys back to the component that had them; one outside the content
+    // (a closed dialog's) gives them to the content.
     modalWasOpen = false;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if ((focused == nullptr || (focused != &root && ! root.isParentOf (focused))) && takesKeys (root))
         root.grabKeyboardFocus();
 }
 
-bool FocusKeeper::anotherWindowOfOursIsFocused (const juce::ComponentPeer& mainPeer)
+void FocusKeeper::globalFocusChanged (juce::Component*)
 {
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* other = juce::ComponentPeer::getPeer (i); other != &mainPeer && other->isFocused())
-            return true;
-
-    return false;
+    refreshModifierKeys();
 }
 } // namespace vorrels::ui
