@@ -11,13 +11,15 @@
 //   bit 4  an interrupted save left its temporary files beside the file and its copy, next to files of
 //          the user's own named almost like them;
 //   bit 5  the settings file is what the application saved of values it held: the input's file part is
-//          those values, one "key=value" a line.
+//          those values, one "key=value" a line;
+//   bit 6  the last good copy is private to its owner.
 //
 // Besides "no crash, no hang" (the sanitizers and libFuzzer's -timeout), every input must hold this:
 // - the start ends in an outcome a plain folder of regular files can give;
 // - nothing but our own files is left in the folder, and a file moved or copied aside holds exactly the
 //   bytes it had; whatever was set aside is told to the user; a rewrite that leaves something out keeps
-//   the original first, and a rewritten file keeps its mode;
+//   the original first, a rewritten file keeps its mode, and a file made as a copy of another takes its
+//   permissions (writable by its owner);
 // - the values it started with are the ones the wrapper's PropertiesFile takes from the file (or the last
 //   good copy) it used, and a file no start may refuse (see valuesOf) is used;
 // - a state block the start accepted is one the processor's own reading takes, decoded as the wrapper
@@ -467,8 +469,9 @@ int runOneStart (const uint8_t* data, size_t size)
     const auto backup = vorrels::core::backupFileFor (file);
     if (hasFile)
         writeFile (file, fileBytes, fileMode);
+    const mode_t backupMode = (choice & 64) != 0 ? 0600 : 0644;
     if (hasBackup)
-        writeFile (backup, backupBytes, 0644);
+        writeFile (backup, backupBytes, backupMode);
 
     const bool leftBehind = (choice & 16) != 0;
     if (leftBehind)
@@ -585,6 +588,9 @@ int runOneStart (const uint8_t* data, size_t size)
         fail ("the rewrite left something out, and no original was kept", check);
     if (fromFile && modeOf (file) != fileMode)
         fail ("the settings file lost its mode", check);
+    if ((check.outcome == Outcome::restoredBackup || check.outcome == Outcome::restoredMissing)
+        && modeOf (file) != (backupMode | S_IWUSR))
+        fail ("the settings file put back from the last good copy does not take its permissions", check);
 
     if (saved.has_value() && hasFile)
     {
@@ -603,6 +609,9 @@ int runOneStart (const uint8_t* data, size_t size)
         fail (("keeping the last good copy failed: " + kept.getErrorMessage()).toRawUTF8(), check);
     if (! check.startedWith.isEmpty() && bytesOf (backup) != bytesOf (check.startedWith))
         fail ("the last good copy is not what the application started with", check);
+    if (! check.startedWith.isEmpty()
+        && modeOf (backup) != (hasBackup && check.backupMovedAside == juce::File() ? backupMode : (modeOf (file) | S_IWUSR)))
+        fail ("the last good copy does not keep its permissions, or a new one does not take the settings file's", check);
 
     // The next start takes what this one left, unchanged.
     const auto beforeSecond = contentsOf (scratch);
