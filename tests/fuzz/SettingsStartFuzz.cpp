@@ -302,8 +302,29 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
     return values;
 }
 
-/** Whether every character of text is one XML 1.0 holds, and text that looks like XML is XML our reader
-    takes: such a text must come back from a save as the application holds it. */
+/** Whether text's bytes are each of its characters in the one shortest UTF-8 form (a string JUCE made of
+    a file name may hold overlong or broken forms, which no strict reader takes). */
+bool isStrictUtf8 (const juce::String& text)
+{
+    std::string shortest;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = (juce::uint32) *p;
+        if (c < 0x80)
+            shortest += (char) c;
+        else if (c < 0x800)
+            shortest += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+        else if (c < 0x10000)
+            shortest += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+        else
+            shortest += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)), (char) (0x80 | ((c >> 6) & 0x3f)),
+                          (char) (0x80 | (c & 0x3f)) };
+    }
+    return shortest == text.toStdString();
+}
+
+/** Whether every character of text is one XML 1.0 holds, in strict UTF-8, and text that looks like XML
+    is XML our reader takes: such a text must come back from a save as the application holds it. */
 bool comesBackAsHeld (const juce::String& text)
 {
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -314,6 +335,8 @@ bool comesBackAsHeld (const juce::String& text)
         if (! held)
             return false;
     }
+    if (! isStrictUtf8 (text))
+        return false;
 
     if (! text.trimStart().startsWithChar ('<'))
         return true;
@@ -436,7 +459,8 @@ int runOneStart (const uint8_t* data, size_t size)
     std::optional<Values> saved;
     if ((choice & 32) != 0)
     {
-        // The application holds text, never broken UTF-8 (JUCE would read past the end of such a string).
+        // JUCE would read past the end of a string made of a cut-off UTF-8 sequence: the application never
+        // holds one.
         if (! juce::CharPointer_UTF8::isValidString (fileBytes.data(), (int) fileBytes.size()))
             return 0;
 
