@@ -15,6 +15,18 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# Whole starts of the settings file: several starts on disk per input, so fewer inputs; its own seeds
+# (their first byte means something else to it) before the reader's texts and the table's, and words
+# of its own added to the dictionary. New inputs go to a folder of their own beside those.
+if [ "$(basename "$fuzzer")" = SettingsStartFuzz ]; then
+    mkdir "$work/new"
+    python3 "$here/../support/hostile_xml.py" corpus "$work/table"
+    cat "$here/xml.dict" "$here/settings.dict" > "$work/dict"
+    "$fuzzer" -runs=1500 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -dict="$work/dict" \
+        -artifact_prefix="$work/" -print_final_stats=1 "$work/new" "$here/start-corpus" "$here/corpus" "$work/table"
+    exit 0
+fi
+
 python3 "$here/../support/hostile_xml.py" corpus "$work"
 
 # Texts built by repetition stay small here: the size limit is the longer runs' business (README).
