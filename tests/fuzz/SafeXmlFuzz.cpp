@@ -182,7 +182,7 @@ struct Reasons
     }
 };
 
-Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, const vorrels::core::XmlLimits& limits)
+Reasons reasonsToRefuse (const ReferenceDocument& document, const std::string& text, const vorrels::core::XmlLimits& limits)
 {
     // JUCE's parser copies an attribute's value once per reference in it, and its writer makes a
     // reference of at most every character: the squares of the values' lengths bound that copying
@@ -195,9 +195,14 @@ Reasons reasonsToRefuse (const ReferenceDocument& document, size_t numBytes, con
                             && v.find_first_not_of ("0123456789", 2) == std::string::npos;
 
     Reasons r;
-    r.tooLarge = numBytes > limits.maxBytes;
+    r.tooLarge = text.size() > limits.maxBytes;
     r.declaration = document.hasDocumentType;
     r.malformed = ! versionOne;
+
+    // libxml2 also takes "<!DOCTYPE" run into the name after it, which XML does not.
+    if (document.hasDocumentType)
+        for (auto at = text.find ("<!DOCTYPE"); at != std::string::npos; at = text.find ("<!DOCTYPE", at + 1))
+            r.malformed = r.malformed || at + 9 >= text.size() || ! isXmlSpace (text[at + 9]);
 
     double copying = 0;
     std::unordered_set<std::string> names;
@@ -328,7 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! reference.wellFormed)
             return 0;
 
-        const auto reasons = reasonsToRefuse (reference, text.size(), limits);
+        const auto reasons = reasonsToRefuse (reference, text, limits);
         if (! reasons.allow (reason))
             fail ("our reader refused a well-formed text for a reason the text does not show",
                   std::string ("refused as ") + nameOf (reason) + "; " + reasons.describe());
@@ -338,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! reference.wellFormed)
         fail ("our reader accepted a text the reference finds not well-formed", reference.firstError);
 
-    const auto reasons = reasonsToRefuse (reference, text.size(), limits);
+    const auto reasons = reasonsToRefuse (reference, text, limits);
     if (reasons.any())
         fail ("our reader accepted a text it should refuse", reasons.describe());
 
