@@ -302,29 +302,45 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
     return values;
 }
 
-/** Whether text's bytes are each of its characters in the one shortest UTF-8 form (a string JUCE made of
-    a file name may hold overlong or broken forms, which no strict reader takes). */
-bool isStrictUtf8 (const juce::String& text)
+/** Whether bytes are UTF-8 with every character in its one shortest form (a surrogate allowed). JUCE's
+    String sizes a copy by the characters it decodes but copies the bytes: a string holding an overlong
+    form ("\xC0\xAF") overflows its buffer in substring(), so the application must never hold one. */
+bool isShortestUtf8 (const std::string& bytes)
 {
-    std::string shortest;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (size_t i = 0; i < bytes.size();)
     {
-        const auto c = (juce::uint32) *p;
-        if (c < 0x80)
-            shortest += (char) c;
-        else if (c < 0x800)
-            shortest += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
-        else if (c < 0x10000)
-            shortest += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
-        else
-            shortest += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)), (char) (0x80 | ((c >> 6) & 0x3f)),
-                          (char) (0x80 | (c & 0x3f)) };
+        const auto lead = (unsigned char) bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // Continuation bytes after the lead, the lead's bits, and the smallest character of that length.
+        const size_t extra = (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : 0;
+        if (extra == 0)
+            return false;
+        auto c = (juce::uint32) (lead & (0x7f >> (extra + 1)));
+        const juce::uint32 smallest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+
+        if (i + extra >= bytes.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = (unsigned char) bytes[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3fu);
+        }
+        if (c < smallest || c > 0x10ffff)
+            return false;
+        i += extra + 1;
     }
-    return shortest == text.toStdString();
+    return true;
 }
 
-/** Whether every character of text is one XML 1.0 holds, in strict UTF-8, and text that looks like XML
-    is XML our reader takes: such a text must come back from a save as the application holds it. */
+/** Whether every character of text is one XML 1.0 holds, and text that looks like XML is XML our reader
+    takes: such a text must come back from a save as the application holds it. */
 bool comesBackAsHeld (const juce::String& text)
 {
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -335,8 +351,6 @@ bool comesBackAsHeld (const juce::String& text)
         if (! held)
             return false;
     }
-    if (! isStrictUtf8 (text))
-        return false;
 
     if (! text.trimStart().startsWithChar ('<'))
         return true;
@@ -459,9 +473,7 @@ int runOneStart (const uint8_t* data, size_t size)
     std::optional<Values> saved;
     if ((choice & 32) != 0)
     {
-        // JUCE would read past the end of a string made of a cut-off UTF-8 sequence: the application never
-        // holds one.
-        if (! juce::CharPointer_UTF8::isValidString (fileBytes.data(), (int) fileBytes.size()))
+        if (! isShortestUtf8 (fileBytes))
             return 0;
 
         bool plain = false;
