@@ -13,6 +13,7 @@ position) are back in the settings file.
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
   longer than a saved one reads back.
+- Root with HOME at another user's home: the folder and files it makes there are that user's.
 Exit 77 (skipped) without a display, xdotool or xwd, or where no tmpfs can be mounted.
 """
 import os
@@ -332,6 +333,28 @@ def linked_preset_and_long_name():
         print("%s: held to the 256 characters that read back" % case)
 
 
+def root_in_another_users_home():
+    case = "root in another user's home"
+    if os.geteuid() != 0:
+        print("%s: skipped, not root (CI runs as root)" % case)
+        return
+    user, group = 12345, 23456
+    with Volume() as v:
+        os.chown(v.home, user, group)
+        v.start()  # a first start in an empty home: the window up, its quit writes the file
+        v.quit()
+        wait_until(lambda: os.path.exists(settings_file(v.home)), 10, "%s: no settings file after a quit" % case)
+        app = v.start()
+        app.wait_started()
+        v.quit()
+        wrong = ["%s %d:%d" % (p, os.lstat(p).st_uid, os.lstat(p).st_gid)
+                 for p in (os.path.dirname(settings_file(v.home)), settings_file(v.home), backup_file(v.home))
+                 if (os.lstat(p).st_uid, os.lstat(p).st_gid) != (user, group)]
+        if wrong:
+            fail("%s: made as root's, not the user's: %s" % (case, wrong))
+        print("%s: the folder and files made there are the user's" % case)
+
+
 CASES = {
     "four starts": four_starts,
     "linked settings": symbolic_link_settings,
@@ -340,6 +363,7 @@ CASES = {
     "leftovers": leftover_temporary_files,
     "preset folder is a file": file_in_place_of_preset_folder,
     "linked preset": linked_preset_and_long_name,
+    "root in another user's home": root_in_another_users_home,
 }
 
 

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/RevealFolder.h"
 #include "core/SharedSettings.h"
+#include "core/UserFiles.h"
 #include "presets/UserPresetFiles.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/KnobWiring.h"
@@ -452,7 +453,7 @@ void Editor::saveCurrentPreset (bool saveAs)
 {
     const auto folder = userPresetFolder();
     if (! folder.isDirectory())
-        folder.createDirectory();
+        core::createFolder (folder);
 
     auto name = processor.getPresetName();
     if (name.isEmpty())
@@ -601,7 +602,7 @@ void Editor::loadPresetFromFile()
 {
     const auto folder = userPresetFolder();
     if (! folder.isDirectory())
-        folder.createDirectory();
+        core::createFolder (folder);
 
     Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          folder, "*.xml", content,
