@@ -366,6 +366,33 @@ TEST (SafeFileWrite, ActionsStayInTheFolderTheNameWasResolvedIn)
     }
 }
 
+// A file put in the checked one's place after the check is not the file that was checked: it is not moved
+// aside, and (as root) another user's file put there is not replaced.
+TEST (SafeFileWrite, AFilePutInPlaceAfterTheCheckIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("placed");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("checked"));
+    const auto path = vorrels::core::resolvePath (target);
+
+    const auto other = scope.folder.getChildFile ("other");
+    ASSERT_TRUE (other.replaceWithText ("put in its place"));
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ (chown (pathOf (other).c_str(), 12345, 12345), 0);
+    }
+    ASSERT_EQ (rename (pathOf (other).c_str(), pathOf (target).c_str()), 0);
+
+    juce::File movedTo;
+    EXPECT_TRUE (vorrels::core::moveAside (path, "damaged", movedTo).failed());
+    if (geteuid() == 0)
+    {
+        EXPECT_TRUE (vorrels::core::replaceFileSafely (path, "new", 3).failed());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "put in its place");
+    EXPECT_EQ (scope.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
 // Root sweeps only its own leftovers: another user's file named like our temporary file, in a shared
 // folder the settings file leads into, is theirs.
 TEST (SafeFileWrite, TheSweepRemovesOnlyTheUsersOwnFiles)
