@@ -1,5 +1,6 @@
 #include "core/UserFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -458,6 +459,11 @@ RealPath resolvePath (const juce::File& file)
     bool mustBeFolder = path.size() > 1 && path.back() == '/';
     int links = 0;
 
+    // The links followed in place of a folder, and where their components start on the stack: a folder
+    // missing at the end of one is named as that link, whose target is gone.
+    struct FolderLink { juce::String shown, leadsTo; size_t from; };
+    std::vector<FolderLink> folderLinks;
+
     while (! pending.empty())
     {
         const auto name = pending.back();
@@ -495,7 +501,11 @@ RealPath resolvePath (const juce::File& file)
                 return resolved;
             }
 
-            if (error == ENOENT)
+            const auto through = std::find_if (folderLinks.rbegin(), folderLinks.rend(),
+                                               [&] (const FolderLink& l) { return pending.size() >= l.from; });
+            if (error == ENOENT && ! last && through != folderLinks.rend())
+                resolved.problem = "the folder " + through->shown + " is a link to " + through->leadsTo + ", which does not exist";
+            else if (error == ENOENT)
                 resolved.problem = last ? shown + " cannot be reached: " + describeError (error)
                                         : "the folder " + shown + " does not exist";
             else
@@ -528,6 +538,9 @@ RealPath resolvePath (const juce::File& file)
             const std::string leadsTo (target, (size_t) length);
             if (last && leadsTo.back() == '/')
                 mustBeFolder = true;
+            if (! last)
+                folderLinks.push_back ({ shown, fileAt (leadsTo.front() == '/' ? leadsTo : joined (walk.text(), leadsTo)).getFullPathName(),
+                                         pending.size() });
             if (leadsTo.front() == '/' && ! walk.startAtRoot())
             {
                 resolved.problem = "the folder / cannot be reached: " + describeError (errno);

@@ -244,6 +244,11 @@ TEST (SettingsStartup, LinksTheKernelCannotFollowWriteNothing)
               link ("l1", h.settings());
           }, "more than 40 links" },
         { "a link into a missing folder", [] (Home& h) { link ("../gone/Vorrels.settings", h.settings()); }, "does not exist" },
+        { "a config folder that is a link to nothing", [] (Home& h)
+          {
+              ASSERT_TRUE (h.config.deleteRecursively());
+              link ("gone", h.config);
+          }, "is a link to " },
     };
 
     for (const auto& c : cases)
