@@ -61,7 +61,9 @@ std::optional<SettingsDocument> usableBackup (SettingsFileCheck& check)
         case Kind::nullDevice:
             return {};
         case Kind::unresolvable:
-            check.backupProblem = path.problem;
+            // Beside the file, it is usually out of reach for the reason the file is: that is told once.
+            if (path.problem != check.problem)
+                check.backupProblem = path.problem;
             return {};
         case Kind::folder:
         case Kind::device:
@@ -82,7 +84,9 @@ std::optional<SettingsDocument> usableBackup (SettingsFileCheck& check)
     }
 
     check.backupProblem = read.document.problem;
-    if (const auto moved = moveAside (path, read.onlyCannotBeRead ? "unreadable" : "damaged", check.backupMovedAside);
+    if (path.mustBeLeftAsItIs())
+        check.backupProblem << ", and it " << path.whyLeftAsItIs() << ", so it was left as it is";
+    else if (const auto moved = moveAside (path, read.onlyCannotBeRead ? "unreadable" : "damaged", check.backupMovedAside);
         moved.failed())
         check.backupProblem << ", and it could not be moved aside: " << moved.getErrorMessage();
     return {};
@@ -222,7 +226,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
         return check;
     }
 
-    // A refused file its owner made read-only stays exactly as it is.
+    // A refused file its owner cannot write (nor read, perhaps), or another user's, stays exactly as it is.
     if (path.mustBeLeftAsItIs())
     {
         goOnWithoutTheFile (check, Outcome::readOnly);

@@ -72,6 +72,8 @@ juce::String SettingsFileCheck::userMessageTitle() const
         case Outcome::notAFile:        return "Settings file blocked";
         case Outcome::unresolvable:    return "Settings file cannot be reached";
         case Outcome::readOnly:
+            if (cannotBeRead)
+                break;
             return path.isReadOnly() ? "Settings file is read-only" : "Settings file belongs to another user";
         case Outcome::restoreFailed:
             if (problem.isEmpty())
@@ -134,6 +136,9 @@ juce::String SettingsFileCheck::userMessage() const
                    + ".\n\nNothing was written. It started with " + lastGoodOrDefaults
                    + " and will not keep changes to them." + aboutBackup (*this);
         case Outcome::readOnly:
+            if (cannotBeRead && path.isReadOnly())
+                return why + "Its owner cannot write to it either, so it was left where it is. Vorrels started with "
+                       + lastGoodOrDefaults + " and will not keep changes to them." + aboutBackup (*this);
             if (problem.isNotEmpty())
                 return why + "The file " + path.whyLeftAsItIs() + ", so it was left as it is. Vorrels started with "
                        + lastGoodOrDefaults + " and will not keep changes to them." + aboutBackup (*this);

@@ -7,8 +7,11 @@ position) are back in the settings file.
   put in place: the user is told, nothing is saved over it); then with room again (it is put back);
   then once more (a clean start that keeps the last good copy as it is).
 - The settings file is a symbolic link into a dotfiles folder: written through the link.
-- A folder where the settings file should be; a settings file nobody may read (mode 000, the
-  application run without the capabilities that let root read it anyway).
+- A folder where the settings file should be; a settings file nobody may read (the application run
+  without the capabilities that let root read it anyway): one its owner may write (mode 200) is kept
+  aside as unreadable, one its owner may not write either (mode 000) is left where it is.
+- ~/.config a link to a folder that does not exist: told at the start, nothing made, nothing more said
+  at the quit.
 - Temporary files a killed save of ours left in our folders are removed at the next start, and only
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
@@ -17,9 +20,11 @@ Exit 77 (skipped) without a display, xdotool or xwd, or where no tmpfs can be mo
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 import apptest
@@ -205,23 +210,37 @@ def folder_in_place():
         print("%s: named, left alone, the last good copy brought back" % case)
 
 
+def without_root_reading():
+    """The command to run the application under so that root cannot read a file whatever its mode; None
+    where that cannot be done here."""
+    if os.geteuid() != 0:
+        return ()
+    # Root reads a mode-000 file anyway; without these two capabilities it cannot.
+    if shutil.which("setpriv") is None:
+        return None
+    prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
+              "--bounding-set=-dac_override,-dac_read_search")
+    if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
+        return None
+    return prefix
+
+
+def identity(path):
+    info = os.lstat(path)
+    return (info.st_ino, info.st_mode, info.st_size, info.st_mtime_ns)
+
+
 def unreadable_file():
-    case = "unreadable settings file"
-    prefix = ()
-    if os.geteuid() == 0:
-        # Root reads a mode-000 file anyway; without these two capabilities it cannot.
-        if shutil.which("setpriv") is None:
-            print("%s: no setpriv, skipped" % case)
-            return
-        prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
-                  "--bounding-set=-dac_override,-dac_read_search")
-        if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
-            print("%s: the capabilities cannot be dropped here, skipped" % case)
-            return
+    prefix = without_root_reading()
+    if prefix is None:
+        print("unreadable settings file: the capabilities cannot be dropped here, skipped")
+        return
+
+    case = "unreadable settings file its owner may write"
     with Volume() as v:
         write(backup_file(v.home), USERS_SETTINGS)
         write(settings_file(v.home), USERS_SETTINGS)
-        os.chmod(settings_file(v.home), 0)
+        os.chmod(settings_file(v.home), 0o200)
 
         app = v.start(prefix)
         app.expect_message("Settings file cannot be read", case)
@@ -232,6 +251,47 @@ def unreadable_file():
             fail("%s: the unreadable file was not kept aside under its own name" % case)
         expect_users_settings(v.home, case)
         print("%s: called unreadable, kept aside, the last good copy used" % case)
+
+    case = "unreadable settings file its owner may not write"
+    with Volume() as v:
+        write(backup_file(v.home), USERS_SETTINGS)
+        write(settings_file(v.home), USERS_SETTINGS)
+        os.chmod(settings_file(v.home), 0)
+        before = identity(settings_file(v.home))
+
+        app = v.start(prefix)
+        app.expect_message("Settings file cannot be read", case)
+        app.expect_scale(1.25, case)  # the last good copy, read where it is
+        v.quit()
+        folder = os.path.dirname(settings_file(v.home))
+        aside = [n for n in os.listdir(folder) if n.startswith("Vorrels.settings.") and n[-1].isdigit()]
+        if aside:
+            fail("%s: the file was moved aside: %s" % (case, aside))
+        if identity(settings_file(v.home)) != before:
+            fail("%s: the file was replaced or changed" % case)
+        print("%s: named, left where it is, the last good copy used where it is" % case)
+
+
+def dangling_config_folder():
+    case = "~/.config a link to a folder that does not exist"
+    with Volume() as v:
+        config = os.path.join(v.home, ".config")
+        os.symlink("gone", config)
+
+        app = v.start()
+        app.expect_message("Settings file cannot be reached", case)
+        # The quit says nothing more: it ends by itself, with no message waiting for a click.
+        app.process.send_signal(signal.SIGINT)
+        deadline = time.time() + 15
+        while app.process.poll() is None and time.time() < deadline:
+            if app.windows("Settings not saved"):
+                fail("%s: a second message at the quit" % case)
+            time.sleep(0.05)
+        app.wait_quit("Ctrl-C")
+        v.app = None
+        if not os.path.islink(config) or os.path.exists(os.path.join(v.home, "gone")):
+            fail("%s: something was made in place of the link or where it leads" % case)
+        print("%s: told at the start, nothing made, nothing more said" % case)
 
 
 def leftover_temporary_files():
@@ -337,6 +397,7 @@ CASES = {
     "linked settings": symbolic_link_settings,
     "folder in place": folder_in_place,
     "unreadable": unreadable_file,
+    "dangling config": dangling_config_folder,
     "leftovers": leftover_temporary_files,
     "preset folder is a file": file_in_place_of_preset_folder,
     "linked preset": linked_preset_and_long_name,

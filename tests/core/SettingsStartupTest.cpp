@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -244,6 +245,11 @@ TEST (SettingsStartup, LinksTheKernelCannotFollowWriteNothing)
               link ("l1", h.settings());
           }, "more than 40 links" },
         { "a link into a missing folder", [] (Home& h) { link ("../gone/Vorrels.settings", h.settings()); }, "does not exist" },
+        { "the config folder a link to a folder that does not exist", [] (Home& h)
+          {
+              ASSERT_TRUE (h.config.deleteRecursively());
+              link ("gone", h.config);
+          }, "is a link to " },
     };
 
     for (const auto& c : cases)
@@ -258,8 +264,38 @@ TEST (SettingsStartup, LinksTheKernelCannotFollowWriteNothing)
         EXPECT_FALSE (check.allowsSaving());
         EXPECT_TRUE (check.userMessage().contains (home.settings().getFullPathName())) << check.userMessage();
         EXPECT_TRUE (check.userMessage().contains (c.said)) << check.userMessage();
+        EXPECT_FALSE (check.userMessage().contains ("could not be used either")) << "told twice: " << check.userMessage();
         EXPECT_EQ (snapshot (home.folder), before);
     }
+}
+
+// ~/.config a link to a folder that does not exist: the start names the link and where it leads, as for
+// any settings file out of reach; nothing is made there, and the quit has nothing more to say.
+TEST (SettingsStartup, ADanglingConfigFolderIsToldAtTheStartOnly)
+{
+    Home home;
+    ASSERT_TRUE (home.config.deleteRecursively());
+    link ("gone", home.config);
+    const auto gone = home.folder.getChildFile ("gone");
+
+    juce::StringArray toldLater;
+    {
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        settings.onSaveFailed = [&] (const juce::Result& r) { toldLater.add (r.getErrorMessage()); };
+        const auto& check = settings.startupCheck();
+        EXPECT_EQ (check.outcome, Outcome::unresolvable);
+        EXPECT_EQ (check.userMessageTitle(), "Settings file cannot be reached");
+        EXPECT_TRUE (check.userMessage().contains ("the folder " + home.config.getFullPathName() + " is a link to "
+                                                   + gone.getFullPathName() + ", which does not exist"))
+            << check.userMessage();
+
+        EXPECT_TRUE (settings.keepAsLastGoodCopy().wasOk());
+        settings.setValue ("displayScale", "1.5");
+        EXPECT_TRUE (settings.saveNow().failed());
+    }
+    EXPECT_TRUE (toldLater.isEmpty()) << toldLater.joinIntoString ("\n");
+    EXPECT_FALSE (gone.exists());
+    EXPECT_TRUE (home.config.isSymbolicLink());
 }
 
 // A file its owner made read-only is read but never replaced, directly or behind a link; every file that
@@ -304,6 +340,137 @@ TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
     EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::restoredMissing);
     ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0640u);
+}
+
+std::string octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", (unsigned) mode);
+    return text;
+}
+
+/** What stands at a name: which file, its mode, size and time; equal only when nothing replaced, moved or
+    wrote it. */
+std::string identityOf (const juce::File& file)
+{
+    struct stat info {};
+    if (lstat (pathOf (file).c_str(), &info) != 0)
+        return "nothing";
+    return std::to_string (info.st_ino) + " mode " + std::to_string (info.st_mode) + " size " + std::to_string (info.st_size)
+           + " time " + std::to_string (info.st_mtim.tv_sec) + "." + std::to_string (info.st_mtim.tv_nsec);
+}
+
+struct ModeCase
+{
+    mode_t mode;
+    Outcome outcome;
+};
+
+/** One start, change and quit on a settings file of the given mode (with a last good copy beside it
+    where the start may need one), and what must follow from the outcome: a file its owner cannot write stays exactly where and as it is, named
+    in the message; a writable one is saved and keeps its mode; an unreadable writable one is kept aside. */
+void startOnAFileOfMode (const ModeCase& c)
+{
+    SCOPED_TRACE (octal (c.mode));
+    Home home;
+    // Not in the canonical form: a rewrite would show.
+    write (home.settings(), "<PROPERTIES><VALUE name='displayScale' val='1.25'/></PROPERTIES>");
+    if (c.outcome != Outcome::good) // else the start makes the last good copy new, as a copy of the file
+        write (home.backup(), settingsWith (value ("displayScale", "1.5")));
+    ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), c.mode), 0);
+    const auto before = identityOf (home.settings());
+
+    const auto check = startChangeAndQuit (home.settings(), "fav_b.xml", "1");
+    EXPECT_EQ (check.outcome, c.outcome) << check.userMessage();
+    const auto aside = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.*-*");
+
+    if (c.outcome == Outcome::readOnly)
+    {
+        EXPECT_EQ (identityOf (home.settings()), before);
+        EXPECT_TRUE (aside.isEmpty()) << aside[0].getFullPathName();
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_TRUE (check.userMessage().contains (home.settings().getFullPathName())) << check.userMessage();
+        const bool readable = check.problem.isEmpty();
+        EXPECT_EQ (check.properties["displayScale"], readable ? "1.25" : "1.5") << "the file, else the last good copy";
+        EXPECT_EQ (check.userMessageTitle(), readable ? "Settings file is read-only" : "Settings file cannot be read");
+        EXPECT_TRUE (readable || check.userMessage().contains ("cannot write to it either, so it was left where it is"))
+            << check.userMessage();
+    }
+    else if (c.outcome == Outcome::good)
+    {
+        struct stat info {};
+        ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, c.mode);
+        EXPECT_TRUE (aside.isEmpty());
+        // The last good copy is the owner's to read and write, whatever the file's mode.
+        ASSERT_EQ (stat (pathOf (home.backup()).c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, (c.mode & 0777) | 0600);
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0600), 0); // to read it as any user
+        EXPECT_NE (read (home.settings()).find ("fav_b.xml"), std::string::npos) << "the change was saved";
+    }
+    else
+    {
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_TRUE (aside[0].getFileName().startsWith ("Vorrels.settings.unreadable-")) << aside[0].getFileName();
+        EXPECT_EQ (check.properties["displayScale"], "1.5");
+    }
+}
+
+// Read-only is a file its owner cannot write, whatever its other bits. Root reads every file, so every
+// file that passes is used; one its owner cannot write is never replaced. (CI runs as root.)
+TEST (SettingsStartup, AFileItsOwnerCannotWriteIsLeftAsItIsAsRoot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root reads a file whatever its mode; the plain user's case is the test below";
+
+    for (const auto& c : { ModeCase { 0000, Outcome::readOnly }, ModeCase { 0100, Outcome::readOnly },
+                           ModeCase { 0200, Outcome::good }, ModeCase { 0400, Outcome::readOnly },
+                           ModeCase { 0444, Outcome::readOnly }, ModeCase { 0500, Outcome::readOnly },
+                           ModeCase { 0555, Outcome::readOnly }, ModeCase { 0640, Outcome::good } })
+        startOnAFileOfMode (c);
+}
+
+// As a plain user (or root without the capabilities that let it read anything), a file nobody may read
+// and the owner may not write is left where it is, and the last good copy used where it is; one the owner
+// may write but not read is kept aside as unreadable and the last good copy put in its place.
+TEST (SettingsStartup, AFileItsOwnerCannotWriteIsLeftAsItIsAsAPlainUser)
+{
+    const vorrels::test::ScopedFilePermissionsApply permissions;
+    if (! permissions.isActive())
+        GTEST_SKIP() << "root's capabilities cannot be dropped here";
+
+    for (const auto& c : { ModeCase { 0000, Outcome::readOnly }, ModeCase { 0100, Outcome::readOnly },
+                           ModeCase { 0200, Outcome::restoredBackup }, ModeCase { 0400, Outcome::readOnly },
+                           ModeCase { 0444, Outcome::readOnly }, ModeCase { 0500, Outcome::readOnly },
+                           ModeCase { 0555, Outcome::readOnly }, ModeCase { 0640, Outcome::good } })
+        startOnAFileOfMode (c);
+}
+
+// A file changed on disk during a session into one a start would refuse, and that its owner can no longer
+// write: the save neither keeps it aside nor writes over it, and says why.
+TEST (SettingsStartup, ASaveNeverMovesAsideAReadOnlyFile)
+{
+    for (const mode_t mode : { 0000u, 0100u, 0444u })
+    {
+        SCOPED_TRACE (octal (mode));
+        Home home;
+        write (home.settings(), goodFile);
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        bool toldKeptAside = false;
+        settings.onKeptAside = [&] (const juce::File&) { toldKeptAside = true; };
+
+        write (home.settings(), "<PROPERTIES><VALUE");
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), mode), 0);
+        const auto before = identityOf (home.settings());
+        settings.setValue ("displayScale", "1.5");
+        const auto saved = settings.saveNow();
+
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains ("read-only")) << saved.getErrorMessage();
+        EXPECT_EQ (identityOf (home.settings()), before);
+        EXPECT_FALSE (toldKeptAside);
+        EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "Vorrels.settings.*-*"), 0);
+    }
 }
 
 // A link can lead to another user's file, and root can write anywhere: such a file is read, never
@@ -505,10 +672,10 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
     }
     {
-        SCOPED_TRACE ("no file, an unreadable copy");
+        SCOPED_TRACE ("no file, an unreadable copy its owner can write");
         Home home;
         write (home.backup(), goodFile);
-        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0200), 0);
         const auto check = [&]
         {
             const vorrels::test::ScopedFilePermissionsApply permissions;
@@ -516,6 +683,22 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         }();
         EXPECT_TRUE (check.backupMovedAside.getFileName().contains (".unreadable-")) << check.backupMovedAside.getFullPathName();
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
+        SCOPED_TRACE ("no file, an unreadable copy its owner cannot write");
+        Home home;
+        write (home.backup(), goodFile);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        const auto before = identityOf (home.backup());
+        const auto check = [&]
+        {
+            const vorrels::test::ScopedFilePermissionsApply permissions;
+            return vorrels::core::prepareSettingsFile (home.settings());
+        }();
+        EXPECT_EQ (check.backupMovedAside, juce::File());
+        EXPECT_EQ (identityOf (home.backup()), before);
+        EXPECT_TRUE (check.userMessage().contains ("read-only, so it was left as it is")) << check.userMessage();
+        EXPECT_TRUE (check.userMessage().contains (home.backup().getFullPathName())) << check.userMessage();
     }
     {
         SCOPED_TRACE ("no file, a pipe for the copy");
@@ -538,11 +721,11 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
     }
     {
-        SCOPED_TRACE ("an unreadable file and a good copy");
+        SCOPED_TRACE ("an unreadable file its owner can write and a good copy");
         Home home;
         write (home.settings(), goodFile);
         write (home.backup(), settingsWith (value ("displayScale", "1.5")));
-        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0), 0);
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0200), 0);
         const auto check = [&]
         {
             const vorrels::test::ScopedFilePermissionsApply permissions;
