@@ -50,17 +50,26 @@ bool saysSomethingLeftOut (const SettingsFileCheck& check)
 
 juce::String leftOutMessage (const juce::StringArray& leftOut, const juce::File& original)
 {
-    // A name or two, not a list of thousands.
+    // A name or two, not a list of thousands (and never a look-up among thousands per key).
     constexpr int named = 6;
     juce::StringArray words;
+    int others = 0;
     for (const auto& key : leftOut)
-        words.addIfNotAlreadyThere (describeKey (key));
+    {
+        const auto word = describeKey (key);
+        if (words.contains (word))
+            continue;
+        if (words.size() < named)
+            words.add (word);
+        else
+            ++others;
+    }
 
     juce::String list;
-    for (int i = 0; i < juce::jmin (named, words.size()); ++i)
-        list << (i == 0 ? "" : i == words.size() - 1 ? " and " : ", ") << words[i];
-    if (words.size() > named)
-        list << " and " << (words.size() - named) << " other settings";
+    for (int i = 0; i < words.size(); ++i)
+        list << (i == 0 ? "" : i == words.size() - 1 && others == 0 ? " and " : ", ") << words[i];
+    if (others > 0)
+        list << " and " << others << " other settings";
 
     auto text = "Vorrels could not write back everything its settings file held, so it left out " + list
                 + ": a value nested too deeply to be written again as it is, or more than fits in a settings "
