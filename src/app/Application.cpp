@@ -201,11 +201,12 @@ public:
         settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
         settings->onKeptAside = [this] (const juce::File& keptAs)
         {
-            if (quitting)
-                tellKeptAside (keptAs); // before the quit goes on: it waits for the message to be read
-            else
-                juce::MessageManager::callAsync ([this, keptAs] { tellKeptAside (keptAs); });
+            tellAfterSave ("Settings file kept aside",
+                           "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels kept "
+                           "it as:\n" + keptAs.getFullPathName() + "\n\nand saved your settings in its place.");
         };
+        settings->onLeftOut = [this] (const juce::StringArray& leftOut, const juce::File& original)
+        { tellAfterSave ("Settings left out", core::leftOutMessage (leftOut, original)); };
         settings->onSaveFailed = [this] (const juce::Result& result)
         {
             if (! quitting)
@@ -277,9 +278,16 @@ public:
             mainWindow->storeWindowPosition();
             const auto result = settings->saveNow();
 
-            // The message about a file kept aside by this last save quits once it is read.
-            if (toldKeptAside)
+            // What this last save did is told before the quit goes on: it quits once it is read.
+            if (toldAtQuit.isNotEmpty())
+            {
+                if (! shownAtQuit)
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, titleAtQuit, toldAtQuit,
+                                                            "OK", anchor(),
+                                                            juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+                shownAtQuit = true;
                 return;
+            }
 
             // Where the start switched saving off, the user was told then.
             if (result.failed() && settings->startupCheck().allowsSaving())
@@ -310,16 +318,20 @@ private:
             settings.get(), false, juce::String(), nullptr, channelConfigurations);
     }
 
-    /** At a quit, the message is shown and the application quits once it is read. */
-    void tellKeptAside (const juce::File& keptAs)
+    /** What a save did besides saving. At a quit, everything the last save has to tell is shown in one
+        message, and the application quits once it is read. */
+    void tellAfterSave (const juce::String& title, const juce::String& text)
     {
-        auto* whenClosed = quitting ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
-        juce::AlertWindow::showMessageBoxAsync (
-            juce::MessageBoxIconType::WarningIcon, "Settings file kept aside",
-            "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels kept it as:\n"
-                + keptAs.getFullPathName() + "\n\nand saved your settings in its place.",
-            "OK", anchor(), whenClosed);
-        toldKeptAside = quitting;
+        if (quitting)
+        {
+            titleAtQuit = toldAtQuit.isEmpty() ? title : juce::String ("Settings saved");
+            toldAtQuit << (toldAtQuit.isEmpty() ? "" : "\n\n") << text;
+            return;
+        }
+        juce::MessageManager::callAsync ([this, title, text]
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", anchor());
+        });
     }
 
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
@@ -346,7 +358,8 @@ private:
     std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
     bool toldQuitSaveFailed = false;
-    bool toldKeptAside = false;
+    juce::String titleAtQuit, toldAtQuit; ///< what the save at the quit has to tell
+    bool shownAtQuit = false;
 };
 } // namespace
 } // namespace vorrels::ui

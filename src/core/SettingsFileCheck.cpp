@@ -103,6 +103,7 @@ void restoreLastGoodCopy (SettingsFileCheck& check, Outcome restored, Outcome wi
 
     check.properties = backup->properties;
     check.startedWith = backup->canonical;
+    check.leftOut = backup->leftOut;
 
     const auto written = replaceFileSafely (check.file, check.startedWith.getData(), check.startedWith.getSize(),
                                             backupFileFor (check.file));
@@ -117,6 +118,7 @@ void restoreLastGoodCopy (SettingsFileCheck& check, Outcome restored, Outcome wi
     check.restoreFailure = written.getErrorMessage();
     check.properties.clear();
     check.startedWith.reset();
+    check.leftOut.clear();
 }
 
 /** Nothing can be written at the name: the application goes on with the last good copy, read where it
@@ -125,7 +127,10 @@ void goOnWithoutTheFile (SettingsFileCheck& check, Outcome outcome)
 {
     check.outcome = outcome;
     if (auto backup = usableBackup (check))
+    {
         check.properties = backup->properties;
+        check.leftOut = backup->leftOut;
+    }
 }
 
 void removeLeftovers (const juce::File& file)
@@ -209,6 +214,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     {
         check.properties = read.document.properties;
         check.startedWith = read.document.canonical;
+        check.leftOut = read.document.leftOut;
 
         if (path.mustBeLeftAsItIs())
         {

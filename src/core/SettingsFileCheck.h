@@ -44,6 +44,9 @@ struct SettingsFileCheck
     juce::String backupProblem;  ///< why the last good copy could not be used, when it was looked for
     juce::File backupMovedAside; ///< where that unusable copy is kept now
     juce::File original;         ///< a copy of the file as it was before its canonical form replaced it
+    juce::StringArray leftOut;   ///< keys the file (or the last good copy put in its place) held that the
+                                 ///< rewrite left out: values that cannot be written back, foreign keys
+                                 ///< beyond what fits (see readSettingsDocument)
 
     /** The properties the application starts with. */
     juce::StringPairArray properties { false };
@@ -60,6 +63,10 @@ struct SettingsFileCheck
     juce::String userMessage() const;
     /** The title of that message. */
     juce::String userMessageTitle() const;
+
+private:
+    /** userMessage without what was left out. */
+    juce::String storyMessage() const;
 };
 
 /**
@@ -80,6 +87,10 @@ struct SettingsFileCheck
     (keepAsLastGoodCopy).
 */
 SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile);
+
+/** What the user is told when settings were left out of what is written (see fitSettingsForWriting):
+    which, why, what takes its default, and where the file as it was is kept (original, when one was). */
+juce::String leftOutMessage (const juce::StringArray& leftOut, const juce::File& original);
 
 /** Makes the bytes the application started with the last good copy, when they differ from the one kept.
     Call once the start has succeeded (the window has painted); does nothing when the start used defaults

@@ -16,6 +16,9 @@ position) are back in the settings file.
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
   longer than a saved one reads back.
+- A value that cannot be written back (XML as text, too deep once written) is left out alone, with the
+  original kept and the user told; beside a file at the names limit, the user's scale is saved and a
+  foreign key left out instead.
 Exit 77 (skipped) without a display, xdotool or xwd, or where no tmpfs can be mounted.
 """
 import os
@@ -392,6 +395,68 @@ def linked_preset_and_long_name():
         print("%s: held to the 256 characters that read back" % case)
 
 
+def original_copies(home):
+    folder = os.path.dirname(settings_file(home))
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.startswith("Vorrels.settings.original-"))
+
+
+def value_that_cannot_be_written_back():
+    case = "a value too deep once written"
+    with Volume() as v:
+        # Another program's key holding XML as text, 15 levels deep: 17 once written as an element.
+        deep = "&lt;a&gt;" * 15 + "&lt;/a&gt;" * 15
+        users = properties(value("displayScale", USER_SCALE) + value("windowX", "40") + value("windowY", "30")
+                           + value("other", deep))
+        write(settings_file(v.home), users)
+
+        app = v.start()
+        app.expect_message("Settings left out", case)
+        app.expect_scale(1.25, case)
+        v.quit()
+        expect_users_settings(v.home, case)
+        if "other" in read_settings(v.home):
+            fail("%s: the value that cannot be written back is still there" % case)
+        if [read(p) for p in original_copies(v.home)] != [users]:
+            fail("%s: the file as it was is not kept once, byte for byte" % case)
+
+        app = v.start()
+        app.expect_no_message(case + ", the next start")
+        if app.wait_for("Settings left out", 0.3) is not None:
+            fail("%s: told again at the next start" % case)
+        app.expect_scale(1.25, case + ", the next start")
+        v.quit()
+        expect_users_settings(v.home, case + ", the next start")
+        print("%s: that value alone left out, told once, the original kept" % case)
+
+
+def file_at_the_names_limit():
+    case = "a file at the names limit"
+    with Volume() as v:
+        # 512 names (PROPERTIES, VALUE, name and 509 of another program's), "val" not among them: our first
+        # plain value is one name too many.
+        foreign = "".join('<VALUE name="k%03d"><t%03d/></VALUE>' % (i, i) for i in range(509))
+        write(settings_file(v.home), properties(foreign))
+
+        app = v.start()
+        app.wait_started()
+        press_until(app.window, "ctrl+plus", lambda: read_settings(v.home).get("displayScale") == USER_SCALE, 10,
+                    "%s: the new scale was not saved" % case)
+        app.expect_message("Settings left out", case)
+        kept = original_copies(v.home)
+        if len(kept) != 1 or b'name="k508"' not in read(kept[0]):
+            fail("%s: the file as it was is not kept before a foreign key is left out" % case)
+        v.quit()
+
+        app = v.start()
+        app.expect_no_message(case + ", the next start")
+        app.expect_scale(1.25, case + ", the next start")
+        v.quit()
+        saved = read_settings(v.home)
+        if "k000" not in saved or "k508" in saved or saved.get("displayScale") != USER_SCALE:
+            fail("%s: the next start has %d keys, scale %r" % (case, len(saved), saved.get("displayScale")))
+        print("%s: the user's settings saved, the last foreign key left out, the original kept" % case)
+
+
 CASES = {
     "four starts": four_starts,
     "linked settings": symbolic_link_settings,
@@ -401,6 +466,8 @@ CASES = {
     "leftovers": leftover_temporary_files,
     "preset folder is a file": file_in_place_of_preset_folder,
     "linked preset": linked_preset_and_long_name,
+    "value that cannot be written back": value_that_cannot_be_written_back,
+    "file at the names limit": file_at_the_names_limit,
 }
 
 

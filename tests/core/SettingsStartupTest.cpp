@@ -2,6 +2,7 @@
 // files, a rewrite that drops something, values that outgrow the limits once rewritten, two copies of the
 // application. Every case ends with the user's settings intact and every file that is not ours untouched.
 #include "core/PluginProcessor.h"
+#include "core/SafeXml.h"
 #include "core/SettingsFile.h"
 #include "core/StateBlock.h"
 #include "support/FailingWrites.h"
@@ -551,8 +552,9 @@ std::string nestedText (int depth)
     return open + close;
 }
 
-// Whatever a start accepts and writes, the next start accepts unchanged: a value that would outgrow the
-// limits once rewritten is refused at the first start and set aside, the last good copy untouched.
+// Whatever a start accepts and writes, the next start accepts unchanged (a value that would outgrow the
+// limits once rewritten is left out at the first start), and a refused file is set aside, the last good
+// copy untouched.
 TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
 {
     const struct
@@ -562,7 +564,7 @@ TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
         bool accepted;
     } cases[] = {
         { "XML value kept as text, 13 deep", settingsWith (value ("x", nestedText (13))), true },
-        { "XML value kept as text, 15 deep", settingsWith (value ("x", nestedText (15))), false },
+        { "XML value kept as text, 15 deep (left out)", settingsWith (value ("x", nestedText (15))), true },
         { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + vorrels::test::nested (14) + "</VALUE></PROPERTIES>", true },
         { "state block with a zero byte inside", settingsWith (value ("filterState", storedStateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
         { "a real settings file", goodFile, true },
@@ -584,6 +586,140 @@ TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
         EXPECT_EQ (second.outcome, Outcome::good) << second.problem;
         EXPECT_EQ (read (home.settings()), written);
         EXPECT_EQ (second.properties, first.properties);
+    }
+}
+
+std::string keyNumbered (const char* prefix, int i, int digits)
+{
+    auto n = std::to_string (i);
+    return prefix + std::string ((size_t) std::max (0, digits - (int) n.size()), '0') + n;
+}
+
+std::vector<std::string> asStrings (const juce::StringArray& strings)
+{
+    std::vector<std::string> out;
+    for (const auto& s : strings)
+        out.push_back (s.toStdString());
+    return out;
+}
+
+std::vector<std::string> keysNumbered (const char* prefix, int from, int to, int digits)
+{
+    std::vector<std::string> keys;
+    for (int i = from; i < to; ++i)
+        keys.push_back (keyNumbered (prefix, i, digits));
+    return keys;
+}
+
+/** A canonical settings document of foreign keys with long values, exactly room bytes short of the size
+    limit: the last key's value fills it. */
+std::string fileJustUnderTheSizeLimit (size_t room)
+{
+    const auto limit = vorrels::core::settingsFileLimits().maxBytes;
+    juce::StringPairArray values (false);
+    for (int i = 0; i < 64; ++i)
+        values.set (keyNumbered ("big", i, 2), juce::String::repeatedString ("v", 64000));
+
+    const auto size = (size_t) vorrels::core::settingsDocumentText (values).getNumBytesAsUTF8();
+    values.set ("big63", values["big63"] + juce::String::repeatedString ("v", (int) (limit - room - size)));
+    return vorrels::core::settingsDocumentText (values).toStdString();
+}
+
+// What cannot be written back costs only itself: a value too deep once written as JUCE writes it is left
+// out alone (an own key takes its default), and where our keys do not fit beside what is foreign in a file
+// at its limits, foreign keys are left out before ours. Each time the file as it was is kept first, the
+// user is told, and what survives this start survives the next ones.
+TEST (SettingsStartup, WhatCannotBeWrittenBackCostsOnlyItself)
+{
+    VorrelsAudioProcessor processor;
+    const auto sound = vorrels::test::save (processor).toBase64Encoding();
+
+    std::string keysWithoutVal, fourThousand, tooMany;
+    for (const auto& key : keysNumbered ("k", 0, 509, 3))
+        keysWithoutVal += "<VALUE name=\"" + key + "\"><t" + key + "/></VALUE>";
+    for (const auto& key : keysNumbered ("k", 0, vorrels::core::maximumSettingsKeys, 4))
+        fourThousand += value (key, "1");
+    for (const auto& key : keysNumbered ("k", 0, 5000, 4))
+        tooMany += value (key, "1");
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> leftOutAtStart, leftOutAtSave;
+        std::map<std::string, juce::String> kept; ///< besides the key the session changes
+        std::vector<std::string> gone;
+        const char* told; ///< in the message at the start
+    } cases[] = {
+        { "a foreign value 15 deep once written",
+          settingsWith (value ("displayScale", "1.25") + value ("filterState", sound.toStdString()) + value ("x", nestedText (15))),
+          { "x" }, {}, { { "displayScale", "1.25" }, { "filterState", sound } }, { "x" }, "\"x\"" },
+        { "the audio set-up 15 deep once written",
+          settingsWith (value ("displayScale", "1.25") + value ("audioSetup", nestedText (15)) + value ("fav_a.xml", "1")),
+          { "audioSetup" }, {}, { { "displayScale", "1.25" }, { "fav_a.xml", "1" } }, { "audioSetup" }, "audio set-up (back to its default)" },
+        { "4,096 foreign keys", settingsWith (fourThousand), {}, { "k4095" }, { { "k0000", "1" }, { "k4094", "1" } }, { "k4095" }, nullptr },
+        { "far more keys than fit", settingsWith (value ("displayScale", "1.25") + tooMany), keysNumbered ("k", 4095, 5000, 4), { "k4094" },
+          { { "displayScale", "1.25" }, { "k4093", "1" } }, { "k4094", "k4095", "k4999" }, "and 899 other settings" },
+        { "512 names, none of them \"val\"", settingsWith (keysWithoutVal), {}, { "k508" }, { { "k000", "<tk000/>" }, { "k507", "<tk507/>" } },
+          { "k508" }, nullptr },
+        { "4 MiB", fileJustUnderTheSizeLimit (8), {}, { "big63" }, { { "big00", juce::String::repeatedString ("v", 64000) } }, { "big63" }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        write (home.settings(), c.bytes);
+
+        juce::StringArray toldAtSave;
+        juce::File keptAtSave;
+        {
+            SettingsFile first (home.settings(), vorrels::ui::settingsFileOptions());
+            const auto& check = first.startupCheck();
+            ASSERT_EQ (check.outcome, Outcome::good) << check.problem;
+            EXPECT_EQ (asStrings (check.leftOut), c.leftOutAtStart);
+            if (c.told != nullptr)
+            {
+                EXPECT_EQ (read (check.original), c.bytes);
+                EXPECT_TRUE (check.userMessage().contains (c.told)) << check.userMessage();
+                EXPECT_TRUE (check.userMessage().contains (check.original.getFullPathName())) << check.userMessage();
+            }
+            else
+            {
+                EXPECT_EQ (check.original, juce::File());
+                EXPECT_EQ (check.userMessage(), "");
+            }
+
+            ASSERT_TRUE (first.keepAsLastGoodCopy().wasOk());
+            const auto beforeSave = read (home.settings());
+            first.onLeftOut = [&] (const juce::StringArray& leftOut, const juce::File& original)
+            {
+                toldAtSave = leftOut;
+                keptAtSave = original;
+            };
+            first.setValue ("windowX", 12);
+            const auto saved = first.saveNow();
+            ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+            EXPECT_EQ (asStrings (toldAtSave), c.leftOutAtSave);
+            if (! c.leftOutAtSave.empty())
+            {
+                EXPECT_EQ (read (keptAtSave), beforeSave);
+            }
+        }
+
+        for (const auto* start : { "the next start", "the one after" })
+        {
+            SCOPED_TRACE (start);
+            SettingsFile next (home.settings(), vorrels::ui::settingsFileOptions());
+            EXPECT_EQ (next.startupCheck().outcome, Outcome::good) << next.startupCheck().problem;
+            EXPECT_TRUE (next.startupCheck().leftOut.isEmpty());
+            EXPECT_EQ (next.startupCheck().userMessage(), "");
+            EXPECT_EQ (next.getValue ("windowX"), "12");
+            for (const auto& [key, expected] : c.kept)
+                EXPECT_EQ (next.getValue (key), expected) << key;
+            for (const auto& key : c.gone)
+                EXPECT_FALSE (next.containsKey (key)) << key;
+        }
     }
 }
 
@@ -637,18 +773,23 @@ TEST (SettingsStartup, TheCheckAndTheProcessorReadAStateBlockAlike)
     }
 }
 
-// Real files hold a few dozen keys: a file of 180,000 is refused, and quickly (one pass, no look-up per key).
-TEST (SettingsStartup, AFileOfFarTooManyKeysIsRefused)
+// Real files hold a few dozen keys: of a file of 180,000, ours and as many more as a file may hold are
+// kept, the rest left out with the original kept, and quickly (one pass, no look-up per key).
+TEST (SettingsStartup, AFileOfFarTooManyKeysKeepsOursAndWhatFits)
 {
-    std::string values;
+    std::string values = value ("displayScale", "1.25");
     for (int i = 0; i < 180000; ++i)
         values += "<VALUE name=\"" + std::to_string (i) + "\"/>";
 
     Home home;
     write (home.settings(), settingsWith (values));
     const auto check = vorrels::core::prepareSettingsFile (home.settings());
-    EXPECT_EQ (check.outcome, Outcome::startedWithDefaults);
-    EXPECT_TRUE (check.problem.contains ("far more settings")) << check.problem;
+    EXPECT_EQ (check.outcome, Outcome::good) << check.problem;
+    EXPECT_EQ (check.properties.size(), vorrels::core::maximumSettingsKeys);
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+    EXPECT_EQ (check.leftOut.size(), 180001 - vorrels::core::maximumSettingsKeys);
+    EXPECT_EQ (read (check.original), settingsWith (values));
+    EXPECT_TRUE (check.userMessage().contains ("other settings")) << check.userMessage();
 
     std::string allowed;
     for (int i = 0; i < vorrels::core::maximumSettingsKeys; ++i)
