@@ -202,19 +202,37 @@ def press_until(window, key, condition, seconds, what):
     fail("%s within %g s" % (what, seconds))
 
 
+class WindowImage:
+    """What the window shows now, read from the X server (xwd)."""
+
+    def __init__(self, window):
+        self.data = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
+        if len(self.data) < 100:
+            fail("xwd read no image of window %s" % window)
+        fields = struct.unpack(">25I", self.data[:100])
+        header_size, self.width, self.height = fields[0], fields[4], fields[5]
+        self.bits_per_pixel, self.bytes_per_line, ncolours = fields[11], fields[12], fields[19]
+        self.order = "little" if fields[7] == 0 else "big"  # 0: least significant byte first
+        self.pixels_at = header_size + ncolours * 12
+
+    def pixel(self, x, y):
+        """The colour (r, g, b) at (x, y)."""
+        size = self.bits_per_pixel // 8
+        if size not in (3, 4) or not (0 <= x < self.width and 0 <= y < self.height):
+            fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits"
+                 % (x, y, self.width, self.height, self.bits_per_pixel))
+        at = self.pixels_at + y * self.bytes_per_line + x * size
+        value = int.from_bytes(self.data[at : at + size], self.order)
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+    def region(self, x, y, width, height):
+        """The colours of a rectangle, row by row (a value to compare with another)."""
+        return tuple(self.pixel(x + i, y + j) for j in range(height) for i in range(width))
+
+
 def window_pixel(window, x, y):
     """The colour (r, g, b) shown at (x, y) inside the window, read from the X server (xwd)."""
-    image = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
-    fields = struct.unpack(">25I", image[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    bits_per_pixel, bytes_per_line, ncolours = fields[11], fields[12], fields[19]
-    byte_order = fields[7]  # 0: least significant byte first
-    size = bits_per_pixel // 8
-    if size not in (3, 4) or not (0 <= x < width and 0 <= y < height):
-        fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits" % (x, y, width, height, bits_per_pixel))
-    at = header_size + ncolours * 12 + y * bytes_per_line + x * size
-    value = int.from_bytes(image[at : at + size], "little" if byte_order == 0 else "big")
-    return (value >> 16) & 255, (value >> 8) & 255, value & 255
+    return WindowImage(window).pixel(x, y)
 
 
 def mount_tmpfs(folder, size="256k"):
@@ -379,6 +397,57 @@ class WindowManagerDisplay:
                 process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 process.kill()
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+        return False
+
+
+class OwnXvfb:
+    """A bare X server of the test's own (Xvfb), set as DISPLAY while the block runs, that the test may end
+    under the application. It takes the first free number from 160 on: Xvfb tells on a pipe (-displayfd)
+    when it accepts connections, and ends when the number is taken. Exits as skipped (77) without Xvfb."""
+
+    def __init__(self, size="1920x1200x24"):
+        self.size = size
+        self.server = None
+
+    def __enter__(self):
+        if shutil.which("Xvfb") is None:
+            print("no Xvfb: skipped")
+            sys.exit(77)
+        self.previous = os.environ.get("DISPLAY")
+        for number in range(160, 400):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            ready, told = os.pipe()
+            server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(told), "-screen", "0", self.size,
+                                       "-nolisten", "tcp", "-noreset"],
+                                      pass_fds=(told,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(told)
+            with os.fdopen(ready) as f:
+                answer = f.readline().strip()  # the number once it accepts connections; nothing if it ended
+            if answer == str(number):
+                self.server = server
+                self.display = ":%d" % number
+                os.environ["DISPLAY"] = self.display
+                return self
+            server.wait()
+        fail("no free display number for an Xvfb")
+
+    def end(self, signal_number=signal.SIGTERM):
+        """Ends the server with the given signal and waits until it is gone."""
+        if self.server is not None and self.server.poll() is None:
+            self.server.send_signal(signal_number)
+            try:
+                self.server.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+
+    def __exit__(self, *exc):
+        self.end()
         if self.previous is None:
             os.environ.pop("DISPLAY", None)
         else:
