@@ -156,12 +156,19 @@ juce::Image Editor::makeGrainTexture()
 
 void Editor::resized()
 {
-    const float s = scaleForSize (getWidth(), getHeight());
+    // A size whose window would not fit the screen is brought back to the largest step that does.
+    const float s = juce::jmin (scaleForSize (getWidth(), getHeight()), largestScaleThatFits());
     if (! juce::approximatelyEqual (s, displayScale))
     {
-        // A drag of the window's corner: the user's choice.
-        displayScale = chosenScale = s;
-        storeDisplayScale();
+        displayScale = s;
+        // A drag of the window's corner is the user's choice; the chosen scale held to the screen (the
+        // window's constrainer does that as the window is made) is not.
+        const auto room = currentRoom();
+        if (! juce::approximatelyEqual (s, room.has_value() ? largestFittingScale (chosenScale, *room) : chosenScale))
+        {
+            chosenScale = s;
+            storeDisplayScale();
+        }
         settingsPanel.updateScaleButtons (s, largestScaleThatFits());
     }
 

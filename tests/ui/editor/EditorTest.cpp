@@ -190,11 +190,20 @@ TEST (EditorScale, AWindowThatWouldNotFitTheScreenIsNotShown)
         EXPECT_EQ (storedScale(), "1.5");
 
         // A drag of the corner stops at the largest step that fits.
-        juce::Component::SafePointer<Editor> safe (&editor);
         auto* constrainer = editor.getConstrainer();
         juce::Rectangle<int> dragged (0, 0, 1700, 1050);
         constrainer->checkBounds (dragged, editor.getBounds(), {}, false, false, true, true);
         EXPECT_EQ (dragged.getWidth(), vorrels::ui::scaledWidth (screen.largest));
+
+        // The window's constrainer holds the editor to that step as the window is made: not a choice.
+        editor.setBounds (dragged);
+        EXPECT_EQ (storedScale(), "1.5");
+        // A size beyond the screen from elsewhere is brought back to it, and chosen by nobody either.
+        editor.setSize (1650, 1020);
+        UiTestBench::deliverPendingMessages();
+        EXPECT_EQ (editor.getDisplayScale(), screen.largest);
+        EXPECT_EQ (editor.getWidth(), vorrels::ui::scaledWidth (screen.largest));
+        EXPECT_EQ (storedScale(), "1.5");
 
         // A smaller step is the user's new choice, stored; back up to the largest that fits, stored too.
         EXPECT_TRUE (editor.keyPressed (ctrl ('-')));
