@@ -349,10 +349,12 @@ class VorrelsApp(AppProcess):
 class WindowManagerDisplay:
     """A display of the test's own (Xvfb) with a real window manager (openbox) on it, set as DISPLAY
     while the block runs: the way users run the application, and nobody else's display is touched.
-    size: the screen's "WIDTHxHEIGHT". Exits as skipped (77) when Xvfb or openbox is missing."""
+    size: the screen's "WIDTHxHEIGHT"; with window_manager False the display has none (X places and
+    sizes windows exactly as asked). Exits as skipped (77) when Xvfb or openbox is missing."""
 
-    def __init__(self, size="1920x1200"):
+    def __init__(self, size="1920x1200", window_manager=True):
         self.size = size
+        self.window_manager = window_manager
 
     def __enter__(self):
         for tool in ("Xvfb", "openbox", "xprop"):
@@ -368,6 +370,9 @@ class WindowManagerDisplay:
                                         "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.environ["DISPLAY"] = self.display
         wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 20, "the display did not start")
+        self.manager = None
+        if not self.window_manager:
+            return self
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
@@ -377,6 +382,8 @@ class WindowManagerDisplay:
 
     def __exit__(self, *exc):
         for process in (self.manager, self.server):
+            if process is None:
+                continue
             process.terminate()
             try:
                 process.wait(timeout=10)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The window fits the screen: the real application under openbox on an Xvfb screen of the given size
-("1600x1000", "1366x768"), driven by real keys and clicks.
+("1600x1000", "1366x768"), driven by real keys and clicks; with "bare" on a display without a window
+manager, where X puts the window exactly where the application asks.
 
 - A stored 150 % whose window would not fit opens at the largest step that does, with the whole window
   (title bar, close button, right edge, footer) on the screen, even from a stored position that would
@@ -22,6 +23,7 @@ from apptest import (VorrelsApp, WindowManagerDisplay, editor_frame, fail, focus
 
 APP = sys.argv[1]
 SCREEN = sys.argv[2]
+BARE = sys.argv[3:] == ["bare"]  # no window manager: nothing but the application keeps its window on the screen
 SCREEN_WIDTH, SCREEN_HEIGHT = (int(v) for v in SCREEN.split("x"))
 STEPS = (0.75, 1.0, 1.25, 1.5)
 
@@ -96,7 +98,7 @@ def main():
             f.write(properties(value("displayScale", "1.5") + value("windowX", str(SCREEN_WIDTH // 3))
                                + value("windowY", str(SCREEN_HEIGHT // 3))))
 
-        with WindowManagerDisplay(size=SCREEN):
+        with WindowManagerDisplay(size=SCREEN, window_manager=not BARE):
             app = VorrelsApp(APP, home)
             try:
                 wait_until(lambda: app.scale() < 1.5, 20,
