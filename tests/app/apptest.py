@@ -367,7 +367,12 @@ class VorrelsApp(AppProcess):
 class WindowManagerDisplay:
     """A display of the test's own (Xvfb) with a real window manager (openbox) on it, set as DISPLAY
     while the block runs: the way users run the application, and nobody else's display is touched.
-    Exits as skipped (77) when Xvfb or openbox is missing."""
+    size: the screen's "WIDTHxHEIGHT"; with window_manager False the display has none (X places and
+    sizes windows exactly as asked). Exits as skipped (77) when Xvfb or openbox is missing."""
+
+    def __init__(self, size="1920x1200", window_manager=True):
+        self.size = size
+        self.window_manager = window_manager
 
     def __enter__(self):
         for tool in ("Xvfb", "openbox", "xprop"):
@@ -379,10 +384,13 @@ class WindowManagerDisplay:
             number += 1
         self.previous = os.environ.get("DISPLAY")
         self.display = ":%d" % number
-        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", self.size + "x24", "-nolisten", "tcp",
                                         "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.environ["DISPLAY"] = self.display
         wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 20, "the display did not start")
+        self.manager = None
+        if not self.window_manager:
+            return self
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
@@ -392,6 +400,8 @@ class WindowManagerDisplay:
 
     def __exit__(self, *exc):
         for process in (self.manager, self.server):
+            if process is None:
+                continue
             process.terminate()
             try:
                 process.wait(timeout=10)
@@ -466,3 +476,18 @@ def transient_for(window):
     if "window id" not in out:
         return None
     return str(int(out.split("#")[-1].split(",")[0].strip(), 16))
+
+
+def frame_extents(window):
+    """The window manager's frame around the window (left, right, top, bottom); zeros without one."""
+    out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    if "=" not in out:
+        return 0, 0, 0, 0
+    return tuple(int(v) for v in out.split("=")[1].split(","))
+
+
+def outer_geometry(window):
+    """The window with its frame, as it lies on the screen: (x, y, width, height)."""
+    x, y, width, height = window_geometry(window)
+    left, right, top, bottom = frame_extents(window)
+    return x - left, y - top, width + left + right, height + top + bottom
