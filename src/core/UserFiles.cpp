@@ -266,12 +266,25 @@ void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFile
             && S_ISREG (info.st_mode))
         {
             takeOwner();
-            mode = (info.st_mode & 0777) | S_IWUSR;
+            // Readable and writable by its owner even when the original was not (a copy of a 0200 or 0000
+            // file must not be a copy its owner can never use or replace).
+            mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
         }
     }
 
     giveToOwnerOfFolder (descriptor, folderOf (path));
     ::fchmod (descriptor, mode);
+}
+
+/** Why a regular file as it stands now (info from lstat or fstat) must be left as it is, or empty: the
+    rule of RealPath, asked again just before acting, since a caller's RealPath may be older than the file. */
+juce::String whyLeftAsItIsNow (const RealPath& path, const struct stat& info)
+{
+    auto now = path;
+    now.kind = RealPath::Kind::regularFile;
+    now.mode = info.st_mode & 07777;
+    now.owner = info.st_uid;
+    return now.whyLeftAsItIs();
 }
 
 bool nameIsTaken (const juce::File& file)
@@ -761,7 +774,7 @@ juce::Result moveAside (const RealPath& path, const juce::String& word, juce::Fi
 {
     if (! path.isRegularFile())
         return juce::Result::fail ("there is " + path.kindName() + " there, which Vorrels leaves as it is");
-    if (path.belongsToAnotherUser())
+    if (path.mustBeLeftAsItIs())
         return juce::Result::fail ("it " + path.whyLeftAsItIs());
 
     // The file that was checked, in the folder it was found in, or nothing.
@@ -771,6 +784,8 @@ juce::Result moveAside (const RealPath& path, const juce::String& word, juce::Fi
         return juce::Result::fail ("it is no longer a file");
     if (! sameFile (info, path))
         return juce::Result::fail ("another file has taken its place");
+    if (const auto why = whyLeftAsItIsNow (path, info); why.isNotEmpty())
+        return juce::Result::fail ("it " + why);
 
     // renameat2 with RENAME_NOREPLACE would be exact; link and unlink give the same "never over anything".
     const auto aside = asideNameIn (folder, path.name, word);
