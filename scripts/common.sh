@@ -23,6 +23,8 @@ TEST_PACKAGES=(
     # A display of the tests' own, a window manager, and real X input and screen reads (xdotool, xprop,
     # xwininfo, xwd).
     xvfb xauth openbox xdotool x11-utils x11-apps
+    # The clipboard set to any bytes for the paste tests.
+    xclip
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
     # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang; libxml2 is the reference
