@@ -37,6 +37,10 @@ FORMS = [
     (b"u\xed\xa0\x80", "u\ufffd\ufffd\ufffd"),
 ]
 
+# The middle of the first oscillator's DCW attack chip on the canvas (its card at (8, 72), the chip row
+# 92 px down the card, 63 px wide from 8).
+DCW_ATTACK_CHIP = (47, 174)
+
 SANITIZER_REPORTS = ("AddressSanitizer", "runtime error:", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 
 
@@ -114,19 +118,21 @@ def main():
             xdotool("key", "Escape")
 
             # A typed value: a double click on the oscillator's DCW attack chip, the paste, Escape.
-            app.click(*VALUE_CHIP)
-            xdotool("click", "--repeat", "2", "1")
+            xdotool("mousemove", "0", "0")
+            xdotool("mousemove", "--sync", *map(str, app.canvas_point(*DCW_ATTACK_CHIP)))
+            xdotool("click", "--repeat", "2", "--delay", "80", "1")
             paste(app, data, "a typed value")
             xdotool("key", "Escape")
 
-            # The file dialog's name box, then Escape cancels the dialog.
+            # The file dialog's name box (it has the keys from the start), then a click on Cancel (the
+            # field, once it holds the focus, keeps Escape).
             app.preset_menu(3)
             dialog = wait_until(lambda: app.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
-            dx, dy, dw, dh = window_geometry(dialog)
-            xdotool("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 62))
-            xdotool("click", "1")
             paste(app, data, "the file dialog's name box")
-            xdotool("key", "Escape")
+            dx, dy, dw, dh = window_geometry(dialog)
+            xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+            xdotool("mousemove", "--sync", str(dx + dw - 152), str(dy + dh - 25))
+            xdotool("click", "1")
             wait_until(lambda: not app.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
 
         app.close()
