@@ -40,7 +40,8 @@ std::optional<std::vector<char32_t>> referenceDecode (const std::vector<char>& b
         return std::nullopt;
 
     std::vector<char32_t> characters ((size_t) (outPointer - out.data()) / 4);
-    std::memcpy (characters.data(), out.data(), characters.size() * 4);
+    if (! characters.empty())
+        std::memcpy (characters.data(), out.data(), characters.size() * 4);
     return characters;
 }
 
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const juce::String raw (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + size));
 
     // The String ends at the first zero byte.
-    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
+    const auto* zero = size > 0 ? static_cast<const char*> (std::memchr (bytes, 0, size)) : nullptr;
     const std::vector<char> held (bytes, zero != nullptr ? zero : bytes + size);
 
     const auto decoded = vorrels::core::validUtf8 (raw);
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         check (codePointsOf (decoded) == *reference, "a valid text decodes to iconv's characters");
 
     // The result: strict UTF-8, stable, and walked by JUCE exactly to its end.
-    const std::vector<char> result (decoded.toRawUTF8(), decoded.toRawUTF8() + std::strlen (decoded.toRawUTF8()));
+    const auto* resultBytes = decoded.toRawUTF8();
+    const std::vector<char> result (resultBytes, resultBytes + std::strlen (resultBytes));
     const auto resultCharacters = referenceDecode (result);
     check (resultCharacters.has_value(), "the result is UTF-8 to iconv");
     check (vorrels::core::isValidUtf8 (decoded), "the result is valid to us");
