@@ -67,6 +67,18 @@ build_fuzz_target() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+# The application built with AddressSanitizer and UndefinedBehaviorSanitizer (g++, our own sources still
+# under -Werror) into $BUILD_DIR/asan, where Standalone.PastedBytes looks for it. Not part of the default
+# run (test.sh builds it when VORRELS_SANITIZED_APP=1): a second whole build of JUCE.
+build_sanitized_app() {
+    local dir="$BUILD_DIR/asan"
+    local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_TESTS=OFF \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)" --target Vorrels_Standalone
+}
+
 # Starts a virtual display when none is set (tests that paint or open windows need one).
 ensure_display() {
     if [ -n "${DISPLAY:-}" ]; then

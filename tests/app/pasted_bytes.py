@@ -76,7 +76,8 @@ def display_name(path):
 
 def main():
     if not os.path.exists(APP):
-        print("SKIPPED: no sanitized build of the application at %s (test.sh builds it into build/asan)" % APP)
+        print("SKIPPED: no sanitized build of the application at %s (VORRELS_SANITIZED_APP=1 ./test.sh builds it)"
+              % APP)
         sys.exit(77)
     skip_without_x()
     if shutil.which("xclip") is None:
