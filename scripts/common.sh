@@ -23,6 +23,8 @@ TEST_PACKAGES=(
     # A display of the tests' own, a window manager, and real X input and screen reads (xdotool, xprop,
     # xwininfo, xwd).
     xvfb xauth openbox xdotool x11-utils x11-apps
+    # The clipboard set to any bytes for the paste tests.
+    xclip
     # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
     fonts-dejavu-core fonts-droid-fallback
     # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang; libxml2 is the reference
@@ -63,6 +65,18 @@ build_fuzz_target() {
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# The application built with AddressSanitizer and UndefinedBehaviorSanitizer (g++, our own sources still
+# under -Werror) into $BUILD_DIR/asan, where Standalone.PastedBytes looks for it. Not part of the default
+# run (test.sh builds it when VORRELS_SANITIZED_APP=1): a second whole build of JUCE.
+build_sanitized_app() {
+    local dir="$BUILD_DIR/asan"
+    local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_TESTS=OFF \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)" --target Vorrels_Standalone
 }
 
 # Starts a virtual display when none is set (tests that paint or open windows need one).

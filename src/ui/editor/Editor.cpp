@@ -1,8 +1,10 @@
 #include "ui/editor/Editor.h"
 
+#include "core/Utf8Text.h"
 #include "core/XmlText.h"
 #include "app/Dialogs.h"
 #include "app/RevealFolder.h"
+#include "app/TextFieldInput.h"
 #include "core/SharedSettings.h"
 #include "core/UserFiles.h"
 #include "presets/UserPresetFiles.h"
@@ -598,9 +600,9 @@ void Editor::saveCurrentPreset (bool saveAs)
     saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
                                                         juce::MessageBoxIconType::NoIcon, &content);
     saveAsDialog->setLookAndFeel (&lookAndFeel);
-    saveAsDialog->addTextEditor ("name", name, "Preset name:", false);
+    saveAsDialog->addTextEditor ("name", core::validUtf8 (name), "Preset name:", false);
     if (auto* field = saveAsDialog->getTextEditor ("name"))
-        field->setInputRestrictions (VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
+        guardTextField (*field, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
     saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
