@@ -15,6 +15,9 @@ BUILD_PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
     # The XML reader (expat); the system face for characters the embedded typefaces lack (fontconfig).
     libexpat1-dev libfontconfig-dev
+    # What the running application uses: the desktop's folder opener, and faces for names in scripts the
+    # embedded typefaces lack (Cyrillic and Greek, and CJK, small).
+    xdg-utils fonts-dejavu-core fonts-droid-fallback
 )
 
 # What testing adds.
@@ -25,8 +28,6 @@ TEST_PACKAGES=(
     xvfb xauth openbox xdotool x11-utils x11-apps
     # The clipboard set to any bytes for the paste tests.
     xclip
-    # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
-    fonts-dejavu-core fonts-droid-fallback
     # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang; libxml2 is the reference
     # reader it is held against.
     clang libclang-rt-14-dev libxml2-dev
