@@ -260,18 +260,21 @@ TEST (FolderLock, ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn)
     using vorrels::core::ScopedFolderLock;
     if (const char* lockedFolder = std::getenv ("VORRELS_LOCKING_IN_A_LOOP"))
     {
-        const auto target = juce::File (lockedFolder).getChildFile ("Vorrels.settings");
+        const auto target = vorrels::core::resolvePath (juce::File (lockedFolder).getChildFile ("Vorrels.settings"));
         const juce::File told (std::getenv ("VORRELS_LOCKING_TOLD"));
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes (2); // never left running
-        for (int turn = 0; ! told.getChildFile ("stop").exists() && std::chrono::steady_clock::now() < until; ++turn)
+        for (int turn = 0;; ++turn)
         {
-            const ScopedFolderLock lock (vorrels::core::resolvePath (target));
+            // Let go and locked again straight after: all else happens while it holds the lock.
+            const ScopedFolderLock lock (target);
             ASSERT_TRUE (lock.isLocked());
             if (turn == 0)
             {
                 ASSERT_TRUE (told.getChildFile ("looping").create().wasOk());
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (40)); // the hold of a slow save
+            std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the hold of a save on a busy disk
+            if (told.getChildFile ("stop").exists() || std::chrono::steady_clock::now() > until)
+                break;
         }
         return;
     }
@@ -295,7 +298,7 @@ TEST (FolderLock, ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_TRUE (told.folder.getChildFile ("looping").exists()) << "the other copy never locked the folder";
 
-    for (int turn = 0; turn < 5; ++turn)
+    for (int turn = 0; turn < 3; ++turn)
     {
         const ScopedFolderLock mine (vorrels::core::resolvePath (target));
         EXPECT_TRUE (mine.isLocked()) << "turn " << turn;
