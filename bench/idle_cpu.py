@@ -3,7 +3,9 @@
 
 Usage: idle_cpu.py <path to the Vorrels application>   (needs a display, e.g. under xvfb-run, and xdotool)
 Prints percent of one core for the synth page at scales 1.0 and 1.5, and with the browser and the
-settings panel open.
+settings panel open. The screen must hold the window at 150 % (1658 x 1054 and a title bar, so at
+least 1920 x 1200): a window opened at another scale than asked ends the run with a message instead
+of measuring the wrong thing.
 """
 import os
 import shutil
@@ -46,9 +48,12 @@ def measure(scale, click=None):
         if window is None:
             raise SystemExit("no window")
         time.sleep(2.0)
+        out = xdotool("getwindowgeometry", "--shell", window)
+        g = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        # The frame adds a few pixels around the editor's 1100 x 680 at the scale.
+        if abs(int(g["WIDTH"]) - round(1100 * scale)) > 16:
+            raise SystemExit("the window is %s px wide, not at scale %g: use a larger screen" % (g["WIDTH"], scale))
         if click is not None:
-            out = xdotool("getwindowgeometry", "--shell", window)
-            g = dict(line.split("=") for line in out.splitlines() if "=" in line)
             title_bar = int(g["HEIGHT"]) - round(680 * scale)
             xdotool("mousemove", "--sync", str(int(g["X"]) + round(click[0] * scale)),
                     str(int(g["Y"]) + title_bar + round(click[1] * scale)))

@@ -7,6 +7,7 @@
 #include "ui/editor/Editor.h"
 #include "app/QuitSignals.h"
 #include "app/WrapperOptionsMenu.h"
+#include "app/XDisplay.h"
 #include "core/SharedSettings.h"
 #include "presets/UserPresetFiles.h"
 #include "ui/theme/LookAndFeel.h"
@@ -14,6 +15,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -190,6 +192,15 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Without a display nothing starts, and nothing of the user's is read or written.
+        if (const auto problem = whyNoDisplay(); problem.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", problem.toRawUTF8());
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
         // Every window and dialog draws with the theme's faces (and their fallback for other scripts);
         // the dialogs the look makes belong to our window.
         lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
@@ -201,10 +212,19 @@ public:
         settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
         settings->onKeptAside = [this] (const juce::File& keptAs)
         {
-            if (quitting)
-                tellKeptAside (keptAs); // before the quit goes on: it waits for the message to be read
+            if (displayLost)
+                keptAsideAfterDisplayLost = keptAs; // told on the terminal: no window can show it
             else
-                juce::MessageManager::callAsync ([this, keptAs] { tellKeptAside (keptAs); });
+                tellAfterSave ("Settings file kept aside",
+                               "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels "
+                               "kept it as:\n" + keptAs.getFullPathName() + "\n\nand saved your settings in its place.");
+        };
+        settings->onLeftOut = [this] (const juce::StringArray& leftOut, const juce::File& original)
+        {
+            if (displayLost)
+                leftOutAfterDisplayLost = leftOut.joinIntoString (", ");
+            else
+                tellAfterSave ("Settings left out", core::leftOutMessage (leftOut, original));
         };
         settings->onSaveFailed = [this] (const juce::Result& result)
         {
@@ -244,13 +264,21 @@ public:
 
         // Ctrl-C, kill and a closed terminal quit as the close button does, saving the sound.
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
+        // A lost display saves as a quit does, and ends the process.
+        displayLoss = std::make_unique<DisplayLossHandler> ([this] { return keepAfterDisplayLost(); });
     }
 
     void shutdown() override
     {
+        if (settings == nullptr)
+            return; // no display: nothing started. (Setting the look back would make JUCE's desktop, which
+                    // runs gsettings, and that writes into ~/.cache.)
+
         quitSignals = nullptr;
         mainWindow = nullptr;
         settings->saveIfNeeded();
+        displayLoss = nullptr;
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
@@ -277,9 +305,16 @@ public:
             mainWindow->storeWindowPosition();
             const auto result = settings->saveNow();
 
-            // The message about a file kept aside by this last save quits once it is read.
-            if (toldKeptAside)
+            // What this last save did is told before the quit goes on: it quits once it is read.
+            if (toldAtQuit.isNotEmpty())
+            {
+                if (! shownAtQuit)
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, titleAtQuit, toldAtQuit,
+                                                            "OK", anchor(),
+                                                            juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+                shownAtQuit = true;
                 return;
+            }
 
             // Where the start switched saving off, the user was told then.
             if (result.failed() && settings->startupCheck().allowsSaving())
@@ -294,6 +329,36 @@ public:
     }
 
 private:
+    /** What a quit writes (the sound, the window's place, the audio set-up), written with no X call: the
+        display is gone, so no window is closed and nothing is shown. The line for the terminal. */
+    juce::String keepAfterDisplayLost()
+    {
+        displayLost = true;
+        quitting = true;
+        if (settings == nullptr)
+            return "nothing was saved.";
+
+        // The keys the wrapper writes as its window and its holder go at a quit, written here instead.
+        if (mainWindow != nullptr)
+        {
+            auto& holder = *mainWindow->pluginHolder;
+            holder.savePluginState();
+            holder.saveAudioDeviceState();
+            mainWindow->storeWindowPosition();
+        }
+
+        const auto saved = settings->saveNow();
+        if (saved.failed())
+            return "the sound and the settings could not be saved: " + saved.getErrorMessage();
+
+        auto line = "the sound and the settings were saved in " + settings->target().getFullPathName() + ".";
+        if (keptAsideAfterDisplayLost != juce::File())
+            line << " The settings file found there was kept as " << keptAsideAfterDisplayLost.getFullPathName() << ".";
+        if (leftOutAfterDisplayLost.isNotEmpty())
+            line << " Left out, as they could not be written back: " << leftOutAfterDisplayLost << ".";
+        return line;
+    }
+
     std::unique_ptr<StandaloneWindow> createWindow()
     {
        #ifdef JucePlugin_PreferredChannelConfigurations
@@ -310,16 +375,20 @@ private:
             settings.get(), false, juce::String(), nullptr, channelConfigurations);
     }
 
-    /** At a quit, the message is shown and the application quits once it is read. */
-    void tellKeptAside (const juce::File& keptAs)
+    /** What a save did besides saving. At a quit, everything the last save has to tell is shown in one
+        message, and the application quits once it is read. */
+    void tellAfterSave (const juce::String& title, const juce::String& text)
     {
-        auto* whenClosed = quitting ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
-        juce::AlertWindow::showMessageBoxAsync (
-            juce::MessageBoxIconType::WarningIcon, "Settings file kept aside",
-            "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels kept it as:\n"
-                + keptAs.getFullPathName() + "\n\nand saved your settings in its place.",
-            "OK", anchor(), whenClosed);
-        toldKeptAside = quitting;
+        if (quitting)
+        {
+            titleAtQuit = toldAtQuit.isEmpty() ? title : juce::String ("Settings saved");
+            toldAtQuit << (toldAtQuit.isEmpty() ? "" : "\n\n") << text;
+            return;
+        }
+        juce::MessageManager::callAsync ([this, title, text]
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", anchor());
+        });
     }
 
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
@@ -344,9 +413,14 @@ private:
     std::unique_ptr<core::SettingsFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<DisplayLossHandler> displayLoss;
+    juce::File keptAsideAfterDisplayLost;
+    juce::String leftOutAfterDisplayLost;
+    bool displayLost = false;
     bool quitting = false;
     bool toldQuitSaveFailed = false;
-    bool toldKeptAside = false;
+    juce::String titleAtQuit, toldAtQuit; ///< what the save at the quit has to tell
+    bool shownAtQuit = false;
 };
 } // namespace
 } // namespace vorrels::ui

@@ -153,7 +153,6 @@ SettingsDocument readStructure (const void* data, size_t numBytes)
 
     // Looked up in a map, not in the StringPairArray (whose every look-up walks all its keys).
     std::map<juce::String, juce::String> values;
-    int keys = 0;
     for (auto* e : doc->getChildIterator())
     {
         if (isWhitespaceText (*e))
@@ -164,12 +163,6 @@ SettingsDocument readStructure (const void* data, size_t numBytes)
         {
             document.dropsSomething = true;
             continue;
-        }
-
-        if (++keys > maximumSettingsKeys)
-        {
-            document.problem = "it holds far more settings than Vorrels keeps";
-            return document;
         }
 
         const auto hasValueAttribute = e->hasAttribute ("val");
@@ -198,8 +191,51 @@ SettingsDocument readStructure (const void* data, size_t numBytes)
         values[name] = value;
     }
 
+    // More keys than a file may hold: ours first, then foreign ones in key order; the rest is left out.
+    if ((int) values.size() > maximumSettingsKeys)
+    {
+        std::map<juce::String, juce::String> kept;
+        for (const bool own : { true, false })
+            for (const auto& [key, value] : values)
+                if (isOwnSettingsKey (key) == own && (int) kept.size() < maximumSettingsKeys)
+                    kept.emplace (key, value);
+
+        for (const auto& entry : values)
+            if (kept.count (entry.first) == 0)
+                document.leftOut.add (entry.first);
+        document.dropsSomething = true;
+        values = std::move (kept);
+    }
+
     document.properties.addMap (values);
     return document;
+}
+
+/** Why bytes that failed settingsBytesToWrite cannot be used, as a clause of a refusal. */
+juce::String whyNotReadBack (const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() > settingsFileLimits().maxBytes)
+        return describe (XmlRefusal::tooLarge);
+    const auto refused = readStructure (bytes.getData(), bytes.getSize());
+    if (refused.problem.isNotEmpty())
+        return "once written again, " + refused.problem;
+    if (! refused.leftOut.isEmpty())
+        return "it holds far more settings than Vorrels keeps";
+    return "its values would not read back as they are";
+}
+
+juce::StringPairArray withKeys (const juce::StringPairArray& properties, const std::vector<int>& own,
+                                const std::vector<int>& foreign, size_t foreignKept)
+{
+    std::map<juce::String, juce::String> chosen;
+    for (const auto i : own)
+        chosen.emplace (properties.getAllKeys()[i], properties.getAllValues()[i]);
+    for (size_t k = 0; k < foreignKept; ++k)
+        chosen.emplace (properties.getAllKeys()[foreign[k]], properties.getAllValues()[foreign[k]]);
+
+    juce::StringPairArray result (false);
+    result.addMap (chosen);
+    return result;
 }
 
 juce::MemoryBlock bytesOf (const juce::String& text)
@@ -207,6 +243,15 @@ juce::MemoryBlock bytesOf (const juce::String& text)
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 } // namespace
+
+bool isOwnSettingsKey (const juce::String& key)
+{
+    for (const auto* own : { "audioSetup", "shouldMuteInput", "filterState", "windowX", "windowY", "lastStateFile",
+                             "displayScale" })
+        if (key.equalsIgnoreCase (own))
+            return true;
+    return key.startsWithIgnoreCase ("fav_");
+}
 
 juce::String cannotBeReadProblem()
 {
@@ -256,11 +301,82 @@ juce::Result settingsBytesToWrite (const juce::StringPairArray& properties, juce
     if (readBack.problem.isNotEmpty())
         return juce::Result::fail ("The next start would refuse these settings (" + readBack.problem
                                    + "), so they are not written over the file.");
+    if (! readBack.leftOut.isEmpty())
+        return juce::Result::fail ("The settings hold more keys than Vorrels keeps, so they are not written over "
+                                   "the file.");
 
     if (bytesOf (settingsDocumentText (readBack.properties)) != bytes)
         return juce::Result::fail ("These settings would not read back as they are, so they are not written over "
                                    "the file.");
 
+    return juce::Result::ok();
+}
+
+juce::Result fitSettingsForWriting (const juce::StringPairArray& properties, WritableSettings& fitted)
+{
+    fitted = {};
+    if (settingsBytesToWrite (properties, fitted.bytes).wasOk())
+    {
+        fitted.properties = properties;
+        return juce::Result::ok();
+    }
+
+    // A value that cannot be written back even alone (nested too deep once written as JUCE writes it)
+    // costs only itself.
+    std::vector<int> own, foreign;
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        juce::StringPairArray alone (false);
+        alone.set (properties.getAllKeys()[i], properties.getAllValues()[i]);
+        juce::MemoryBlock bytes;
+        if (settingsBytesToWrite (alone, bytes).failed())
+            fitted.leftOut.add (properties.getAllKeys()[i]);
+        else
+            (isOwnSettingsKey (properties.getAllKeys()[i]) ? own : foreign).push_back (i);
+    }
+
+    // The rest outgrows a file's limits only together: ours always, then as many foreign keys, in key
+    // order, as fit. Each key only adds to the size, the keys and the names, so the most that fit is
+    // found by halving.
+    const auto& keys = properties.getAllKeys();
+    std::sort (foreign.begin(), foreign.end(), [&keys] (int a, int b) { return keys[a] < keys[b]; });
+
+    auto attempt = [&] (size_t foreignKept)
+    {
+        auto chosen = withKeys (properties, own, foreign, foreignKept);
+        juce::MemoryBlock bytes;
+        const auto result = settingsBytesToWrite (chosen, bytes);
+        if (result.wasOk() || foreignKept == 0)
+        {
+            fitted.properties = std::move (chosen);
+            fitted.bytes = std::move (bytes);
+        }
+        return result;
+    };
+
+    auto fits = std::min (foreign.size(), (size_t) std::max (0, maximumSettingsKeys - (int) own.size()));
+    if (attempt (fits).failed())
+    {
+        if (const auto ours = attempt (0); ours.failed())
+        {
+            fitted.leftOut.clear();
+            return ours;
+        }
+
+        // attempt (low) succeeded, attempt (high) failed.
+        size_t low = 0, high = fits;
+        while (high - low > 1)
+        {
+            const auto middle = low + (high - low) / 2;
+            (attempt (middle).wasOk() ? low : high) = middle;
+        }
+        fits = low;
+        attempt (fits);
+    }
+
+    for (auto k = fits; k < foreign.size(); ++k)
+        fitted.leftOut.add (keys[foreign[k]]);
+    fitted.leftOut.sort (false);
     return juce::Result::ok();
 }
 
@@ -271,16 +387,23 @@ SettingsDocument readSettingsDocument (const void* data, size_t numBytes)
         return document;
 
     // Whatever is accepted here is written in its canonical form: that form must be accepted as it is by
-    // the next start, with the same values.
-    if (const auto written = settingsBytesToWrite (document.properties, document.canonical); written.failed())
+    // the next start, with the same values. What it cannot hold is left out (and the original kept).
+    WritableSettings fitted;
+    if (fitSettingsForWriting (document.properties, fitted).failed())
     {
-        const auto refused = readStructure (document.canonical.getData(), document.canonical.getSize());
-        document.problem = document.canonical.getSize() > settingsFileLimits().maxBytes
-                               ? describe (XmlRefusal::tooLarge)
-                               : refused.problem.isNotEmpty() ? "once written again, " + refused.problem
-                                                              : juce::String ("its values would not read back as they are");
+        document.problem = whyNotReadBack (fitted.bytes);
         document.properties.clear();
-        document.canonical.reset();
+        document.leftOut.clear();
+        return document;
+    }
+
+    document.properties = std::move (fitted.properties);
+    document.canonical = std::move (fitted.bytes);
+    if (! fitted.leftOut.isEmpty())
+    {
+        document.leftOut.addArray (fitted.leftOut);
+        document.leftOut.sort (false);
+        document.dropsSomething = true;
     }
     return document;
 }

@@ -4,6 +4,7 @@
 #include "core/SafeXml.h"
 #include "core/UserFiles.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -27,6 +28,9 @@ struct OnDisk
     /** Set when a regular file stands there that the start-up check would refuse: the word its aside
         name takes ("damaged", or "unreadable" when only its permissions keep it from being read). */
     juce::String refusedAs;
+    /** The bytes of a usable file, and the keys it holds that its properties leave out. */
+    juce::MemoryBlock bytes;
+    juce::StringArray leftOut;
 };
 
 OnDisk readOnDisk (const RealPath& path)
@@ -52,9 +56,14 @@ OnDisk readOnDisk (const RealPath& path)
 
     auto document = readSettingsDocument (bytes.getData(), bytes.getSize());
     if (document.problem.isNotEmpty())
+    {
         onDisk.refusedAs = "damaged";
-    else
-        onDisk.properties = std::move (document.properties);
+        return onDisk;
+    }
+
+    onDisk.properties = std::move (document.properties);
+    onDisk.leftOut = std::move (document.leftOut);
+    onDisk.bytes = std::move (bytes);
     return onDisk;
 }
 
@@ -193,20 +202,38 @@ juce::Result SettingsFile::writeMerged()
     juce::StringPairArray toWrite (false);
     toWrite.addMap (merged);
 
-    juce::MemoryBlock bytes;
-    if (const auto readable = settingsBytesToWrite (toWrite, bytes); readable.failed())
-        return readable;
+    // What cannot be written back costs only itself, and what is foreign goes before what is ours: the
+    // user's own settings are saved even beside a file at its limits.
+    WritableSettings fitted;
+    if (const auto fits = fitSettingsForWriting (toWrite, fitted); fits.failed())
+        return fits;
 
-    if (const auto written = replaceFileSafely (check.file, bytes.getData(), bytes.getSize()); written.failed())
+    // The file as it was is kept first when this save leaves out something it held.
+    juce::File original;
+    const bool dropsFromDisk = ! onDisk.leftOut.isEmpty()
+                               || std::any_of (fitted.leftOut.begin(), fitted.leftOut.end(), [&onDisk] (const juce::String& key)
+                                               { return onDisk.properties.has_value() && onDisk.properties->containsKey (key); });
+    if (dropsFromDisk)
+        if (const auto kept = keepCopyAside (path, "original", onDisk.bytes, original); kept.failed())
+            return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": some of what it holds cannot be "
+                                       "written back, and the file as it was could not be kept aside first ("
+                                       + kept.getErrorMessage() + ").");
+
+    if (const auto written = replaceFileSafely (check.file, fitted.bytes.getData(), fitted.bytes.getSize()); written.failed())
         return written;
 
     // What the file holds now is what this copy goes on from; the wrapper's keys are not told of the change.
     if (keptAs != juce::File() && onKeptAside != nullptr)
         onKeptAside (keptAs);
 
-    baseline = std::move (merged);
+    auto leftOut = fitted.leftOut;
+    leftOut.mergeArray (onDisk.leftOut);
+    if (! leftOut.isEmpty() && onLeftOut != nullptr)
+        onLeftOut (leftOut, original);
+
+    baseline = asMap (fitted.properties);
     const juce::ScopedLock sl (getLock());
-    getAllProperties() = toWrite;
+    getAllProperties() = fitted.properties;
     return juce::Result::ok();
 }
 

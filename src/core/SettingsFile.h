@@ -56,6 +56,11 @@ public:
         it. */
     std::function<void (const juce::File&)> onKeptAside;
 
+    /** Called after a save that left out keys it could not write back (see fitSettingsForWriting), with
+        those keys and the copy of the file as it was kept first (none when the file did not hold them),
+        so that the user hears of it (leftOutMessage). */
+    std::function<void (const juce::StringArray& leftOut, const juce::File& original)> onLeftOut;
+
     /** Makes the file this run started with the last good copy (see prepareSettingsFile): call once the
         application has started on it. */
     juce::Result keepAsLastGoodCopy();

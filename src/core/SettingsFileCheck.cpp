@@ -61,7 +61,9 @@ std::optional<SettingsDocument> usableBackup (SettingsFileCheck& check)
         case Kind::nullDevice:
             return {};
         case Kind::unresolvable:
-            check.backupProblem = path.problem;
+            // Beside the file, it is usually out of reach for the reason the file is: that is told once.
+            if (path.problem != check.problem)
+                check.backupProblem = path.problem;
             return {};
         case Kind::folder:
         case Kind::device:
@@ -82,7 +84,9 @@ std::optional<SettingsDocument> usableBackup (SettingsFileCheck& check)
     }
 
     check.backupProblem = read.document.problem;
-    if (const auto moved = moveAside (path, read.onlyCannotBeRead ? "unreadable" : "damaged", check.backupMovedAside);
+    if (path.mustBeLeftAsItIs())
+        check.backupProblem << ", and it " << path.whyLeftAsItIs() << ", so it was left as it is";
+    else if (const auto moved = moveAside (path, read.onlyCannotBeRead ? "unreadable" : "damaged", check.backupMovedAside);
         moved.failed())
         check.backupProblem << ", and it could not be moved aside: " << moved.getErrorMessage();
     return {};
@@ -99,6 +103,7 @@ void restoreLastGoodCopy (SettingsFileCheck& check, Outcome restored, Outcome wi
 
     check.properties = backup->properties;
     check.startedWith = backup->canonical;
+    check.leftOut = backup->leftOut;
 
     const auto written = replaceFileSafely (check.file, check.startedWith.getData(), check.startedWith.getSize(),
                                             backupFileFor (check.file));
@@ -113,6 +118,7 @@ void restoreLastGoodCopy (SettingsFileCheck& check, Outcome restored, Outcome wi
     check.restoreFailure = written.getErrorMessage();
     check.properties.clear();
     check.startedWith.reset();
+    check.leftOut.clear();
 }
 
 /** Nothing can be written at the name: the application goes on with the last good copy, read where it
@@ -121,7 +127,10 @@ void goOnWithoutTheFile (SettingsFileCheck& check, Outcome outcome)
 {
     check.outcome = outcome;
     if (auto backup = usableBackup (check))
+    {
         check.properties = backup->properties;
+        check.leftOut = backup->leftOut;
+    }
 }
 
 void removeLeftovers (const juce::File& file)
@@ -205,6 +214,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
     {
         check.properties = read.document.properties;
         check.startedWith = read.document.canonical;
+        check.leftOut = read.document.leftOut;
 
         if (path.mustBeLeftAsItIs())
         {
@@ -222,7 +232,7 @@ SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)
         return check;
     }
 
-    // A refused file its owner made read-only stays exactly as it is.
+    // A refused file its owner cannot write (nor read, perhaps), or another user's, stays exactly as it is.
     if (path.mustBeLeftAsItIs())
     {
         goOnWithoutTheFile (check, Outcome::readOnly);

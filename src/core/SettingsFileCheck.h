@@ -26,8 +26,8 @@ struct SettingsFileCheck
                             ///< left as it is, nothing saved; the last good copy is used when there is one
         unresolvable,       ///< the name's links loop, go on too long or lead into a missing folder:
                             ///< nothing is written; the last good copy is used when there is one
-        readOnly,           ///< its owner made the file read-only, or it is another user's: it is used
-                            ///< (when it passes) but never replaced, so changes are not kept
+        readOnly,           ///< its owner cannot write the file, or it is another user's: it is used
+                            ///< (when it passes) but never replaced or moved aside, so changes are not kept
         discarded,          ///< the name leads to /dev/null: defaults, nothing written, nothing said
         unreadable          ///< the file failed and could not be moved aside: it must not be opened, and
                             ///< nothing is saved; the last good copy is used when there is one
@@ -44,6 +44,9 @@ struct SettingsFileCheck
     juce::String backupProblem;  ///< why the last good copy could not be used, when it was looked for
     juce::File backupMovedAside; ///< where that unusable copy is kept now
     juce::File original;         ///< a copy of the file as it was before its canonical form replaced it
+    juce::StringArray leftOut;   ///< keys the file (or the last good copy put in its place) held that the
+                                 ///< rewrite left out: values that cannot be written back, foreign keys
+                                 ///< beyond what fits (see readSettingsDocument)
 
     /** The properties the application starts with. */
     juce::StringPairArray properties { false };
@@ -60,6 +63,10 @@ struct SettingsFileCheck
     juce::String userMessage() const;
     /** The title of that message. */
     juce::String userMessageTitle() const;
+
+private:
+    /** userMessage without what was left out. */
+    juce::String storyMessage() const;
 };
 
 /**
@@ -70,15 +77,20 @@ struct SettingsFileCheck
     interrupted save left there are deleted (never one a live copy is writing). A regular file that passes
     readSettingsDocument is used; when its bytes differ from the canonical form it is rewritten in that form
     (a copy of it kept aside first as "<name>.original-<date>" whenever the rewrite drops anything), unless
-    its owner made it read-only. A file that fails is moved aside as "<name>.damaged-<date>" (or
+    its owner cannot write it. A file that fails is moved aside as "<name>.damaged-<date>" (or
     ".unreadable-<date>" when only its permissions keep it from being read), and a missing or refused file
-    is replaced by the last good copy when that passes too. An unusable last good copy is moved aside the
-    same way and named in the message. A folder, a device, a pipe or a socket in place of the file, or a name
+    is replaced by the last good copy when that passes too; a file its owner cannot write, or another
+    user's, is never moved aside, even when it fails. An unusable last good copy is moved aside the same
+    way (or left where it is, by the same rule) and named in the message. A folder, a device, a pipe or a socket in place of the file, or a name
     that cannot be resolved, is left as it is and nothing is saved; a link to /dev/null means the user keeps
     no settings. The last good copy itself is written only once the application has started
     (keepAsLastGoodCopy).
 */
 SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile);
+
+/** What the user is told when settings were left out of what is written (see fitSettingsForWriting):
+    which, why, what takes its default, and where the file as it was is kept (original, when one was). */
+juce::String leftOutMessage (const juce::StringArray& leftOut, const juce::File& original);
 
 /** Makes the bytes the application started with the last good copy, when they differ from the one kept.
     Call once the start has succeeded (the window has painted); does nothing when the start used defaults

@@ -25,7 +25,59 @@ juce::String aboutBackup (const SettingsFileCheck& check)
         text << " It is:\n" << backup;
     return text;
 }
+/** A key left out, in the user's words: ours by what it is, another program's by its name. */
+juce::String describeKey (const juce::String& key)
+{
+    if (key.equalsIgnoreCase ("audioSetup"))       return "the audio set-up (back to its default)";
+    if (key.equalsIgnoreCase ("filterState"))      return "the sound";
+    if (key.equalsIgnoreCase ("displayScale"))     return "the display scale";
+    if (key.equalsIgnoreCase ("windowX") || key.equalsIgnoreCase ("windowY")) return "the window position";
+    if (key.equalsIgnoreCase ("shouldMuteInput"))  return "the input muting";
+    if (key.equalsIgnoreCase ("lastStateFile"))    return "the last state file";
+    if (key.startsWithIgnoreCase ("fav_"))         return "the favourite mark of \"" + key.substring (4) + "\"";
+    return "\"" + key + "\"";
+}
+
+/** Whether the user hears of keys left out: only where the file is written from what was kept. Where it
+    is left as it is (read-only, blocked), nothing of it is lost. */
+bool saysSomethingLeftOut (const SettingsFileCheck& check)
+{
+    return ! check.leftOut.isEmpty()
+           && (check.outcome == Outcome::good || check.outcome == Outcome::restoredBackup
+               || check.outcome == Outcome::restoredMissing);
+}
 } // namespace
+
+juce::String leftOutMessage (const juce::StringArray& leftOut, const juce::File& original)
+{
+    // A name or two, not a list of thousands (and never a look-up among thousands per key).
+    constexpr int named = 6;
+    juce::StringArray words;
+    int others = 0;
+    for (const auto& key : leftOut)
+    {
+        const auto word = describeKey (key);
+        if (words.contains (word))
+            continue;
+        if (words.size() < named)
+            words.add (word);
+        else
+            ++others;
+    }
+
+    juce::String list;
+    for (int i = 0; i < words.size(); ++i)
+        list << (i == 0 ? "" : i == words.size() - 1 && others == 0 ? " and " : ", ") << words[i];
+    if (others > 0)
+        list << " and " << others << " other settings";
+
+    auto text = "Vorrels could not write back everything its settings file held, so it left out " + list
+                + ": a value nested too deeply to be written again as it is, or more than fits in a settings "
+                  "file beside your own settings. Every other setting was kept.";
+    if (original != juce::File())
+        text << "\n\nThe file as it was is kept as:\n" << original.getFullPathName();
+    return text;
+}
 
 bool SettingsFileCheck::allowsSaving() const
 {
@@ -66,12 +118,16 @@ juce::String SettingsFileCheck::userMessageTitle() const
     switch (outcome)
     {
         case Outcome::good:
-            return backupProblem.isNotEmpty() ? "Last good copy of the settings unusable" : juce::String();
+            if (backupProblem.isNotEmpty())
+                return "Last good copy of the settings unusable";
+            return saysSomethingLeftOut (*this) ? "Settings left out" : juce::String();
         case Outcome::discarded:       return {};
         case Outcome::restoredMissing: return "Settings restored";
         case Outcome::notAFile:        return "Settings file blocked";
         case Outcome::unresolvable:    return "Settings file cannot be reached";
         case Outcome::readOnly:
+            if (cannotBeRead)
+                break;
             return path.isReadOnly() ? "Settings file is read-only" : "Settings file belongs to another user";
         case Outcome::restoreFailed:
             if (problem.isEmpty())
@@ -87,6 +143,14 @@ juce::String SettingsFileCheck::userMessageTitle() const
 }
 
 juce::String SettingsFileCheck::userMessage() const
+{
+    auto text = storyMessage();
+    if (saysSomethingLeftOut (*this))
+        text << (text.isEmpty() ? "" : "\n\n") << leftOutMessage (leftOut, original);
+    return text;
+}
+
+juce::String SettingsFileCheck::storyMessage() const
 {
     const bool cannotBeRead = problem == cannotBeReadProblem();
     const auto why = "Vorrels could not read its settings file " + where (path) + " safely: " + problem + ".\n\n";
@@ -134,6 +198,9 @@ juce::String SettingsFileCheck::userMessage() const
                    + ".\n\nNothing was written. It started with " + lastGoodOrDefaults
                    + " and will not keep changes to them." + aboutBackup (*this);
         case Outcome::readOnly:
+            if (cannotBeRead && path.isReadOnly())
+                return why + "Its owner cannot write to it either, so it was left where it is. Vorrels started with "
+                       + lastGoodOrDefaults + " and will not keep changes to them." + aboutBackup (*this);
             if (problem.isNotEmpty())
                 return why + "The file " + path.whyLeftAsItIs() + ", so it was left as it is. Vorrels started with "
                        + lastGoodOrDefaults + " and will not keep changes to them." + aboutBackup (*this);

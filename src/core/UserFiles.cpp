@@ -224,17 +224,63 @@ void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFile
     if (newFileLike != juce::File() && ::stat (pathOf (newFileLike).c_str(), &info) == 0 && S_ISREG (info.st_mode))
     {
         takeOwner();
-        ::fchmod (descriptor, (info.st_mode & 0777) | S_IWUSR);
+        // Readable and writable by its owner even when the original was not (a copy of a 0200 or 0000 file
+        // must not be a copy its owner can never use or replace).
+        ::fchmod (descriptor, (info.st_mode & 0777) | S_IRUSR | S_IWUSR);
         return;
     }
 
     ::fchmod (descriptor, 0644);
 }
 
+/** Why a regular file as it stands now (info from lstat or fstat) must be left as it is, or empty: the
+    rule of RealPath, asked again just before acting, since a caller's RealPath may be older than the file. */
+juce::String whyLeftAsItIsNow (const RealPath& path, const struct stat& info)
+{
+    auto now = path;
+    now.kind = RealPath::Kind::regularFile;
+    now.mode = info.st_mode & 07777;
+    now.owner = info.st_uid;
+    return now.whyLeftAsItIs();
+}
+
 bool nameIsTaken (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+/** When a folder is missing because a link on the way leads nowhere (a ~/.config that is a link to a
+    folder not there), says so, naming the link and where it leads; else empty. Such a folder is never
+    "not made yet": the kernel will not make a folder in place of a link. */
+juce::String danglingLinkOnTheWay (const std::string& folder)
+{
+    for (auto end = folder.find ('/', 1);; end = folder.find ('/', end + 1))
+    {
+        const auto prefix = folder.substr (0, end);
+        struct stat info {};
+        if (::lstat (prefix.c_str(), &info) != 0)
+            return {}; // truly missing from here on: a first save makes it
+
+        if (S_ISLNK (info.st_mode) && ::stat (prefix.c_str(), &info) != 0 && errno == ENOENT)
+        {
+            char target[PATH_MAX];
+            const auto length = ::readlink (prefix.c_str(), target, sizeof (target) - 1);
+            if (length <= 0)
+                return {};
+
+            std::string leadsTo (target, (size_t) length), linkFolder, linkName;
+            split (prefix, linkFolder, linkName);
+            char realFolder[PATH_MAX];
+            if (leadsTo.front() != '/')
+                leadsTo = joined (::realpath (linkFolder.c_str(), realFolder) != nullptr ? realFolder : linkFolder, leadsTo);
+            return "the folder " + fileAt (prefix).getFullPathName() + " is a link to " + fileAt (leadsTo).getFullPathName()
+                   + ", which does not exist";
+        }
+
+        if (end == std::string::npos)
+            return {};
+    }
 }
 
 /** Why a write to path is refused before anything is written, or empty. */
@@ -322,6 +368,10 @@ RealPath resolvePath (const juce::File& file)
             // A name that is no link, in a folder not made yet: a first save makes the folder.
             if (error == ENOENT && links == 0 && ! mustBeFolder)
             {
+                resolved.problem = danglingLinkOnTheWay (folder);
+                if (resolved.problem.isNotEmpty())
+                    return resolved; // the kernel would not make the folder either
+
                 resolved.real = file;
                 resolved.kind = RealPath::Kind::missing;
                 return resolved;
@@ -486,13 +536,15 @@ juce::Result moveAside (const RealPath& path, const juce::String& word, juce::Fi
 {
     if (! path.isRegularFile())
         return juce::Result::fail ("there is " + path.kindName() + " there, which Vorrels leaves as it is");
-    if (path.belongsToAnotherUser())
+    if (path.mustBeLeftAsItIs())
         return juce::Result::fail ("it " + path.whyLeftAsItIs());
 
     const auto real = pathOf (path.real);
     struct stat info {};
     if (::lstat (real.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
         return juce::Result::fail ("it is no longer a file");
+    if (const auto why = whyLeftAsItIsNow (path, info); why.isNotEmpty())
+        return juce::Result::fail ("it " + why);
 
     // renameat2 with RENAME_NOREPLACE would be exact; link and unlink give the same "never over anything".
     const auto aside = asideNameFor (path.real, word);

@@ -41,8 +41,9 @@ struct RealPath
     juce::String problem; ///< why it cannot be resolved, as a clause ("it is a link that leads back to itself")
 
     bool isRegularFile() const noexcept { return kind == Kind::regularFile; }
-    /** A regular file its owner made read-only: it is read, never replaced. */
-    bool isReadOnly() const noexcept { return isRegularFile() && (mode & (S_IRUSR | S_IWUSR)) == S_IRUSR; }
+    /** A regular file its owner cannot write, whatever its other bits (r--, ---, --x...): it is read where
+        it can be, never replaced or moved aside, not even by root, who could. */
+    bool isReadOnly() const noexcept { return isRegularFile() && (mode & S_IWUSR) == 0; }
     /** A regular file of another user (a link can lead anywhere, and root can write anywhere): it is read,
         never replaced or moved aside. */
     bool belongsToAnotherUser() const noexcept { return isRegularFile() && owner != ::geteuid(); }
@@ -66,10 +67,10 @@ juce::String describeError (int error);
     back, and only then renames it over the real file: on any failure the file is as it was. The temporary
     file is locked while it exists (where the file system has locks), so that another copy's sweep never
     removes it. Refused, with nothing written: a name that cannot be resolved, one that leads to anything
-    but a regular file or nothing, and a file its owner made read-only. A replaced file keeps its mode
-    (and its owner, where the process may set it); a new one takes those of newFileLike (the file it is a
-    copy of, when it is one), writable by its owner, else rw-r--r--. The result's message is a sentence
-    fit for the user. */
+    but a regular file or nothing, and a file that must be left as it is (read-only or another user's). A
+    replaced file keeps its mode (and its owner, where the process may set it); a new one takes those of
+    newFileLike (the file it is a copy of, when it is one), readable and writable by its owner, else
+    rw-r--r--. The result's message is a sentence fit for the user. */
 juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
                                 const juce::File& newFileLike = juce::File());
 juce::Result replaceFileSafely (const juce::File& target, const juce::String& utf8Text);
@@ -80,7 +81,8 @@ juce::File asideNameFor (const juce::File& realFile, const juce::String& word,
                          juce::Time when = juce::Time::getCurrentTime());
 
 /** Renames the regular file at path.real to asideNameFor (real, word), never over anything. Anything but
-    a regular file is refused and left as it is. */
+    a regular file is refused and left as it is, and so is a file that must be left as it is (read-only or
+    another user's), as it was resolved and as it stands now. */
 juce::Result moveAside (const RealPath& path, const juce::String& word, juce::File& movedTo);
 
 /** Writes bytes as a new file asideNameFor (real, word) beside path.real (a copy, never a second name

@@ -219,19 +219,37 @@ def press_until(window, key, condition, seconds, what):
     fail("%s within %g s" % (what, seconds))
 
 
+class WindowImage:
+    """What the window shows now, read from the X server (xwd)."""
+
+    def __init__(self, window):
+        self.data = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
+        if len(self.data) < 100:
+            fail("xwd read no image of window %s" % window)
+        fields = struct.unpack(">25I", self.data[:100])
+        header_size, self.width, self.height = fields[0], fields[4], fields[5]
+        self.bits_per_pixel, self.bytes_per_line, ncolours = fields[11], fields[12], fields[19]
+        self.order = "little" if fields[7] == 0 else "big"  # 0: least significant byte first
+        self.pixels_at = header_size + ncolours * 12
+
+    def pixel(self, x, y):
+        """The colour (r, g, b) at (x, y)."""
+        size = self.bits_per_pixel // 8
+        if size not in (3, 4) or not (0 <= x < self.width and 0 <= y < self.height):
+            fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits"
+                 % (x, y, self.width, self.height, self.bits_per_pixel))
+        at = self.pixels_at + y * self.bytes_per_line + x * size
+        value = int.from_bytes(self.data[at : at + size], self.order)
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+    def region(self, x, y, width, height):
+        """The colours of a rectangle, row by row (a value to compare with another)."""
+        return tuple(self.pixel(x + i, y + j) for j in range(height) for i in range(width))
+
+
 def window_pixel(window, x, y):
     """The colour (r, g, b) shown at (x, y) inside the window, read from the X server (xwd)."""
-    image = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
-    fields = struct.unpack(">25I", image[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    bits_per_pixel, bytes_per_line, ncolours = fields[11], fields[12], fields[19]
-    byte_order = fields[7]  # 0: least significant byte first
-    size = bits_per_pixel // 8
-    if size not in (3, 4) or not (0 <= x < width and 0 <= y < height):
-        fail("cannot read pixel (%d, %d) of a %dx%d image at %d bits" % (x, y, width, height, bits_per_pixel))
-    at = header_size + ncolours * 12 + y * bytes_per_line + x * size
-    value = int.from_bytes(image[at : at + size], "little" if byte_order == 0 else "big")
-    return (value >> 16) & 255, (value >> 8) & 255, value & 255
+    return WindowImage(window).pixel(x, y)
 
 
 def mount_tmpfs(folder, size="256k"):
@@ -366,7 +384,12 @@ class VorrelsApp(AppProcess):
 class WindowManagerDisplay:
     """A display of the test's own (Xvfb) with a real window manager (openbox) on it, set as DISPLAY
     while the block runs: the way users run the application, and nobody else's display is touched.
-    Exits as skipped (77) when Xvfb or openbox is missing."""
+    size: the screen's "WIDTHxHEIGHT"; with window_manager False the display has none (X places and
+    sizes windows exactly as asked). Exits as skipped (77) when Xvfb or openbox is missing."""
+
+    def __init__(self, size="1920x1200", window_manager=True):
+        self.size = size
+        self.window_manager = window_manager
 
     def __enter__(self):
         for tool in ("Xvfb", "openbox", "xprop"):
@@ -378,10 +401,13 @@ class WindowManagerDisplay:
             number += 1
         self.previous = os.environ.get("DISPLAY")
         self.display = ":%d" % number
-        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", self.size + "x24", "-nolisten", "tcp",
                                         "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.environ["DISPLAY"] = self.display
         wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 20, "the display did not start")
+        self.manager = None
+        if not self.window_manager:
+            return self
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
@@ -391,11 +417,64 @@ class WindowManagerDisplay:
 
     def __exit__(self, *exc):
         for process in (self.manager, self.server):
+            if process is None:
+                continue
             process.terminate()
             try:
                 process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 process.kill()
+        if self.previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.previous
+        return False
+
+
+class OwnXvfb:
+    """A bare X server of the test's own (Xvfb), set as DISPLAY while the block runs, that the test may end
+    under the application. It takes the first free number from 160 on: Xvfb tells on a pipe (-displayfd)
+    when it accepts connections, and ends when the number is taken. Exits as skipped (77) without Xvfb."""
+
+    def __init__(self, size="1920x1200x24"):
+        self.size = size
+        self.server = None
+
+    def __enter__(self):
+        if shutil.which("Xvfb") is None:
+            print("no Xvfb: skipped")
+            sys.exit(77)
+        self.previous = os.environ.get("DISPLAY")
+        for number in range(160, 400):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            ready, told = os.pipe()
+            server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(told), "-screen", "0", self.size,
+                                       "-nolisten", "tcp", "-noreset"],
+                                      pass_fds=(told,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(told)
+            with os.fdopen(ready) as f:
+                answer = f.readline().strip()  # the number once it accepts connections; nothing if it ended
+            if answer == str(number):
+                self.server = server
+                self.display = ":%d" % number
+                os.environ["DISPLAY"] = self.display
+                return self
+            server.wait()
+        fail("no free display number for an Xvfb")
+
+    def end(self, signal_number=signal.SIGTERM):
+        """Ends the server with the given signal and waits until it is gone."""
+        if self.server is not None and self.server.poll() is None:
+            self.server.send_signal(signal_number)
+            try:
+                self.server.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+
+    def __exit__(self, *exc):
+        self.end()
         if self.previous is None:
             os.environ.pop("DISPLAY", None)
         else:
@@ -414,3 +493,18 @@ def transient_for(window):
     if "window id" not in out:
         return None
     return str(int(out.split("#")[-1].split(",")[0].strip(), 16))
+
+
+def frame_extents(window):
+    """The window manager's frame around the window (left, right, top, bottom); zeros without one."""
+    out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    if "=" not in out:
+        return 0, 0, 0, 0
+    return tuple(int(v) for v in out.split("=")[1].split(","))
+
+
+def outer_geometry(window):
+    """The window with its frame, as it lies on the screen: (x, y, width, height)."""
+    x, y, width, height = window_geometry(window)
+    left, right, top, bottom = frame_extents(window)
+    return x - left, y - top, width + left + right, height + top + bottom

@@ -7,19 +7,27 @@ position) are back in the settings file.
   put in place: the user is told, nothing is saved over it); then with room again (it is put back);
   then once more (a clean start that keeps the last good copy as it is).
 - The settings file is a symbolic link into a dotfiles folder: written through the link.
-- A folder where the settings file should be; a settings file nobody may read (mode 000, the
-  application run without the capabilities that let root read it anyway).
+- A folder where the settings file should be; a settings file nobody may read (the application run
+  without the capabilities that let root read it anyway): one its owner may write (mode 200) is kept
+  aside as unreadable, one its owner may not write either (mode 000) is left where it is.
+- ~/.config a link to a folder that does not exist: told at the start, nothing made, nothing more said
+  at the quit.
 - Temporary files a killed save of ours left in our folders are removed at the next start, and only
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
   longer than a saved one reads back.
+- A value that cannot be written back (XML as text, too deep once written) is left out alone, with the
+  original kept and the user told; beside a file at the names limit, the user's scale is saved and a
+  foreign key left out instead.
 Exit 77 (skipped) without a display, xdotool or xwd, or where no tmpfs can be mounted.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 import apptest
@@ -205,23 +213,37 @@ def folder_in_place():
         print("%s: named, left alone, the last good copy brought back" % case)
 
 
+def without_root_reading():
+    """The command to run the application under so that root cannot read a file whatever its mode; None
+    where that cannot be done here."""
+    if os.geteuid() != 0:
+        return ()
+    # Root reads a mode-000 file anyway; without these two capabilities it cannot.
+    if shutil.which("setpriv") is None:
+        return None
+    prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
+              "--bounding-set=-dac_override,-dac_read_search")
+    if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
+        return None
+    return prefix
+
+
+def identity(path):
+    info = os.lstat(path)
+    return (info.st_ino, info.st_mode, info.st_size, info.st_mtime_ns)
+
+
 def unreadable_file():
-    case = "unreadable settings file"
-    prefix = ()
-    if os.geteuid() == 0:
-        # Root reads a mode-000 file anyway; without these two capabilities it cannot.
-        if shutil.which("setpriv") is None:
-            print("%s: no setpriv, skipped" % case)
-            return
-        prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
-                  "--bounding-set=-dac_override,-dac_read_search")
-        if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
-            print("%s: the capabilities cannot be dropped here, skipped" % case)
-            return
+    prefix = without_root_reading()
+    if prefix is None:
+        print("unreadable settings file: the capabilities cannot be dropped here, skipped")
+        return
+
+    case = "unreadable settings file its owner may write"
     with Volume() as v:
         write(backup_file(v.home), USERS_SETTINGS)
         write(settings_file(v.home), USERS_SETTINGS)
-        os.chmod(settings_file(v.home), 0)
+        os.chmod(settings_file(v.home), 0o200)
 
         app = v.start(prefix)
         app.expect_message("Settings file cannot be read", case)
@@ -232,6 +254,47 @@ def unreadable_file():
             fail("%s: the unreadable file was not kept aside under its own name" % case)
         expect_users_settings(v.home, case)
         print("%s: called unreadable, kept aside, the last good copy used" % case)
+
+    case = "unreadable settings file its owner may not write"
+    with Volume() as v:
+        write(backup_file(v.home), USERS_SETTINGS)
+        write(settings_file(v.home), USERS_SETTINGS)
+        os.chmod(settings_file(v.home), 0)
+        before = identity(settings_file(v.home))
+
+        app = v.start(prefix)
+        app.expect_message("Settings file cannot be read", case)
+        app.expect_scale(1.25, case)  # the last good copy, read where it is
+        v.quit()
+        folder = os.path.dirname(settings_file(v.home))
+        aside = [n for n in os.listdir(folder) if n.startswith("Vorrels.settings.") and n[-1].isdigit()]
+        if aside:
+            fail("%s: the file was moved aside: %s" % (case, aside))
+        if identity(settings_file(v.home)) != before:
+            fail("%s: the file was replaced or changed" % case)
+        print("%s: named, left where it is, the last good copy used where it is" % case)
+
+
+def dangling_config_folder():
+    case = "~/.config a link to a folder that does not exist"
+    with Volume() as v:
+        config = os.path.join(v.home, ".config")
+        os.symlink("gone", config)
+
+        app = v.start()
+        app.expect_message("Settings file cannot be reached", case)
+        # The quit says nothing more: it ends by itself, with no message waiting for a click.
+        app.process.send_signal(signal.SIGINT)
+        deadline = time.time() + 15
+        while app.process.poll() is None and time.time() < deadline:
+            if app.windows("Settings not saved"):
+                fail("%s: a second message at the quit" % case)
+            time.sleep(0.05)
+        app.wait_quit("Ctrl-C")
+        v.app = None
+        if not os.path.islink(config) or os.path.exists(os.path.join(v.home, "gone")):
+            fail("%s: something was made in place of the link or where it leads" % case)
+        print("%s: told at the start, nothing made, nothing more said" % case)
 
 
 def leftover_temporary_files():
@@ -332,14 +395,79 @@ def linked_preset_and_long_name():
         print("%s: held to the 256 characters that read back" % case)
 
 
+def original_copies(home):
+    folder = os.path.dirname(settings_file(home))
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.startswith("Vorrels.settings.original-"))
+
+
+def value_that_cannot_be_written_back():
+    case = "a value too deep once written"
+    with Volume() as v:
+        # Another program's key holding XML as text, 15 levels deep: 17 once written as an element.
+        deep = "&lt;a&gt;" * 15 + "&lt;/a&gt;" * 15
+        users = properties(value("displayScale", USER_SCALE) + value("windowX", "40") + value("windowY", "30")
+                           + value("other", deep))
+        write(settings_file(v.home), users)
+
+        app = v.start()
+        app.expect_message("Settings left out", case)
+        app.expect_scale(1.25, case)
+        v.quit()
+        expect_users_settings(v.home, case)
+        if "other" in read_settings(v.home):
+            fail("%s: the value that cannot be written back is still there" % case)
+        if [read(p) for p in original_copies(v.home)] != [users]:
+            fail("%s: the file as it was is not kept once, byte for byte" % case)
+
+        app = v.start()
+        app.expect_no_message(case + ", the next start")
+        if app.wait_for("Settings left out", 0.3) is not None:
+            fail("%s: told again at the next start" % case)
+        app.expect_scale(1.25, case + ", the next start")
+        v.quit()
+        expect_users_settings(v.home, case + ", the next start")
+        print("%s: that value alone left out, told once, the original kept" % case)
+
+
+def file_at_the_names_limit():
+    case = "a file at the names limit"
+    with Volume() as v:
+        # 512 names (PROPERTIES, VALUE, name and 509 of another program's), "val" not among them: our first
+        # plain value is one name too many.
+        foreign = "".join('<VALUE name="k%03d"><t%03d/></VALUE>' % (i, i) for i in range(509))
+        write(settings_file(v.home), properties(foreign))
+
+        app = v.start()
+        app.wait_started()
+        press_until(app.window, "ctrl+plus", lambda: read_settings(v.home).get("displayScale") == USER_SCALE, 10,
+                    "%s: the new scale was not saved" % case)
+        app.expect_message("Settings left out", case)
+        kept = original_copies(v.home)
+        if len(kept) != 1 or b'name="k508"' not in read(kept[0]):
+            fail("%s: the file as it was is not kept before a foreign key is left out" % case)
+        v.quit()
+
+        app = v.start()
+        app.expect_no_message(case + ", the next start")
+        app.expect_scale(1.25, case + ", the next start")
+        v.quit()
+        saved = read_settings(v.home)
+        if "k000" not in saved or "k508" in saved or saved.get("displayScale") != USER_SCALE:
+            fail("%s: the next start has %d keys, scale %r" % (case, len(saved), saved.get("displayScale")))
+        print("%s: the user's settings saved, the last foreign key left out, the original kept" % case)
+
+
 CASES = {
     "four starts": four_starts,
     "linked settings": symbolic_link_settings,
     "folder in place": folder_in_place,
     "unreadable": unreadable_file,
+    "dangling config": dangling_config_folder,
     "leftovers": leftover_temporary_files,
     "preset folder is a file": file_in_place_of_preset_folder,
     "linked preset": linked_preset_and_long_name,
+    "value that cannot be written back": value_that_cannot_be_written_back,
+    "file at the names limit": file_at_the_names_limit,
 }
 
 

@@ -481,13 +481,14 @@ TEST (SettingsFileCheck, AFileThatCannotBeMovedAsideIsLeftAlone)
     }
 }
 
-// A file nobody may read is not called damaged; it is kept aside and the last good copy used.
+// A file its owner may write but nobody may read is not called damaged; it is kept aside and the last
+// good copy used.
 TEST (SettingsFileCheck, AFileThatCannotBeReadIsNotCalledDamaged)
 {
     ScopedFolder scope;
     write (vorrels::core::backupFileFor (scope.settings()), bytesOf (goodSettings()));
     write (scope.settings(), bytesOf (goodSettings()));
-    ASSERT_EQ (chmod (scope.settings().getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (chmod (scope.settings().getFullPathName().toRawUTF8(), 0200), 0);
 
     const auto check = [&]
     {

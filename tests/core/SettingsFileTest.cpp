@@ -94,32 +94,42 @@ TEST (SettingsFile, AValueThatIsHostileXmlIsStoredAsText)
     EXPECT_EQ (reopened.getValue ("lastStateFile"), hostile);
 }
 
-// JUCE's writer turns each character outside ASCII into a reference (six bytes or more for one): settings
-// that grow past what the next start reads are not written over the good file, and the failure is told.
-TEST (SettingsFile, SettingsTooLargeToReadBackAreNeverWritten)
+// JUCE's writer turns each character outside ASCII into a reference (six bytes or more for one): a value
+// that grows past what the next start reads is left out of the save alone, and the user told; the other
+// settings are saved.
+TEST (SettingsFile, AValueTooLargeToReadBackIsLeftOutAlone)
 {
     ScopedFolder scope;
     SettingsFile settings (scope.settings(), savingAtOnce());
     settings.setValue ("displayScale", 1.5);
     ASSERT_TRUE (settings.lastSaveResult().wasOk());
-    const auto good = scope.settings().loadFileAsString();
 
-    std::vector<juce::String> told;
-    settings.onSaveFailed = [&told] (const juce::Result& r) { told.push_back (r.getErrorMessage()); };
+    std::vector<juce::String> failed;
+    juce::StringArray leftOut;
+    juce::File original;
+    settings.onSaveFailed = [&failed] (const juce::Result& r) { failed.push_back (r.getErrorMessage()); };
+    settings.onLeftOut = [&] (const juce::StringArray& keys, const juce::File& kept)
+    {
+        leftOut = keys;
+        original = kept;
+    };
 
     // About 1.5 MiB as UTF-8, well over 4 MiB once written.
     const auto wide = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 800 * 1024);
     settings.setValue ("lastStateFile", wide);
+    settings.setValue ("windowX", 7);
 
-    EXPECT_TRUE (settings.lastSaveResult().failed());
-    ASSERT_EQ (told.size(), 1u);
-    EXPECT_TRUE (told.front().contains ("larger than Vorrels can read back")) << told.front();
-    EXPECT_EQ (scope.settings().loadFileAsString(), good);
+    EXPECT_TRUE (settings.lastSaveResult().wasOk()) << settings.lastSaveResult().getErrorMessage();
+    EXPECT_TRUE (failed.empty());
+    EXPECT_EQ (leftOut, juce::StringArray ("lastStateFile"));
+    EXPECT_EQ (original, juce::File()) << "the file never held it";
+    EXPECT_TRUE (vorrels::core::leftOutMessage (leftOut, original).contains ("the last state file"));
 
-    settings.onSaveFailed = nullptr;
-    settings.removeValue ("lastStateFile");
-    EXPECT_TRUE (settings.saveIfNeeded());
-    EXPECT_TRUE (vorrels::core::findSettingsFileProblem (scope.settings()).isEmpty());
+    SettingsFile reopened (scope.settings(), savingAtOnce());
+    EXPECT_TRUE (reopened.startupCheck().problem.isEmpty());
+    EXPECT_EQ (reopened.getValue ("displayScale"), "1.5");
+    EXPECT_EQ (reopened.getValue ("windowX"), "7");
+    EXPECT_FALSE (reopened.containsKey ("lastStateFile"));
 }
 
 /** Ways to make a write fail part-way for real. Each returns false (skip) where this machine does not allow it. */

@@ -2,6 +2,7 @@
 // files, a rewrite that drops something, values that outgrow the limits once rewritten, two copies of the
 // application. Every case ends with the user's settings intact and every file that is not ours untouched.
 #include "core/PluginProcessor.h"
+#include "core/SafeXml.h"
 #include "core/SettingsFile.h"
 #include "core/StateBlock.h"
 #include "support/FailingWrites.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +248,11 @@ TEST (SettingsStartup, LinksTheKernelCannotFollowWriteNothing)
               link ("l1", h.settings());
           }, "more than 40 links" },
         { "a link into a missing folder", [] (Home& h) { link ("../gone/Vorrels.settings", h.settings()); }, "does not exist" },
+        { "the config folder a link to a folder that does not exist", [] (Home& h)
+          {
+              ASSERT_TRUE (h.config.deleteRecursively());
+              link ("gone", h.config);
+          }, "is a link to " },
     };
 
     for (const auto& c : cases)
@@ -260,8 +267,38 @@ TEST (SettingsStartup, LinksTheKernelCannotFollowWriteNothing)
         EXPECT_FALSE (check.allowsSaving());
         EXPECT_TRUE (check.userMessage().contains (home.settings().getFullPathName())) << check.userMessage();
         EXPECT_TRUE (check.userMessage().contains (c.said)) << check.userMessage();
+        EXPECT_FALSE (check.userMessage().contains ("could not be used either")) << "told twice: " << check.userMessage();
         EXPECT_EQ (snapshot (home.folder), before);
     }
+}
+
+// ~/.config a link to a folder that does not exist: the start names the link and where it leads, as for
+// any settings file out of reach; nothing is made there, and the quit has nothing more to say.
+TEST (SettingsStartup, ADanglingConfigFolderIsToldAtTheStartOnly)
+{
+    Home home;
+    ASSERT_TRUE (home.config.deleteRecursively());
+    link ("gone", home.config);
+    const auto gone = home.folder.getChildFile ("gone");
+
+    juce::StringArray toldLater;
+    {
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        settings.onSaveFailed = [&] (const juce::Result& r) { toldLater.add (r.getErrorMessage()); };
+        const auto& check = settings.startupCheck();
+        EXPECT_EQ (check.outcome, Outcome::unresolvable);
+        EXPECT_EQ (check.userMessageTitle(), "Settings file cannot be reached");
+        EXPECT_TRUE (check.userMessage().contains ("the folder " + home.config.getFullPathName() + " is a link to "
+                                                   + gone.getFullPathName() + ", which does not exist"))
+            << check.userMessage();
+
+        EXPECT_TRUE (settings.keepAsLastGoodCopy().wasOk());
+        settings.setValue ("displayScale", "1.5");
+        EXPECT_TRUE (settings.saveNow().failed());
+    }
+    EXPECT_TRUE (toldLater.isEmpty()) << toldLater.joinIntoString ("\n");
+    EXPECT_FALSE (gone.exists());
+    EXPECT_TRUE (home.config.isSymbolicLink());
 }
 
 // A file its owner made read-only is read but never replaced, directly or behind a link; every file that
@@ -306,6 +343,137 @@ TEST (SettingsStartup, AReadOnlyFileIsNeverReplacedAndModesAreKept)
     EXPECT_EQ (vorrels::core::prepareSettingsFile (home.settings()).outcome, Outcome::restoredMissing);
     ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0640u);
+}
+
+std::string octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", (unsigned) mode);
+    return text;
+}
+
+/** What stands at a name: which file, its mode, size and time; equal only when nothing replaced, moved or
+    wrote it. */
+std::string identityOf (const juce::File& file)
+{
+    struct stat info {};
+    if (lstat (pathOf (file).c_str(), &info) != 0)
+        return "nothing";
+    return std::to_string (info.st_ino) + " mode " + std::to_string (info.st_mode) + " size " + std::to_string (info.st_size)
+           + " time " + std::to_string (info.st_mtim.tv_sec) + "." + std::to_string (info.st_mtim.tv_nsec);
+}
+
+struct ModeCase
+{
+    mode_t mode;
+    Outcome outcome;
+};
+
+/** One start, change and quit on a settings file of the given mode (with a last good copy beside it
+    where the start may need one), and what must follow from the outcome: a file its owner cannot write stays exactly where and as it is, named
+    in the message; a writable one is saved and keeps its mode; an unreadable writable one is kept aside. */
+void startOnAFileOfMode (const ModeCase& c)
+{
+    SCOPED_TRACE (octal (c.mode));
+    Home home;
+    // Not in the canonical form: a rewrite would show.
+    write (home.settings(), "<PROPERTIES><VALUE name='displayScale' val='1.25'/></PROPERTIES>");
+    if (c.outcome != Outcome::good) // else the start makes the last good copy new, as a copy of the file
+        write (home.backup(), settingsWith (value ("displayScale", "1.5")));
+    ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), c.mode), 0);
+    const auto before = identityOf (home.settings());
+
+    const auto check = startChangeAndQuit (home.settings(), "fav_b.xml", "1");
+    EXPECT_EQ (check.outcome, c.outcome) << check.userMessage();
+    const auto aside = home.config.findChildFiles (juce::File::findFiles, false, "Vorrels.settings.*-*");
+
+    if (c.outcome == Outcome::readOnly)
+    {
+        EXPECT_EQ (identityOf (home.settings()), before);
+        EXPECT_TRUE (aside.isEmpty()) << aside[0].getFullPathName();
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_TRUE (check.userMessage().contains (home.settings().getFullPathName())) << check.userMessage();
+        const bool readable = check.problem.isEmpty();
+        EXPECT_EQ (check.properties["displayScale"], readable ? "1.25" : "1.5") << "the file, else the last good copy";
+        EXPECT_EQ (check.userMessageTitle(), readable ? "Settings file is read-only" : "Settings file cannot be read");
+        EXPECT_TRUE (readable || check.userMessage().contains ("cannot write to it either, so it was left where it is"))
+            << check.userMessage();
+    }
+    else if (c.outcome == Outcome::good)
+    {
+        struct stat info {};
+        ASSERT_EQ (stat (pathOf (home.settings()).c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, c.mode);
+        EXPECT_TRUE (aside.isEmpty());
+        // The last good copy is the owner's to read and write, whatever the file's mode.
+        ASSERT_EQ (stat (pathOf (home.backup()).c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, (c.mode & 0777) | 0600);
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0600), 0); // to read it as any user
+        EXPECT_NE (read (home.settings()).find ("fav_b.xml"), std::string::npos) << "the change was saved";
+    }
+    else
+    {
+        ASSERT_EQ (aside.size(), 1);
+        EXPECT_TRUE (aside[0].getFileName().startsWith ("Vorrels.settings.unreadable-")) << aside[0].getFileName();
+        EXPECT_EQ (check.properties["displayScale"], "1.5");
+    }
+}
+
+// Read-only is a file its owner cannot write, whatever its other bits. Root reads every file, so every
+// file that passes is used; one its owner cannot write is never replaced. (CI runs as root.)
+TEST (SettingsStartup, AFileItsOwnerCannotWriteIsLeftAsItIsAsRoot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "root reads a file whatever its mode; the plain user's case is the test below";
+
+    for (const auto& c : { ModeCase { 0000, Outcome::readOnly }, ModeCase { 0100, Outcome::readOnly },
+                           ModeCase { 0200, Outcome::good }, ModeCase { 0400, Outcome::readOnly },
+                           ModeCase { 0444, Outcome::readOnly }, ModeCase { 0500, Outcome::readOnly },
+                           ModeCase { 0555, Outcome::readOnly }, ModeCase { 0640, Outcome::good } })
+        startOnAFileOfMode (c);
+}
+
+// As a plain user (or root without the capabilities that let it read anything), a file nobody may read
+// and the owner may not write is left where it is, and the last good copy used where it is; one the owner
+// may write but not read is kept aside as unreadable and the last good copy put in its place.
+TEST (SettingsStartup, AFileItsOwnerCannotWriteIsLeftAsItIsAsAPlainUser)
+{
+    const vorrels::test::ScopedFilePermissionsApply permissions;
+    if (! permissions.isActive())
+        GTEST_SKIP() << "root's capabilities cannot be dropped here";
+
+    for (const auto& c : { ModeCase { 0000, Outcome::readOnly }, ModeCase { 0100, Outcome::readOnly },
+                           ModeCase { 0200, Outcome::restoredBackup }, ModeCase { 0400, Outcome::readOnly },
+                           ModeCase { 0444, Outcome::readOnly }, ModeCase { 0500, Outcome::readOnly },
+                           ModeCase { 0555, Outcome::readOnly }, ModeCase { 0640, Outcome::good } })
+        startOnAFileOfMode (c);
+}
+
+// A file changed on disk during a session into one a start would refuse, and that its owner can no longer
+// write: the save neither keeps it aside nor writes over it, and says why.
+TEST (SettingsStartup, ASaveNeverMovesAsideAReadOnlyFile)
+{
+    for (const mode_t mode : { 0000u, 0100u, 0444u })
+    {
+        SCOPED_TRACE (octal (mode));
+        Home home;
+        write (home.settings(), goodFile);
+        SettingsFile settings (home.settings(), vorrels::ui::settingsFileOptions());
+        bool toldKeptAside = false;
+        settings.onKeptAside = [&] (const juce::File&) { toldKeptAside = true; };
+
+        write (home.settings(), "<PROPERTIES><VALUE");
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), mode), 0);
+        const auto before = identityOf (home.settings());
+        settings.setValue ("displayScale", "1.5");
+        const auto saved = settings.saveNow();
+
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains ("read-only")) << saved.getErrorMessage();
+        EXPECT_EQ (identityOf (home.settings()), before);
+        EXPECT_FALSE (toldKeptAside);
+        EXPECT_EQ (home.config.getNumberOfChildFiles (juce::File::findFiles, "Vorrels.settings.*-*"), 0);
+    }
 }
 
 // A link can lead to another user's file, and root can write anywhere: such a file is read, never
@@ -386,8 +554,9 @@ std::string nestedText (int depth)
     return open + close;
 }
 
-// Whatever a start accepts and writes, the next start accepts unchanged: a value that would outgrow the
-// limits once rewritten is refused at the first start and set aside, the last good copy untouched.
+// Whatever a start accepts and writes, the next start accepts unchanged (a value that would outgrow the
+// limits once rewritten is left out at the first start), and a refused file is set aside, the last good
+// copy untouched.
 TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
 {
     const struct
@@ -397,7 +566,7 @@ TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
         bool accepted;
     } cases[] = {
         { "XML value kept as text, 13 deep", settingsWith (value ("x", nestedText (13))), true },
-        { "XML value kept as text, 15 deep", settingsWith (value ("x", nestedText (15))), false },
+        { "XML value kept as text, 15 deep (left out)", settingsWith (value ("x", nestedText (15))), true },
         { "XML value as an element, 14 deep", "<PROPERTIES><VALUE name=\"x\">" + vorrels::test::nested (14) + "</VALUE></PROPERTIES>", true },
         { "state block with a zero byte inside", settingsWith (value ("filterState", storedStateBlock (std::string ("<PARAMS/>\0junk", 13)))), false },
         { "a real settings file", goodFile, true },
@@ -419,6 +588,140 @@ TEST (SettingsStartup, WhatAStartWritesTheNextStartReadsUnchanged)
         EXPECT_EQ (second.outcome, Outcome::good) << second.problem;
         EXPECT_EQ (read (home.settings()), written);
         EXPECT_EQ (second.properties, first.properties);
+    }
+}
+
+std::string keyNumbered (const char* prefix, int i, int digits)
+{
+    auto n = std::to_string (i);
+    return prefix + std::string ((size_t) std::max (0, digits - (int) n.size()), '0') + n;
+}
+
+std::vector<std::string> asStrings (const juce::StringArray& strings)
+{
+    std::vector<std::string> out;
+    for (const auto& s : strings)
+        out.push_back (s.toStdString());
+    return out;
+}
+
+std::vector<std::string> keysNumbered (const char* prefix, int from, int to, int digits)
+{
+    std::vector<std::string> keys;
+    for (int i = from; i < to; ++i)
+        keys.push_back (keyNumbered (prefix, i, digits));
+    return keys;
+}
+
+/** A canonical settings document of foreign keys with long values, exactly room bytes short of the size
+    limit: the last key's value fills it. */
+std::string fileJustUnderTheSizeLimit (size_t room)
+{
+    const auto limit = vorrels::core::settingsFileLimits().maxBytes;
+    juce::StringPairArray values (false);
+    for (int i = 0; i < 64; ++i)
+        values.set (keyNumbered ("big", i, 2), juce::String::repeatedString ("v", 64000));
+
+    const auto size = (size_t) vorrels::core::settingsDocumentText (values).getNumBytesAsUTF8();
+    values.set ("big63", values["big63"] + juce::String::repeatedString ("v", (int) (limit - room - size)));
+    return vorrels::core::settingsDocumentText (values).toStdString();
+}
+
+// What cannot be written back costs only itself: a value too deep once written as JUCE writes it is left
+// out alone (an own key takes its default), and where our keys do not fit beside what is foreign in a file
+// at its limits, foreign keys are left out before ours. Each time the file as it was is kept first, the
+// user is told, and what survives this start survives the next ones.
+TEST (SettingsStartup, WhatCannotBeWrittenBackCostsOnlyItself)
+{
+    VorrelsAudioProcessor processor;
+    const auto sound = vorrels::test::save (processor).toBase64Encoding();
+
+    std::string keysWithoutVal, fourThousand, tooMany;
+    for (const auto& key : keysNumbered ("k", 0, 509, 3))
+        keysWithoutVal += "<VALUE name=\"" + key + "\"><t" + key + "/></VALUE>";
+    for (const auto& key : keysNumbered ("k", 0, vorrels::core::maximumSettingsKeys, 4))
+        fourThousand += value (key, "1");
+    for (const auto& key : keysNumbered ("k", 0, 5000, 4))
+        tooMany += value (key, "1");
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> leftOutAtStart, leftOutAtSave;
+        std::map<std::string, juce::String> kept; ///< besides the key the session changes
+        std::vector<std::string> gone;
+        const char* told; ///< in the message at the start
+    } cases[] = {
+        { "a foreign value 15 deep once written",
+          settingsWith (value ("displayScale", "1.25") + value ("filterState", sound.toStdString()) + value ("x", nestedText (15))),
+          { "x" }, {}, { { "displayScale", "1.25" }, { "filterState", sound } }, { "x" }, "\"x\"" },
+        { "the audio set-up 15 deep once written",
+          settingsWith (value ("displayScale", "1.25") + value ("audioSetup", nestedText (15)) + value ("fav_a.xml", "1")),
+          { "audioSetup" }, {}, { { "displayScale", "1.25" }, { "fav_a.xml", "1" } }, { "audioSetup" }, "audio set-up (back to its default)" },
+        { "4,096 foreign keys", settingsWith (fourThousand), {}, { "k4095" }, { { "k0000", "1" }, { "k4094", "1" } }, { "k4095" }, nullptr },
+        { "far more keys than fit", settingsWith (value ("displayScale", "1.25") + tooMany), keysNumbered ("k", 4095, 5000, 4), { "k4094" },
+          { { "displayScale", "1.25" }, { "k4093", "1" } }, { "k4094", "k4095", "k4999" }, "and 899 other settings" },
+        { "512 names, none of them \"val\"", settingsWith (keysWithoutVal), {}, { "k508" }, { { "k000", "<tk000/>" }, { "k507", "<tk507/>" } },
+          { "k508" }, nullptr },
+        { "4 MiB", fileJustUnderTheSizeLimit (8), {}, { "big63" }, { { "big00", juce::String::repeatedString ("v", 64000) } }, { "big63" }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Home home;
+        write (home.settings(), c.bytes);
+
+        juce::StringArray toldAtSave;
+        juce::File keptAtSave;
+        {
+            SettingsFile first (home.settings(), vorrels::ui::settingsFileOptions());
+            const auto& check = first.startupCheck();
+            ASSERT_EQ (check.outcome, Outcome::good) << check.problem;
+            EXPECT_EQ (asStrings (check.leftOut), c.leftOutAtStart);
+            if (c.told != nullptr)
+            {
+                EXPECT_EQ (read (check.original), c.bytes);
+                EXPECT_TRUE (check.userMessage().contains (c.told)) << check.userMessage();
+                EXPECT_TRUE (check.userMessage().contains (check.original.getFullPathName())) << check.userMessage();
+            }
+            else
+            {
+                EXPECT_EQ (check.original, juce::File());
+                EXPECT_EQ (check.userMessage(), "");
+            }
+
+            ASSERT_TRUE (first.keepAsLastGoodCopy().wasOk());
+            const auto beforeSave = read (home.settings());
+            first.onLeftOut = [&] (const juce::StringArray& leftOut, const juce::File& original)
+            {
+                toldAtSave = leftOut;
+                keptAtSave = original;
+            };
+            first.setValue ("windowX", 12);
+            const auto saved = first.saveNow();
+            ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+            EXPECT_EQ (asStrings (toldAtSave), c.leftOutAtSave);
+            if (! c.leftOutAtSave.empty())
+            {
+                EXPECT_EQ (read (keptAtSave), beforeSave);
+            }
+        }
+
+        for (const auto* start : { "the next start", "the one after" })
+        {
+            SCOPED_TRACE (start);
+            SettingsFile next (home.settings(), vorrels::ui::settingsFileOptions());
+            EXPECT_EQ (next.startupCheck().outcome, Outcome::good) << next.startupCheck().problem;
+            EXPECT_TRUE (next.startupCheck().leftOut.isEmpty());
+            EXPECT_EQ (next.startupCheck().userMessage(), "");
+            EXPECT_EQ (next.getValue ("windowX"), "12");
+            for (const auto& [key, expected] : c.kept)
+                EXPECT_EQ (next.getValue (key), expected) << key;
+            for (const auto& key : c.gone)
+                EXPECT_FALSE (next.containsKey (key)) << key;
+        }
     }
 }
 
@@ -472,18 +775,23 @@ TEST (SettingsStartup, TheCheckAndTheProcessorReadAStateBlockAlike)
     }
 }
 
-// Real files hold a few dozen keys: a file of 180,000 is refused, and quickly (one pass, no look-up per key).
-TEST (SettingsStartup, AFileOfFarTooManyKeysIsRefused)
+// Real files hold a few dozen keys: of a file of 180,000, ours and as many more as a file may hold are
+// kept, the rest left out with the original kept, and quickly (one pass, no look-up per key).
+TEST (SettingsStartup, AFileOfFarTooManyKeysKeepsOursAndWhatFits)
 {
-    std::string values;
+    std::string values = value ("displayScale", "1.25");
     for (int i = 0; i < 180000; ++i)
         values += "<VALUE name=\"" + std::to_string (i) + "\"/>";
 
     Home home;
     write (home.settings(), settingsWith (values));
     const auto check = vorrels::core::prepareSettingsFile (home.settings());
-    EXPECT_EQ (check.outcome, Outcome::startedWithDefaults);
-    EXPECT_TRUE (check.problem.contains ("far more settings")) << check.problem;
+    EXPECT_EQ (check.outcome, Outcome::good) << check.problem;
+    EXPECT_EQ (check.properties.size(), vorrels::core::maximumSettingsKeys);
+    EXPECT_EQ (check.properties["displayScale"], "1.25");
+    EXPECT_EQ (check.leftOut.size(), 180001 - vorrels::core::maximumSettingsKeys);
+    EXPECT_EQ (read (check.original), settingsWith (values));
+    EXPECT_TRUE (check.userMessage().contains ("other settings")) << check.userMessage();
 
     std::string allowed;
     for (int i = 0; i < vorrels::core::maximumSettingsKeys; ++i)
@@ -507,10 +815,10 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
     }
     {
-        SCOPED_TRACE ("no file, an unreadable copy");
+        SCOPED_TRACE ("no file, an unreadable copy its owner can write");
         Home home;
         write (home.backup(), goodFile);
-        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0200), 0);
         const auto check = [&]
         {
             const vorrels::test::ScopedFilePermissionsApply permissions;
@@ -518,6 +826,22 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         }();
         EXPECT_TRUE (check.backupMovedAside.getFileName().contains (".unreadable-")) << check.backupMovedAside.getFullPathName();
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
+    }
+    {
+        SCOPED_TRACE ("no file, an unreadable copy its owner cannot write");
+        Home home;
+        write (home.backup(), goodFile);
+        ASSERT_EQ (chmod (pathOf (home.backup()).c_str(), 0), 0);
+        const auto before = identityOf (home.backup());
+        const auto check = [&]
+        {
+            const vorrels::test::ScopedFilePermissionsApply permissions;
+            return vorrels::core::prepareSettingsFile (home.settings());
+        }();
+        EXPECT_EQ (check.backupMovedAside, juce::File());
+        EXPECT_EQ (identityOf (home.backup()), before);
+        EXPECT_TRUE (check.userMessage().contains ("read-only, so it was left as it is")) << check.userMessage();
+        EXPECT_TRUE (check.userMessage().contains (home.backup().getFullPathName())) << check.userMessage();
     }
     {
         SCOPED_TRACE ("no file, a pipe for the copy");
@@ -540,11 +864,11 @@ TEST (SettingsStartup, TheLastGoodCopyRulesHoldForEveryUnusableFile)
         EXPECT_TRUE (check.userMessage().contains (check.backupMovedAside.getFullPathName())) << check.userMessage();
     }
     {
-        SCOPED_TRACE ("an unreadable file and a good copy");
+        SCOPED_TRACE ("an unreadable file its owner can write and a good copy");
         Home home;
         write (home.settings(), goodFile);
         write (home.backup(), settingsWith (value ("displayScale", "1.5")));
-        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0), 0);
+        ASSERT_EQ (chmod (pathOf (home.settings()).c_str(), 0200), 0);
         const auto check = [&]
         {
             const vorrels::test::ScopedFilePermissionsApply permissions;

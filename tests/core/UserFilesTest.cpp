@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <linux/filter.h>
@@ -155,6 +156,141 @@ TEST (SafeFileWrite, WritesThroughSymbolicLinks)
     ASSERT_TRUE (vorrels::core::replaceFileSafely (dangling, juce::String ("new")).wasOk());
     EXPECT_TRUE (dangling.isSymbolicLink());
     EXPECT_EQ (dotfiles.getChildFile ("new.settings").loadFileAsString(), "new");
+}
+
+std::string octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", (unsigned) mode);
+    return text;
+}
+
+/** What stands at a name: which file (device and inode), its mode and size; equal only when nothing
+    replaced, moved or changed it. */
+std::string identityOf (const juce::File& file)
+{
+    struct stat info {};
+    if (lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+    return std::to_string (info.st_dev) + ":" + std::to_string (info.st_ino) + " mode " + std::to_string (info.st_mode)
+           + " size " + std::to_string (info.st_size);
+}
+
+// "Read-only" is a file its owner cannot write, whatever its other bits: never replaced, never moved aside,
+// not even by root, who could. The same for any user: renaming in one's own folder needs no permission on
+// the file itself.
+TEST (SafeFileWrite, AFileItsOwnerCannotWriteIsNeitherReplacedNorMovedAside)
+{
+    for (const mode_t mode : { 0000u, 0100u, 0200u, 0400u, 0444u, 0500u, 0555u, 0577u, 0600u, 0640u, 0700u })
+    {
+        const bool readOnly = (mode & S_IWUSR) == 0;
+        SCOPED_TRACE (octal (mode) + (readOnly ? " (read-only)" : ""));
+        vorrels::test::ScopedFolder scope ("readonly");
+        const auto target = scope.folder.getChildFile ("Vorrels.settings");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), mode), 0);
+        const auto before = identityOf (target);
+
+        EXPECT_EQ (vorrels::core::resolvePath (target).isReadOnly(), readOnly);
+
+        const auto replaced = vorrels::core::replaceFileSafely (target, juce::String ("new"));
+        EXPECT_EQ (replaced.failed(), readOnly) << replaced.getErrorMessage();
+        if (readOnly)
+        {
+            EXPECT_EQ (replaced.getErrorMessage(), "Could not save \"Vorrels.settings\": " + target.getFullPathName()
+                                                       + " is read-only, so it is left as it is.");
+            EXPECT_EQ (identityOf (target), before);
+        }
+
+        juce::File movedTo;
+        const auto moved = vorrels::core::moveAside (vorrels::core::resolvePath (target), "damaged", movedTo);
+        EXPECT_EQ (moved.failed(), readOnly) << moved.getErrorMessage();
+        if (readOnly)
+        {
+            EXPECT_EQ (moved.getErrorMessage(), "it is read-only");
+            EXPECT_EQ (identityOf (target), before);
+            EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists());
+            EXPECT_TRUE (movedTo.existsAsFile());
+        }
+    }
+
+    // Made read-only after it was resolved (a caller's RealPath is older than the file): still refused.
+    vorrels::test::ScopedFolder scope ("readonly");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    const auto resolvedWhileWritable = vorrels::core::resolvePath (target);
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = identityOf (target);
+    juce::File movedTo;
+    EXPECT_TRUE (vorrels::core::moveAside (resolvedWhileWritable, "damaged", movedTo).failed());
+    EXPECT_EQ (identityOf (target), before);
+}
+
+// A new file made as a copy of another (the last good copy of the settings, or the file put back from it)
+// takes the copied file's permissions for others, and is always readable and writable by its owner: a
+// copy of a 0200 or 0000 file is not one its owner can never read or replace.
+TEST (SafeFileWrite, ACopyTakesTheModeOfItsFileAndIsAlwaysItsOwners)
+{
+    const struct { mode_t of; mode_t copy; } cases[] = {
+        { 0000u, 0600u }, { 0200u, 0600u }, { 0400u, 0600u }, { 0100u, 0700u }, { 0640u, 0640u }, { 0444u, 0644u }, { 0604u, 0604u },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (octal (c.of));
+        vorrels::test::ScopedFolder scope ("copy");
+        const auto original = scope.folder.getChildFile ("Vorrels.settings");
+        const auto copy = scope.folder.getChildFile ("Vorrels.settings.backup");
+        ASSERT_TRUE (original.replaceWithText ("settings"));
+        ASSERT_EQ (chmod (original.getFullPathName().toRawUTF8(), c.of), 0);
+
+        ASSERT_TRUE (vorrels::core::replaceFileSafely (copy, "settings", 8, original).wasOk());
+        struct stat info {};
+        ASSERT_EQ (stat (copy.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, c.copy);
+    }
+}
+
+// A folder on the way that is a link to nothing (a ~/.config whose target is gone) is no folder "not made
+// yet": nothing can be made there, and the name says which link leads where.
+TEST (SafeFileWrite, AFolderThatIsALinkToNothingIsNamedNotMade)
+{
+    vorrels::test::ScopedFolder scope ("dangling");
+    const auto home = scope.folder;
+    const auto config = home.getChildFile ("config");
+    const auto gone = home.getChildFile ("gone");
+    const struct { const char* what; juce::String linkText; juce::File missing; juce::File named; } cases[] = {
+        { "relative", "gone", gone, gone },
+        { "absolute", gone.getFullPathName(), gone, gone },
+        { "into a missing folder", "gone/deeper/config", gone, gone.getChildFile ("deeper/config") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (symlink (c.linkText.toRawUTF8(), config.getFullPathName().toRawUTF8()), 0);
+        for (const auto& target : { config.getChildFile ("Vorrels.settings"), config.getChildFile ("Vorrels/User/a.xml") })
+        {
+            const auto path = vorrels::core::resolvePath (target);
+            EXPECT_EQ (path.kind, vorrels::core::RealPath::Kind::unresolvable);
+            EXPECT_EQ (path.problem, "the folder " + config.getFullPathName() + " is a link to " + c.named.getFullPathName()
+                                         + ", which does not exist");
+
+            const auto saved = vorrels::core::replaceFileSafely (target, juce::String ("x"));
+            EXPECT_TRUE (saved.failed());
+            EXPECT_TRUE (saved.getErrorMessage().contains (path.problem)) << saved.getErrorMessage();
+            EXPECT_FALSE (c.missing.exists());
+            EXPECT_TRUE (config.isSymbolicLink());
+        }
+        ASSERT_TRUE (config.deleteFile());
+    }
+
+    // A folder truly not made yet is no problem: a first save makes it.
+    const auto notYet = vorrels::core::resolvePath (config.getChildFile ("Vorrels.settings"));
+    EXPECT_EQ (notYet.kind, vorrels::core::RealPath::Kind::missing);
+    EXPECT_TRUE (notYet.problem.isEmpty()) << notYet.problem;
 }
 
 TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)

@@ -21,7 +21,11 @@
 //   the original first, a rewritten file keeps its mode, and a file made as a copy of another takes its
 //   permissions (writable by its owner);
 // - the values it started with are the ones the wrapper's PropertiesFile takes from the file (or the last
-//   good copy) it used, and a file no start may refuse (see valuesOf) is used;
+//   good copy) it used, but for keys it names as left out (the user told, the original kept first), and a
+//   file no start may refuse (see valuesOf) is used;
+// - a file whose own keys read is never refused for what is foreign in it: when the file with only the
+//   application's own keys (see isOwnKey) is accepted, the file is used, with the same own values; a save
+//   of plain own values never fails or leaves one out, whatever foreign values beside them;
 // - a state block the start accepted is one the processor's own reading takes, decoded as the wrapper
 //   decodes it; an audio set-up it accepted is XML our reader takes;
 // - the values it started with, written as a settings document and read again, are the same values in
@@ -230,6 +234,41 @@ bool processorTakes (const juce::String& stored)
            || (reason != vorrels::core::StateBlockRefusal::damaged && reason != vorrels::core::StateBlockRefusal::tooLarge);
 }
 
+/** The keys the application keeps itself (the wrapper's, the editor's, the browser's), in any case. */
+bool isOwnKey (const juce::String& key)
+{
+    for (const auto* own : { "audioSetup", "shouldMuteInput", "filterState", "windowX", "windowY", "lastStateFile",
+                             "displayScale" })
+        if (key.equalsIgnoreCase (own))
+            return true;
+    return key.startsWithIgnoreCase ("fav_");
+}
+
+Values ownOf (const Values& values)
+{
+    Values own;
+    for (const auto& [key, value] : values)
+        if (isOwnKey (key))
+            own[key] = value;
+    return own;
+}
+
+/** The file as it would be with only the application's own keys: every other element and key taken out of
+    the tree our reader makes of it, written by JUCE's writer. Nothing when the bytes are no settings
+    document. */
+std::optional<std::string> ownKeysOnly (const std::string& bytes)
+{
+    const auto doc = vorrels::core::parseXmlSafely (bytes.data(), bytes.size(), vorrels::core::settingsFileLimits());
+    if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
+        return {};
+
+    juce::XmlElement own ("PROPERTIES");
+    for (auto* e : doc->getChildIterator())
+        if (e->hasTagName ("VALUE") && isOwnKey (e->getStringAttribute ("name")))
+            own.addChildElement (new juce::XmlElement (*e));
+    return own.toString().toStdString();
+}
+
 /** Whether a stored value is plain: text without markup characters, or XML of elements and attributes
     of such text that nests no deeper than fits inside a VALUE (their elements are added to xmlElements:
     a document may hold only a few); a state block the processor takes, an audio set-up that is XML. */
@@ -362,18 +401,25 @@ bool comesBackAsHeld (const juce::String& text)
 /** The values an input stands for when it is what the application saves: one "key=value" a line, a
     later line for the same key replacing an earlier one. plain tells whether every key is plain text and
     every value plain, so that the application must be able to save them. */
-Values savedValues (const std::string& text, bool& plain)
+Values savedValues (const std::string& text, bool& plain, bool& ownPlain)
 {
     Values values;
     for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (text.data(), (int) text.size())))
         if (const auto key = line.upToFirstOccurrenceOf ("=", false, false); key.isNotEmpty())
             values[key] = line.fromFirstOccurrenceOf ("=", false, false);
 
-    int xmlElements = 0;
+    int xmlElements = 0, ownXmlElements = 0;
     plain = values.size() <= (size_t) vorrels::core::maximumSettingsKeys;
+    ownPlain = true;
     for (const auto& [key, value] : values)
+    {
         plain = plain && isPlainText (key) && isPlainValue (key, value, xmlElements);
+        if (isOwnKey (key))
+            ownPlain = ownPlain && isPlainText (key) && isPlainValue (key, value, ownXmlElements);
+    }
     plain = plain && xmlElements <= fewXmlElements;
+    ownPlain = ownPlain && ownOf (values).size() <= (size_t) vorrels::core::maximumSettingsKeys
+               && ownXmlElements <= fewXmlElements;
     return values;
 }
 
@@ -443,6 +489,8 @@ void checkWhatTheApplicationReads (const SettingsFileCheck& check)
     const auto readAgain = vorrels::core::readSettingsDocument (utf8.data(), utf8.size());
     if (readAgain.problem.isNotEmpty())
         fail (("the values started with, written again, are refused: " + readAgain.problem).toRawUTF8(), check);
+    if (! readAgain.leftOut.isEmpty())
+        fail ("the values started with, written again, leave something out", check);
     if (! sameValues (readAgain.properties, check.properties))
         fail ("the values started with, written and read again, differ", check);
     if (bytesOf (readAgain.canonical) != utf8)
@@ -476,26 +524,33 @@ int runOneStart (const uint8_t* data, size_t size)
         if (! isShortestUtf8 (fileBytes))
             return 0;
 
-        bool plain = false;
-        const auto values = savedValues (fileBytes, plain);
+        bool plain = false, ownPlain = false;
+        const auto values = savedValues (fileBytes, plain, ownPlain);
         juce::StringPairArray toWrite (false);
         toWrite.addMap (values);
 
-        juce::MemoryBlock bytes;
-        if (const auto written = vorrels::core::settingsBytesToWrite (toWrite, bytes); written.failed())
+        // As the application saves: what cannot be written back is left out, foreign keys before ours.
+        vorrels::core::WritableSettings fitted;
+        if (const auto written = vorrels::core::fitSettingsForWriting (toWrite, fitted); written.failed())
         {
-            if (plain)
+            if (plain || ownPlain)
                 fail (("the application cannot save values no start may refuse: " + written.getErrorMessage()).toRawUTF8(), {});
             if (written.getErrorMessage().isEmpty())
                 fail ("a save was refused without a word", {});
             return 0;
         }
+        if (plain && ! fitted.leftOut.isEmpty())
+            fail ("a save of values no start may refuse left some out", {});
+        for (const auto& key : fitted.leftOut)
+            if (ownPlain && isOwnKey (key))
+                fail ("a save left out one of the application's own plain values", {});
 
-        fileBytes = bytesOf (bytes);
-        // What XML 1.0 cannot hold is left out of what is saved: only the rest must come back as held.
+        fileBytes = bytesOf (fitted.bytes);
+        // What XML 1.0 cannot hold is left out of what is saved, and so is what the save names as left
+        // out: only the rest must come back as held.
         saved.emplace();
         for (const auto& [key, value] : values)
-            if (comesBackAsHeld (key) && comesBackAsHeld (value))
+            if (comesBackAsHeld (key) && comesBackAsHeld (value) && ! fitted.leftOut.contains (key))
                 (*saved)[key] = asHeld (value);
     }
 
@@ -580,6 +635,10 @@ int runOneStart (const uint8_t* data, size_t size)
     const bool somethingSetAside = check.movedAside != juce::File() || check.backupMovedAside != juce::File();
     if ((somethingSetAside || check.problem.isNotEmpty() || check.backupProblem.isNotEmpty()) && check.userMessage().isEmpty())
         fail ("a file was refused or set aside without a word to the user", check);
+    const bool writtenFromWhatWasKept = check.outcome == Outcome::good || check.outcome == Outcome::restoredBackup
+                                        || check.outcome == Outcome::restoredMissing;
+    if (! check.leftOut.isEmpty() && writtenFromWhatWasKept && check.userMessage().isEmpty())
+        fail ("settings were left out without a word to the user", check);
 
     // What is on disk is what the application started with.
     const bool fileStays = check.outcome == Outcome::readOnly || (check.outcome == Outcome::good && check.startedWith.isEmpty());
@@ -608,10 +667,23 @@ int runOneStart (const uint8_t* data, size_t size)
                           || (check.outcome == Outcome::readOnly && check.problem.isEmpty());
     const bool fromBackup = check.backup != juce::File();
 
-    if (fromFile && (fromBackup || ! fileValues.has_value() || ! sameValues (check.properties, *fileValues)))
+    // Less what the start names as left out, each a key the file held.
+    auto lessLeftOut = [&check] (const std::optional<Values>& values) -> std::optional<Values>
+    {
+        if (! values.has_value())
+            return {};
+        auto kept = *values;
+        for (const auto& key : check.leftOut)
+            if (kept.erase (key) == 0)
+                fail ("a key is named as left out that the file does not hold", check);
+        return kept;
+    };
+    if (fromFile && (fromBackup || ! fileValues.has_value() || ! sameValues (check.properties, *lessLeftOut (fileValues))))
         fail ("the values started with are not the settings file's", check);
-    if (fromBackup && (! backupValues.has_value() || ! sameValues (check.properties, *backupValues)))
+    if (fromBackup && (! backupValues.has_value() || ! sameValues (check.properties, *lessLeftOut (backupValues))))
         fail ("the values started with are not the last good copy's", check);
+    if (! fromFile && ! fromBackup && ! check.leftOut.isEmpty())
+        fail ("keys are named as left out of nothing", check);
     if (! fromFile && ! fromBackup && check.properties.size() != 0)
         fail ("values from nowhere", check);
     if (hasFile && filePlain && ! fromFile)
@@ -619,8 +691,23 @@ int runOneStart (const uint8_t* data, size_t size)
     if (hasBackup && backupPlain && ! fromFile && ! fromBackup)
         fail ("a last good copy no start may refuse was not used", check);
 
+    // Never refused for what is foreign: the file with only its own keys, when a start accepts it, makes
+    // this start use the file, with the same own values.
+    if (hasFile && fileValues.has_value())
+        if (const auto own = ownKeysOnly (fileBytes))
+        {
+            const auto ownStart = vorrels::core::readSettingsDocument (own->data(), own->size());
+            if (ownStart.problem.isEmpty())
+            {
+                if (! fromFile)
+                    fail ("a file whose own keys read was refused for what is foreign in it", check);
+                if (ownOf (asMap (check.properties)) != asMap (ownStart.properties))
+                    fail ("the own values started with are not those the own keys alone give", check);
+            }
+        }
+
     // A rewrite that leaves something out keeps the file as it was first; a file it rewrites keeps its mode.
-    if (fromFile && bytesOf (file) != fileBytes && fileHoldsMore && check.original == juce::File())
+    if (fromFile && bytesOf (file) != fileBytes && (fileHoldsMore || ! check.leftOut.isEmpty()) && check.original == juce::File())
         fail ("the rewrite left something out, and no original was kept", check);
     if (fromFile && modeOf (file) != fileMode)
         fail ("the settings file lost its mode", check);

@@ -2,7 +2,8 @@
 # Runs the XML reader's fuzz target over the committed corpus, the table of XML texts from outside
 # (tests/support/hostile_xml.txt) and then a fixed number of new inputs (a count, not a time). New
 # inputs go to a temporary folder: the committed corpus stays as it is.
-# Exit 77 (skipped) when the fuzz build is missing (test.sh builds it).
+# Exit 77 (skipped) when the fuzz build is missing (test.sh builds it); a failing input exits 1, never
+# libFuzzer's own 77, which CTest would count as skipped.
 set -euo pipefail
 fuzzer="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,7 +23,7 @@ if [ "$(basename "$fuzzer")" = SettingsStartFuzz ]; then
     mkdir "$work/new"
     python3 "$here/../support/hostile_xml.py" corpus "$work/table"
     cat "$here/xml.dict" "$here/settings.dict" > "$work/dict"
-    "$fuzzer" -runs=1500 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -dict="$work/dict" \
+    "$fuzzer" -runs=1500 -seed=1 -error_exitcode=1 -timeout=10 -rss_limit_mb=2048 -max_len=16384 -dict="$work/dict" \
         -artifact_prefix="$work/" -print_final_stats=1 "$work/new" "$here/start-corpus" "$here/corpus" "$work/table"
     exit 0
 fi
@@ -30,5 +31,5 @@ fi
 python3 "$here/../support/hostile_xml.py" corpus "$work"
 
 # Texts built by repetition stay small here: the size limit is the longer runs' business (README).
-VORRELS_FUZZ_BUILT_BYTES=8192 "$fuzzer" -runs=20000 -seed=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
+VORRELS_FUZZ_BUILT_BYTES=8192 "$fuzzer" -runs=20000 -seed=1 -error_exitcode=1 -timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$here/xml.dict" \
     -artifact_prefix="$work/" -print_final_stats=1 "$work" "$here/corpus"

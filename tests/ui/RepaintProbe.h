@@ -66,6 +66,30 @@ public:
         return requests;
     }
 
+    /** As run(), but for a number of ticks instead of a time: the message loop runs until a timer of
+        the given interval, started now beside the component's own, has fired that many times. On a
+        busy machine the ticks come later, but as many of them come. Returns the repaints asked for, or
+        -1 when the ticks did not all come within a generous bound (so no check passes on it). */
+    int runTicks (int ticks, int intervalMs)
+    {
+        paintNow();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        requests = 0;
+        paintNow();
+
+        TickCounter counter;
+        counter.startTimer (intervalMs);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (ticks * intervalMs * 20 + 5000);
+        while (counter.ticks < ticks && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            if (pending)
+                paintNow();
+        }
+
+        return counter.ticks < ticks ? -1 : requests;
+    }
+
     /** As run(), but instead of waiting it makes change() and delivers what that posted: the
         repaints asked for by the change and its posted refreshes, without depending on timing. */
     int during (const std::function<void()>& change)
@@ -94,6 +118,12 @@ public:
     int paints = 0;
 
 private:
+    struct TickCounter : public juce::Timer
+    {
+        void timerCallback() override { ++ticks; }
+        int ticks = 0;
+    };
+
     struct Counter : public juce::CachedComponentImage
     {
         explicit Counter (RepaintProbe& p) : probe (p) {}

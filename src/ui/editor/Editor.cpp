@@ -5,6 +5,7 @@
 #include "app/RevealFolder.h"
 #include "core/SharedSettings.h"
 #include "presets/UserPresetFiles.h"
+#include "ui/theme/AlertLayout.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/KnobWiring.h"
 
@@ -18,8 +19,10 @@ constexpr int grainSize = 96;
 const juce::String factoryPrefix ("factory:");
 const juce::String userPrefix ("user:");
 const juce::Identifier displayScaleKey ("displayScale");
-// Centred above the footer, over whatever view is shown.
+// Centred above the footer, over whatever view is shown; a longer message grows it upwards, up to the
+// header.
 const juce::Rectangle<int> noticeArea (250, 588, 600, 48);
+constexpr int noticeHighestTop = 72;
 } // namespace
 
 Editor::Editor (VorrelsAudioProcessor& p)
@@ -51,13 +54,16 @@ Editor::Editor (VorrelsAudioProcessor& p)
     settingsPanel.onScaleChosen = [this] (float scale)
     {
         setScale (scale);
-        settingsPanel.updateScaleButtons (displayScale);
+        settingsPanel.updateScaleButtons (displayScale, largestScaleThatFits());
     };
     settingsPanel.onRevealUserPresets = [this] { revealUserPresetFolder(); };
     content.addChildComponent (notice);
 
     settingsFile = &sharedSettingsFile();
-    displayScale = snapDisplayScale ((float) settingsFile->getDoubleValue (displayScaleKey.toString(), 1.0));
+    chosenScale = snapDisplayScale ((float) settingsFile->getDoubleValue (displayScaleKey.toString(), 1.0));
+    displayScale = chosenScale; // until the editor is in a window on a screen (fitToScreen)
+    windowRoom = [this] { return roomOnScreen(); };
+    constrainer.largestScale = [this] { return largestScaleThatFits(); };
 
     constrainer.setSizeLimits (scaledWidth (displayScaleSteps.front()), scaledHeight (displayScaleSteps.front()),
                                scaledWidth (displayScaleSteps.back()), scaledHeight (displayScaleSteps.back()));
@@ -150,12 +156,20 @@ juce::Image Editor::makeGrainTexture()
 
 void Editor::resized()
 {
-    const float s = scaleForSize (getWidth(), getHeight());
+    // A size whose window would not fit the screen is brought back to the largest step that does.
+    const float s = juce::jmin (scaleForSize (getWidth(), getHeight()), largestScaleThatFits());
     if (! juce::approximatelyEqual (s, displayScale))
     {
         displayScale = s;
-        storeDisplayScale();
-        settingsPanel.updateScaleButtons (s);
+        // A drag of the window's corner is the user's choice; the chosen scale held to the screen (the
+        // window's constrainer does that as the window is made) is not.
+        const auto room = currentRoom();
+        if (! juce::approximatelyEqual (s, room.has_value() ? largestFittingScale (chosenScale, *room) : chosenScale))
+        {
+            chosenScale = s;
+            storeDisplayScale();
+        }
+        settingsPanel.updateScaleButtons (s, largestScaleThatFits());
     }
 
     if (getWidth() != scaledWidth (displayScale) || getHeight() != scaledHeight (displayScale))
@@ -171,7 +185,7 @@ void Editor::resized()
         browseView->setBounds (0, 0, canvasWidth, canvasHeight);
     settingsPanel.setBounds (740, 72, 360, 568);
     matrixSlideOut.setBounds (16, 320, 1068, 320);
-    notice.setBounds (noticeArea);
+    notice.setBounds (noticeArea.withTop (noticeArea.getBottom() - juce::jmax (noticeArea.getHeight(), notice.getHeight())));
 }
 
 void Editor::releaseDialogLater (std::unique_ptr<juce::AlertWindow>& slot, juce::AlertWindow* dialog)
@@ -189,17 +203,115 @@ void Editor::reapplyScaleAsync()
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
     {
         if (safeThis != nullptr)
-            safeThis->setScale (safeThis->displayScale);
+            safeThis->showScale (safeThis->displayScale);
     });
 }
 
 void Editor::setScale (float scale)
 {
-    displayScale = snapDisplayScale (scale);
+    const auto wanted = snapDisplayScale (scale);
+    if (const auto room = currentRoom(); room.has_value() && wanted > displayScale && ! fitsRoom (wanted, *room))
+        return; // its window would reach off the screen
+
+    chosenScale = wanted;
+    showScale (wanted);
     storeDisplayScale();
+    placeWindowOnScreen();
+}
+
+void Editor::showScale (float scale)
+{
+    displayScale = scale;
     setSize (scaledWidth (displayScale), scaledHeight (displayScale));
     applyScaleTransform();
-    settingsPanel.updateScaleButtons (displayScale);
+    settingsPanel.updateScaleButtons (displayScale, largestScaleThatFits());
+}
+
+void Editor::fitToScreen()
+{
+    if (const auto room = currentRoom())
+    {
+        const auto shown = largestFittingScale (chosenScale, *room);
+        if (! juce::approximatelyEqual (shown, displayScale))
+            showScale (shown);
+    }
+    placeWindowOnScreen();
+}
+
+void Editor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    // Fitted once the window around it has taken its size (the wrapper sizes it after adding it).
+    auto* window = getTopLevelComponent();
+    if (window == fittedWindow.getComponent() || window->getPeer() == nullptr)
+        return;
+
+    fittedWindow = window;
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->fitToScreen();
+    });
+}
+
+std::optional<WindowRoom> Editor::currentRoom() const
+{
+    return windowRoom != nullptr ? windowRoom() : std::nullopt;
+}
+
+float Editor::largestScaleThatFits() const
+{
+    const auto room = currentRoom();
+    return room.has_value() ? largestFittingScale (displayScaleSteps.back(), *room) : displayScaleSteps.back();
+}
+
+namespace
+{
+/** The window manager's frame around a window on the desktop (none when it has none, or not yet known). */
+juce::BorderSize<int> nativeFrame (juce::ComponentPeer& peer)
+{
+    const auto frame = peer.getFrameSizeIfPresent();
+    return frame ? *frame : juce::BorderSize<int>();
+}
+} // namespace
+
+std::optional<WindowRoom> Editor::roomOnScreen() const
+{
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return std::nullopt;
+
+    const auto outer = nativeFrame (*peer).addedTo (window->getScreenBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr)
+        return std::nullopt;
+
+    // What the window adds around the editor: its title bar and border, the window manager's frame.
+    const auto chromeWidth = juce::jmax (0, outer.getWidth() - getWidth());
+    const auto chromeHeight = juce::jmax (0, outer.getHeight() - getHeight());
+    return WindowRoom { display->userArea.getWidth() - chromeWidth, display->userArea.getHeight() - chromeHeight };
+}
+
+void Editor::placeWindowOnScreen()
+{
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto frame = nativeFrame (*peer);
+    const auto outer = frame.addedTo (window->getScreenBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (display == nullptr || display->userArea.contains (outer))
+        return;
+
+    // Moved onto the screen; a window larger than it keeps its top-left corner (the title bar) on it.
+    const auto area = display->userArea;
+    const auto x = juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - outer.getWidth()), outer.getX());
+    const auto y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - outer.getHeight()), outer.getY());
+    window->setTopLeftPosition (x + frame.getLeft(), y + frame.getTop());
 }
 
 void Editor::storeDisplayScale()
@@ -225,7 +337,9 @@ void Editor::SnapScaleConstrainer::checkBounds (juce::Rectangle<int>& bounds, co
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft,
                                                   isStretchingBottom, isStretchingRight);
 
-    const float s = scaleForSize (bounds.getWidth(), bounds.getHeight());
+    auto s = scaleForSize (bounds.getWidth(), bounds.getHeight());
+    if (largestScale != nullptr)
+        s = juce::jmin (s, largestScale());
     bounds.setSize (scaledWidth (s), scaledHeight (s));
 
     if (isStretchingLeft && ! isStretchingRight)
@@ -247,7 +361,7 @@ void Editor::setView (int mode)
     if (mode == settings)
     {
         settingsPanel.toFront (false);
-        settingsPanel.updateScaleButtons (displayScale);
+        settingsPanel.updateScaleButtons (displayScale, largestScaleThatFits());
         footer.setVisible (true);
         settingsPanel.grabKeyboardFocus();
     }
@@ -490,6 +604,7 @@ void Editor::saveCurrentPreset (bool saveAs)
     saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* dialog = saveAsDialog.get();
+    theme::AlertLayout::fit (*dialog, &content);
     Dialogs::belongToWindowOf (*dialog, this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeThis = juce::Component::SafePointer<Editor> (this), dialog, folder] (int result)
@@ -560,6 +675,7 @@ void Editor::askBeforeReplacing (const juce::String& fileName, std::function<voi
     replaceDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* dialog = replaceDialog.get();
+    theme::AlertLayout::fit (*dialog, &content);
     Dialogs::belongToWindowOf (*dialog, this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeThis = juce::Component::SafePointer<Editor> (this), dialog,
@@ -640,7 +756,9 @@ void Editor::revealUserPresetFolder()
 
 void Editor::showNotice (const juce::String& message)
 {
-    notice.setBounds (noticeArea);
     notice.show (message);
+    const auto height = juce::jlimit (noticeArea.getHeight(), noticeArea.getBottom() - noticeHighestTop,
+                                      notice.heightFor (noticeArea.getWidth()));
+    notice.setBounds (noticeArea.withTop (noticeArea.getBottom() - height));
 }
 } // namespace vorrels::ui

@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace vorrels::ui
 {
@@ -52,14 +53,30 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
     void setView (int mode);
+    /** The user's choice of scale (snapped to a step): shown, stored and the window put on the screen,
+        unless the window would not fit the screen at it (then nothing changes). A smaller scale than the
+        one shown is always taken. */
     void setScale (float scale);
+
+    /** Shows the largest step up to the chosen scale whose window fits the screen it is on, without
+        storing it (the choice stays for a larger screen), and puts the window on that screen. */
+    void fitToScreen();
+
+    /** The room the editor's window has on the screen it is on; none while the editor is in no window on
+        the desktop. By default it asks the top-level window's peer and juce::Desktop; tests replace it. */
+    std::function<std::optional<WindowRoom>()> windowRoom;
+
+    void parentHierarchyChanged() override;
 
     /** Called once, soon after the editor and everything in it has painted completely for the first
         time (never from inside the paint). */
     std::function<void()> onFirstCompletePaint;
 
     int getViewMode() const noexcept { return viewMode; }
+    /** The scale shown. */
     float getDisplayScale() const noexcept { return displayScale; }
+    /** The scale the user chose, as stored; larger than the one shown where it does not fit the screen. */
+    float getChosenScale() const noexcept { return chosenScale; }
     int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
 
     //==============================================================================
@@ -95,10 +112,12 @@ public:
 
     static juce::Image makeGrainTexture();
 
-    /** Keeps a window drag on the four display sizes. */
+    /** Keeps a window drag on the four display sizes, up to largestScale when it is set. */
     class SnapScaleConstrainer : public juce::ComponentBoundsConstrainer
     {
     public:
+        std::function<float()> largestScale;
+
         void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
                           const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                           bool isStretchingBottom, bool isStretchingRight) override;
@@ -118,8 +137,14 @@ public:
 private:
     void timerCallback() override;
     void storeDisplayScale();
+    void showScale (float scale);
     void applyScaleTransform();
     void reapplyScaleAsync();
+    std::optional<WindowRoom> currentRoom() const;
+    std::optional<WindowRoom> roomOnScreen() const;
+    /** The largest step that fits the screen now (the largest step when that is not known). */
+    float largestScaleThatFits() const;
+    void placeWindowOnScreen();
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
     void globalFocusChanged (juce::Component* focused) override;
@@ -146,6 +171,9 @@ private:
     juce::String lastPresetName, lastPresetSource;
     juce::Image grainTexture;
     float displayScale = 1.0f;
+    float chosenScale = 1.0f;
+    /** The top-level window the editor was last fitted into. */
+    juce::Component::SafePointer<juce::Component> fittedWindow;
     /** The process's one settings file, shared with the standalone wrapper and the browser. */
     core::SettingsFile* settingsFile = nullptr;
     SnapScaleConstrainer constrainer;

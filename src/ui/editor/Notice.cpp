@@ -1,6 +1,9 @@
 #include "ui/editor/Notice.h"
 
+#include "ui/theme/AlertLayout.h"
 #include "ui/theme/Theme.h"
+
+#include <cmath>
 
 namespace vorrels::ui
 {
@@ -10,6 +13,21 @@ constexpr float cornerSize = 4.0f;
 constexpr int stripeWidth = 3;
 constexpr int padding = 12;
 constexpr int closeWidth = 24; // the "✕" at the right end
+constexpr int verticalPadding = 8;
+
+juce::Rectangle<int> textAreaOf (juce::Rectangle<int> card)
+{
+    return card.withTrimmedLeft (stripeWidth + padding).withTrimmedRight (padding / 2 + closeWidth)
+        .reduced (0, verticalPadding);
+}
+
+juce::TextLayout layOut (const juce::String& message, float width, float scale)
+{
+    auto font = theme::makeRoleFont (theme::Body);
+    font.setHeight (font.getHeight() * scale);
+    return theme::wrapText (theme::roleText (theme::Body, message), font, theme::textBright, width,
+                            juce::Justification::centredLeft);
+}
 } // namespace
 
 Notice::Notice()
@@ -57,15 +75,30 @@ void Notice::paint (juce::Graphics& g)
     g.setColour (theme::border);
     g.drawRoundedRectangle (bounds, cornerSize, 1.0f);
 
-    auto area = getLocalBounds().withTrimmedLeft (stripeWidth + padding).withTrimmedRight (padding / 2);
-    const auto close = area.removeFromRight (closeWidth);
-
+    const auto close = getLocalBounds().withTrimmedRight (padding / 2).removeFromRight (closeWidth);
     g.setColour (theme::textMuted);
     g.setFont (theme::makeRoleFont (theme::Small));
     g.drawText (juce::String::fromUTF8 ("\xE2\x9C\x95"), close, juce::Justification::centred, false);
 
-    g.setColour (theme::textBright);
-    g.setFont (theme::makeRoleFont (theme::Body));
-    g.drawFittedText (theme::roleText (theme::Body, message), area, juce::Justification::centredLeft, 2, 1.0f);
+    auto area = getLocalBounds();
+    const auto text = layOutText (area);
+    text.draw (g, area.toFloat());
+}
+
+int Notice::heightFor (int width) const
+{
+    const auto area = textAreaOf ({ 0, 0, width, minimumHeight });
+    const auto text = layOut (message, (float) area.getWidth(), 1.0f);
+    return juce::jmax (minimumHeight, (int) std::ceil (text.getHeight()) + 2 * verticalPadding);
+}
+
+juce::TextLayout Notice::layOutText (juce::Rectangle<int>& area) const
+{
+    area = textAreaOf (getLocalBounds());
+    auto text = layOut (message, (float) area.getWidth(), 1.0f);
+    // A card smaller than the message asks for (the editor's room is bounded) sets it smaller.
+    for (auto scale = 0.9f; text.getHeight() > (float) area.getHeight() && scale > 0.3f; scale *= 0.9f)
+        text = layOut (message, (float) area.getWidth(), scale);
+    return text;
 }
 } // namespace vorrels::ui

@@ -103,10 +103,13 @@ void SettingsPanel::configureAboutLabel (juce::Label& label, const juce::String&
     label.setInterceptsMouseClicks (false, false);
 }
 
-void SettingsPanel::updateScaleButtons (float scale)
+void SettingsPanel::updateScaleButtons (float scale, float largestScale)
 {
     for (size_t i = 0; i < scaleButtons.size(); ++i)
+    {
         scaleButtons[i].setToggleState (scalesMatch (scale, displayScaleSteps[i]), juce::dontSendNotification);
+        scaleButtons[i].setEnabled (displayScaleSteps[i] <= largestScale || scalesMatch (scale, displayScaleSteps[i]));
+    }
 }
 
 void SettingsPanel::layoutSection (juce::Rectangle<int>& area, juce::Label& header, int bodyHeight,

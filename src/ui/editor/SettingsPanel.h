@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 namespace vorrels::ui::widgets
 {
@@ -26,8 +27,9 @@ public:
     std::function<void()> onRevealUserPresets;
     std::function<void()> onClose;
 
-    /** Lights the scale button whose step equals scale (none when no step does), without notifying. */
-    void updateScaleButtons (float scale);
+    /** Lights the scale button whose step equals scale (none when no step does), without notifying, and
+        enables only the steps up to largestScale (those whose window fits the screen). */
+    void updateScaleButtons (float scale, float largestScale = std::numeric_limits<float>::infinity());
 
     void paint (juce::Graphics&) override;
     void resized() override;

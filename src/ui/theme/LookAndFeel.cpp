@@ -1,5 +1,6 @@
 #include "ui/theme/LookAndFeel.h"
 
+#include "ui/theme/AlertLayout.h"
 #include "ui/theme/Theme.h"
 
 namespace vorrels::ui
@@ -75,9 +76,17 @@ juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, co
 {
     auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
                                                             numButtons, associatedComponent);
+    if (window != nullptr)
+        theme::AlertLayout::fit (*window, associatedComponent);
     if (window != nullptr && onAlertWindowCreated)
         onAlertWindowCreated (*window, associatedComponent);
     return window;
+}
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout&)
+{
+    theme::AlertLayout::paint (g, alert);
 }
 
 juce::Font LookAndFeel::getAlertWindowTitleFont() { return theme::makeRoleFont (theme::Title); }

@@ -24,7 +24,8 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     /** Told of every alert window this look makes (message boxes, the file dialog's overwrite question),
-        with the component it belongs to (may be null), before the window is shown. */
+        with the component it belongs to (may be null), before the window is shown. The window is laid
+        out by theme::AlertLayout by then. */
     std::function<void (juce::AlertWindow&, juce::Component* associatedComponent)> onAlertWindowCreated;
 
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
@@ -40,6 +41,10 @@ public:
 
     /** The colour of a text button's text: disabled, highlighted or toggled on, or plain. */
     static juce::Colour buttonTextColour (const juce::Button&, bool shouldDrawButtonAsHighlighted);
+
+    /** Draws as theme::AlertLayout lays out: the icon and every line of the text inside the dialog. */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
 
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;

@@ -6,28 +6,32 @@
 
 namespace vorrels::ui::widgets
 {
-AdsrRow::AdsrRow (juce::AudioProcessorValueTreeState& state, const juce::String& attackId, const juce::String& decayId,
+AdsrRow::AdsrRow (juce::AudioProcessorValueTreeState& s, const juce::String& attackId, const juce::String& decayId,
                   const juce::String& sustainId, const juce::String& releaseId)
+    : state (s), ids { attackId, decayId, sustainId, releaseId }
 {
-    const juce::String ids[] = { attackId, decayId, sustainId, releaseId };
     const char* const captions[] = { "ATTACK", "DECAY", "SUSTAIN", "RELEASE" };
 
     for (size_t i = 0; i < 4; ++i)
     {
-        params[i] = state.getParameter (ids[i]);
+        params[i] = state.getParameter (ids[(int) i]);
         knobs[i] = std::make_unique<KnobWidget> (0, false, false);
         knobs[i]->setCaption (captions[i]);
         addAndMakeVisible (*knobs[i]);
-        attachments[i] = std::make_unique<KnobAttachment> (state, ids[i], *knobs[i]);
+        attachments[i] = std::make_unique<KnobAttachment> (state, ids[(int) i], *knobs[i]);
     }
 
     setSize (280, 141);
-    startTimer (50);
+    for (const auto& id : ids)
+        state.addParameterListener (id, this);
+    refresh();
 }
 
 AdsrRow::~AdsrRow()
 {
-    stopTimer();
+    for (const auto& id : ids)
+        state.removeParameterListener (id, this);
+    cancelPendingUpdate();
     for (auto& attachment : attachments)
         attachment.reset();
 }
@@ -121,7 +125,13 @@ void AdsrRow::paint (juce::Graphics& g)
     g.strokePath (shape, juce::PathStrokeType (1.5f));
 }
 
-void AdsrRow::timerCallback()
+void AdsrRow::parameterChanged (const juce::String&, float)
+{
+    // Any thread: only post.
+    triggerAsyncUpdate();
+}
+
+bool AdsrRow::refresh()
 {
     bool changed = false;
 
@@ -136,7 +146,10 @@ void AdsrRow::timerCallback()
     }
 
     const int w = getWidth(), h = getHeight();
-    if (changed && w > 0 && h > 0)
-        repaint (0, 0, w, juce::jmin (h, 40));
+    if (! changed || w <= 0 || h <= 0)
+        return false;
+
+    repaint (0, 0, w, juce::jmin (h, 40));
+    return true;
 }
 } // namespace vorrels::ui::widgets

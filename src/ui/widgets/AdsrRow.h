@@ -13,11 +13,13 @@ namespace vorrels::ui::widgets
 /**
     The shape of an envelope given by four parameter ids (attack, decay, sustain, release), drawn from
     their normalised values, and, when at least 52 px high, four knobs that edit them. Under 52 px it is
-    a strip with the shape only (as on the oscillator cards). A 50 ms timer polls the values and
-    repaints the shape band only when one moved. Message thread.
+    a strip with the shape only (as on the oscillator cards). A change of one of the four parameters
+    posts a refresh, which repaints the shape band only when a value moved; with nothing changing,
+    nothing ticks and nothing paints. Message thread.
 */
 class AdsrRow : public juce::Component,
-                private juce::Timer
+                private juce::AsyncUpdater,
+                private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     AdsrRow (juce::AudioProcessorValueTreeState& state, const juce::String& attackId, const juce::String& decayId,
@@ -27,12 +29,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The poll (every 50 ms): takes the parameters' values and repaints the band when one moved. */
-    void timerCallback() override;
+    /** Takes the parameters' values and repaints the band when one moved; returns whether it did. */
+    bool refresh();
 
     KnobWidget& getKnob (int index) { return *knobs[(size_t) index]; }
 
 private:
+    void handleAsyncUpdate() override { refresh(); }
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    juce::AudioProcessorValueTreeState& state;
+    juce::StringArray ids;
     std::array<juce::RangedAudioParameter*, 4> params {};
     std::array<std::unique_ptr<KnobWidget>, 4> knobs;
     std::array<std::unique_ptr<KnobAttachment>, 4> attachments;

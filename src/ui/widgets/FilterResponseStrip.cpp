@@ -52,7 +52,6 @@ FilterResponseStrip::FilterResponseStrip (juce::AudioProcessorValueTreeState& s)
     setSize (580, 100);
     // A display that is dragged, not typed into: a click on it must not hand the keys to a neighbour.
     setMouseClickGrabsKeyboardFocus (false);
-    startTimer (refreshMs);
 }
 
 FilterResponseStrip::~FilterResponseStrip()
@@ -69,7 +68,6 @@ FilterResponseStrip::~FilterResponseStrip()
     cutoffCurve.clear();
     envelopeCurve.clear();
     listener.reset();
-    stopTimer();
 }
 
 //==============================================================================
@@ -241,11 +239,6 @@ bool FilterResponseStrip::refresh()
     return true;
 }
 
-void FilterResponseStrip::timerCallback()
-{
-    refresh();
-}
-
 void FilterResponseStrip::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -253,6 +246,7 @@ void FilterResponseStrip::resized()
     plotArea = { 8, 8, std::max (w - 16, 0), plotH - std::min (plotH, 12) }; // 12 px under it for the labels
     cutoffCurve.clear();
     envelopeCurve.clear();
+    refresh(); // the curves at the new size
 }
 
 //==============================================================================

@@ -16,12 +16,9 @@ namespace vorrels::ui::widgets
     cutoff handle, a press there waits for the first few pixels of movement: up or down drags the
     envelope handle, sideways the cutoff handle. Message thread only.
 */
-class FilterResponseStrip : public juce::Component,
-                            public juce::Timer
+class FilterResponseStrip : public juce::Component
 {
 public:
-    static constexpr int refreshMs = 66;
-
     /** Drag states: none, the cutoff handle, or one envelope handle. */
     enum DragMode : int
     {
@@ -41,9 +38,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void timerCallback() override;
 
-    /** Rebuilds what changed since the last refresh; returns true when it repainted. */
+    /** Rebuilds what changed since the last refresh; returns true when it repainted. A parameter
+        change posts one and a new size makes one, so the strip needs no timer: at rest nothing
+        ticks and nothing paints. */
     bool refresh();
 
     juce::Rectangle<int> getPlotArea() const noexcept { return plotArea; }

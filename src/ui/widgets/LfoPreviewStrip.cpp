@@ -48,11 +48,17 @@ LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& s)
     setSize (280, 70);
     // A display that is dragged, not typed into: a click on it must not hand the keys to a neighbour.
     setMouseClickGrabsKeyboardFocus (false);
-    startTimer (33);
+    shown = wouldDraw();
+    state.addParameterListener ("lfo1Depth", this);
+    state.addParameterListener ("lfo1Shape", this);
+    followDepth();
 }
 
 LfoPreviewStrip::~LfoPreviewStrip()
 {
+    state.removeParameterListener ("lfo1Depth", this);
+    state.removeParameterListener ("lfo1Shape", this);
+    cancelPendingUpdate();
     stopTimer();
 
     if (dragging)
@@ -78,15 +84,80 @@ double LfoPreviewStrip::currentRateHz() const
     return rate;
 }
 
-void LfoPreviewStrip::timerCallback()
+bool LfoPreviewStrip::isOnScreen() const
+{
+    return isShownOnScreen (*this);
+}
+
+LfoPreviewStrip::Drawn LfoPreviewStrip::wouldDraw() const
+{
+    Drawn next;
+    next.shape = shapeParam != nullptr ? juce::roundToInt (realValueOf (*shapeParam)) : 0;
+    next.depth = depthParam != nullptr ? depthParam->getValue() : 0.5f;
+    // A silent LFO's faint wave stands still where it was.
+    next.phase = next.faint() ? shown.phase : phase;
+    return next;
+}
+
+bool LfoPreviewStrip::differsVisibly (const Drawn& next) const
+{
+    if (next.shape != shown.shape || next.depth != shown.depth)
+        return true;
+
+    // Two cycles span the plot; the wave repeats every 16 cycles at most. A shift under a quarter
+    // pixel is not worth a repaint: slow rates repaint every few ticks instead of every tick.
+    auto cycles = std::abs (next.phase - shown.phase);
+    cycles = juce::jmin (cycles, 16.0f - cycles);
+    const auto plotWidth = (float) juce::jmax (getWidth() - 16, 0);
+    return cycles * plotWidth * 0.5f >= 0.25f;
+}
+
+void LfoPreviewStrip::followDepth()
+{
+    if (wouldDraw().faint())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (tickMs);
+}
+
+void LfoPreviewStrip::parameterChanged (const juce::String&, float)
+{
+    // Any thread: only post.
+    triggerAsyncUpdate();
+}
+
+void LfoPreviewStrip::handleAsyncUpdate()
+{
+    followDepth();
+
+    const auto next = wouldDraw();
+    if (differsVisibly (next) && isOnScreen())
+    {
+        shown = next;
+        repaint();
+    }
+}
+
+bool LfoPreviewStrip::advance()
 {
     // One tick is 1/30 s of preview time.
     phase += (float) (currentRateHz() / 30.0);
     while (phase > 16.0f)
         phase -= 16.0f;
 
-    if (isShownOnScreen (*this))
+    const auto next = wouldDraw();
+    const bool changed = differsVisibly (next) && isOnScreen();
+    if (changed)
+    {
+        shown = next;
         repaint();
+    }
+
+    // The last tick before the wave stands still has shown it where it stays.
+    if (next.faint())
+        stopTimer();
+
+    return changed;
 }
 
 void LfoPreviewStrip::paint (juce::Graphics& g)
@@ -103,10 +174,12 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     const auto ph = juce::jmax (h - 16.0f, 0.0f);
     const auto cy = 8.0f + 0.5f * ph;
     const auto amplitude = 0.4f * ph;
-    const int shape = shapeParam != nullptr ? juce::roundToInt (realValueOf (*shapeParam)) : 0;
-    const float depth = depthParam != nullptr ? depthParam->getValue() : 0.5f;
-    const bool faint = depth < 0.02f;
-    const float d = faint ? 0.22f : depth; // a silent LFO still shows its shape, faintly
+    // The shape and depth as they are now (a repaint from elsewhere shows them), at the phase the
+    // timer last chose to show.
+    auto drawn = wouldDraw();
+    drawn.phase = shown.phase;
+    const bool faint = drawn.faint();
+    const float d = faint ? 0.22f : drawn.depth; // a silent LFO still shows its shape, faintly
 
     g.setColour (theme::border.withAlpha ((juce::uint8) 46));
     g.drawLine (8.0f, cy, pw + 8.0f, cy, 1.0f);
@@ -116,7 +189,7 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
     {
         const auto t = (float) i / 255.0f;
         const auto point = juce::Point<float> (8.0f + pw * t,
-                                               cy - d * lfoPreviewShape (shape, (double) phase + 2.0 * t) * amplitude);
+                                               cy - d * lfoPreviewShape (drawn.shape, (double) drawn.phase + 2.0 * t) * amplitude);
         if (i == 0)
             wave.startNewSubPath (point);
         else

@@ -66,6 +66,19 @@ void VoiceScope::timerCallback()
 {
     if (advance())
         repaint();
+
+    // (A scope ticked by hand, with its timer stopped, stays stopped.)
+    const int interval = isResting() ? restingTickMs : tickMs;
+    if (isTimerRunning() && getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+bool VoiceScope::isResting() const noexcept
+{
+    if (processor.currentNote.load() >= 0)
+        return false;
+
+    return ! visibleNow || (previewMode && previewShown && spectrumSettled);
 }
 
 bool VoiceScope::advance()

@@ -18,6 +18,8 @@ namespace vorrels::ui::widgets
 
     Idle costs: a scope that is not on screen only drains the ring on its timer, and a showing scope
     repaints only when what it draws changes (a silent page with steady settings repaints nothing).
+    At rest (no note held, and the preview settled or the scope off screen) it looks for a note only
+    every restingTickMs, and is back at tickMs from the first tick that sees one.
 */
 class VoiceScope : public juce::Component,
                    public juce::Timer
@@ -27,6 +29,8 @@ public:
     static constexpr int fftSize = 1 << fftOrder; // samples per trace and per transform
     static constexpr int numBins = fftSize / 2;
     static constexpr int tickMs = 33;
+    static constexpr int restingTickMs = 100; // a note is seen within a tenth of a second
+
 
     explicit VoiceScope (VorrelsAudioProcessor& processor);
     ~VoiceScope() override;
@@ -36,8 +40,11 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    /** One tick, then a repaint when what the scope draws changed. */
+    /** One tick, then a repaint when what the scope draws changed; sets the next tick's interval. */
     void timerCallback() override;
+
+    /** Nothing sounds and nothing the scope shows is still settling: it may tick slowly. */
+    bool isResting() const noexcept;
 
     /** One tick of the display: takes the newest output, updates the trace, gain and spectrum.
         Returns true when what the scope draws changed. */

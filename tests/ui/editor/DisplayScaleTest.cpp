@@ -35,3 +35,29 @@ TEST (DisplayScale, SizesAndTheScaleOfASize)
     }
     EXPECT_EQ (scaleForSize (1000, 700), 1.0f);
 }
+
+// The largest step up to the one wanted whose editor fits the room (the screen's work area less the
+// window's frame); the smallest when none does.
+TEST (DisplayScale, LargestStepThatFitsTheRoom)
+{
+    const struct
+    {
+        float wanted;
+        WindowRoom room;
+        float expected;
+    } cases[] = {
+        { 1.5f, { 1650, 1020 }, 1.5f },  // exactly the room
+        { 1.5f, { 1649, 1020 }, 1.25f }, // one pixel short in width
+        { 1.5f, { 1650, 1019 }, 1.25f }, // or in height
+        { 1.5f, { 1592, 966 }, 1.25f },  // 1600 x 1000 less the wrapper's border and title bar
+        { 1.25f, { 1358, 734 }, 1.0f },  // 1366 x 768 likewise
+        { 1.0f, { 1920, 1200 }, 1.0f },  // never larger than wanted
+        { 1.5f, { 800, 600 }, 0.75f },   // none fits: the smallest
+        { 1.3f, { 1400, 900 }, 1.25f },  // wanted is snapped first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (largestFittingScale (c.wanted, c.room), c.expected) << c.wanted << " in " << c.room.width << "x" << c.room.height;
+
+    EXPECT_TRUE (fitsRoom (1.0f, { 1100, 680 }));
+    EXPECT_FALSE (fitsRoom (1.0f, { 1099, 680 }));
+}

@@ -146,6 +146,77 @@ TEST (EditorScale, ConstrainerLandsOnStepsAndKeepsTheDraggedEdgeOpposite)
     EXPECT_EQ (bounds.getBottom(), previous.getBottom());
 }
 
+// The window fits the screen. What the wrapper's window adds around the editor (a border of 4 and a title
+// bar of 26) on a 1600 x 1000 and a 1366 x 768 screen: the largest step that fits is 125 % and 100 %.
+// A stored scale that does not fit opens at that step and stays stored for a larger screen; Ctrl + and
+// the settings panel's buttons take no step whose window would not fit, and a drag of the corner stops
+// at it. Smaller steps are taken and stored as before.
+TEST (EditorScale, AWindowThatWouldNotFitTheScreenIsNotShown)
+{
+    const struct
+    {
+        int screenWidth, screenHeight;
+        float largest;
+    } screens[] = { { 1600, 1000, 1.25f }, { 1366, 768, 1.0f } };
+
+    for (const auto& screen : screens)
+    {
+        SCOPED_TRACE (screen.screenWidth);
+        ScopedSettingsHome home;
+        storeScale ("1.5");
+        VorrelsAudioProcessor processor;
+        Editor editor (processor);
+        const vorrels::ui::WindowRoom room { screen.screenWidth - 8, screen.screenHeight - 34 };
+        editor.windowRoom = [room] { return std::optional<vorrels::ui::WindowRoom> (room); };
+        editor.fitToScreen();
+
+        EXPECT_EQ (editor.getDisplayScale(), screen.largest);
+        EXPECT_EQ (editor.getWidth(), vorrels::ui::scaledWidth (screen.largest));
+        EXPECT_EQ (editor.getChosenScale(), 1.5f);
+        EXPECT_EQ (storedScale(), "1.5"); // kept for a larger screen
+
+        // Ctrl + and the panel's larger buttons change nothing; those buttons cannot be clicked.
+        EXPECT_TRUE (editor.keyPressed (ctrl ('+')));
+        editor.setView (Editor::settings);
+        auto& panel = editor.getSettingsPanel();
+        for (size_t i = 0; i < vorrels::ui::displayScaleSteps.size(); ++i)
+        {
+            const auto step = vorrels::ui::displayScaleSteps[i];
+            EXPECT_EQ (panel.scaleButtons[i].isEnabled(), step <= screen.largest) << step;
+            if (step > screen.largest)
+                panel.onScaleChosen (step);
+        }
+        EXPECT_EQ (editor.getDisplayScale(), screen.largest);
+        EXPECT_EQ (storedScale(), "1.5");
+
+        // A drag of the corner stops at the largest step that fits.
+        auto* constrainer = editor.getConstrainer();
+        juce::Rectangle<int> dragged (0, 0, 1700, 1050);
+        constrainer->checkBounds (dragged, editor.getBounds(), {}, false, false, true, true);
+        EXPECT_EQ (dragged.getWidth(), vorrels::ui::scaledWidth (screen.largest));
+
+        // The window's constrainer holds the editor to that step as the window is made: not a choice.
+        editor.setBounds (dragged);
+        EXPECT_EQ (storedScale(), "1.5");
+        // A size beyond the screen from elsewhere is brought back to it, and chosen by nobody either.
+        editor.setSize (1650, 1020);
+        UiTestBench::deliverPendingMessages();
+        EXPECT_EQ (editor.getDisplayScale(), screen.largest);
+        EXPECT_EQ (editor.getWidth(), vorrels::ui::scaledWidth (screen.largest));
+        EXPECT_EQ (storedScale(), "1.5");
+
+        // A smaller step is the user's new choice, stored; back up to the largest that fits, stored too.
+        EXPECT_TRUE (editor.keyPressed (ctrl ('-')));
+        EXPECT_EQ (editor.getDisplayScale(), screen.largest - 0.25f);
+        EXPECT_EQ (storedScale().getFloatValue(), screen.largest - 0.25f);
+        EXPECT_TRUE (editor.keyPressed (ctrl ('+')));
+        EXPECT_TRUE (editor.keyPressed (ctrl ('+')));
+        EXPECT_EQ (editor.getDisplayScale(), screen.largest);
+        EXPECT_EQ (storedScale().getFloatValue(), screen.largest);
+        EXPECT_EQ (panel.scaleButtons[1].getToggleState(), screen.largest == 1.0f);
+    }
+}
+
 TEST_F (EditorFixture, ViewModesAndEscape)
 {
     auto& footer = editor->getFooter();

@@ -240,3 +240,59 @@ TEST_F (HostileFiles, TheNoticeShowsOverEveryViewUntilClicked)
     EXPECT_TRUE (notice.getMessage().isEmpty());
 }
 } // namespace
+
+// Long messages hold in the notice: it grows upwards (never over the header or the footer), its text
+// wraps and a path without spaces breaks, and every line lies inside the card, at every display scale.
+TEST_F (HostileFiles, TheNoticeHoldsLongMessagesWhole)
+{
+    const auto longPath = "/home/someone/" + juce::String::repeatedString ("averyveryverylongfoldername/", 12) + "Vorrels.settings";
+    const juce::String messages[] = {
+        "Could not save \"" + juce::String::repeatedString ("Vorrels.settings", 8) + ".xml\": the disk is full.",
+        "Could not open the folder " + longPath + ": no program can show folders here.",
+        "Not loaded: \"" + longPath + "\" could not be read.",
+        juce::String::repeatedString ("x", 3000),
+    };
+
+    auto& notice = editor->getNotice();
+    for (const auto& message : messages)
+    {
+        editor->showNotice (message);
+        const auto bounds = notice.getBounds();
+        EXPECT_GE (bounds.getY(), 72) << message;  // below the header
+        EXPECT_LE (bounds.getBottom(), 648) << message; // above the footer
+        EXPECT_GE (bounds.getHeight(), vorrels::ui::Notice::minimumHeight);
+        // As tall as the message asks, up to the header: its text is set smaller only beyond that.
+        EXPECT_EQ (bounds.getHeight(), juce::jmin (648 - 12 - 72, notice.heightFor (bounds.getWidth()))) << message;
+
+        juce::Rectangle<int> area;
+        const auto text = notice.layOutText (area);
+        EXPECT_TRUE (notice.getLocalBounds().reduced (2).contains (area)) << area.toString();
+        EXPECT_LE (text.getWidth(), (float) area.getWidth() + 0.5f) << message;
+        EXPECT_LE (text.getHeight(), (float) area.getHeight() + 0.5f) << message;
+        int glyphs = 0;
+        for (const auto& line : text)
+            for (auto* run : line.runs)
+                glyphs += run->glyphs.size();
+        EXPECT_GE (glyphs, message.removeCharacters (" ").length()) << message;
+
+        // Painted at each scale, nothing of the text reaches the card's right edge or its bottom.
+        for (const auto scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+        {
+            const auto image = UiTestBench::paint (juce::roundToInt ((float) bounds.getWidth() * scale),
+                                                   juce::roundToInt ((float) bounds.getHeight() * scale),
+                                                   [&] (juce::Graphics& g)
+                                                   {
+                                                       g.addTransform (juce::AffineTransform::scale (scale));
+                                                       notice.paintEntireComponent (g, true);
+                                                   });
+            const auto inner = image.getBounds().reduced (juce::roundToInt (1.5f * scale) + 1);
+            const auto rightBand = inner.withLeft (juce::roundToInt ((float) (bounds.getWidth() - 6) * scale));
+            const auto bottomBand = inner.withTop (juce::roundToInt ((float) (bounds.getHeight() - 5) * scale))
+                                        .withLeft (juce::roundToInt (15.0f * scale)) // after the stripe
+                                        .withRight (juce::roundToInt ((float) (bounds.getWidth() - 30) * scale));
+            for (const auto& band : { rightBand, bottomBand })
+                EXPECT_TRUE (! band.isEmpty() && UiTestBench::inkBounds (image, vorrels::ui::theme::raised, band, 24).isEmpty())
+                    << message << " at " << scale << ": " << UiTestBench::inkBounds (image, vorrels::ui::theme::raised, band, 24).toString();
+        }
+    }
+}

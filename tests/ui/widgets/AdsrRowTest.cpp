@@ -51,7 +51,7 @@ TEST (AdsrRow, FullFormLaysOutFourKnobsUnderTheShape)
 
     // The shape runs from (8, 40) up to the top line at y = 8.
     setEnvelope (bench, { 0.2f, 0.2f, 0.5f, 0.2f });
-    row->timerCallback();
+    row->refresh();
     const auto image = UiTestBench::paint (*row);
     const auto ink = UiTestBench::inkBounds (image, juce::Colours::black, { 0, 0, 280, 44 }, 40);
     EXPECT_NEAR (ink.getY(), 7, 1);
@@ -92,7 +92,7 @@ TEST (AdsrRow, StripShowsTheShapeFromTheParameters)
     for (const auto& c : cases)
     {
         setEnvelope (bench, c.e);
-        row->timerCallback();
+        row->refresh();
         const auto image = UiTestBench::paint (*row);
         const auto y = vorrels::test::curveYAt (image, c.column, theme::accent, 80);
         ASSERT_TRUE (y.has_value());
@@ -105,24 +105,22 @@ TEST (AdsrRow, StripShowsTheShapeFromTheParameters)
 
     // With no times the rise and the fall are vertical at the two ends.
     setEnvelope (bench, { 0.0f, 0.0f, 1.0f, 0.0f });
-    row->timerCallback();
+    row->refresh();
     const auto image = UiTestBench::paint (*row);
     EXPECT_LE (UiTestBench::colourDistance (image.getPixelAt (6, 14), theme::accent), 80);
     EXPECT_LE (UiTestBench::colourDistance (image.getPixelAt (193, 14), theme::accent), 80);
 }
 
-TEST (AdsrRow, PollRepaintsOnlyWhenAValueMoved)
+TEST (AdsrRow, AtRestNothingPaintsAndAChangeIsDrawnOnce)
 {
     UiTestBench bench;
     auto row = makeRow (bench);
     row->setSize (240, 28);
-    row->timerCallback(); // the first poll takes the values
     vorrels::test::RepaintProbe probe (*row);
-    EXPECT_EQ (probe.run (200), 0);
+    EXPECT_EQ (probe.runTicks (20, 50), 0) << "no change, nothing painted (and no timer polls)";
 
-    setEnvelope (bench, { 0.3f, 0.3f, 0.3f, 0.3f });
-    row->timerCallback();
-    EXPECT_EQ (probe.requestCount(), 1) << "the next poll shows the change";
-    row->timerCallback();
-    EXPECT_EQ (probe.requestCount(), 1) << "and then nothing more";
+    // A value change posts one refresh, which repaints the shape once.
+    EXPECT_EQ (probe.during ([&] { setEnvelope (bench, { 0.3f, 0.3f, 0.3f, 0.3f }); }), 1);
+    EXPECT_FALSE (row->refresh()) << "already shown";
+    EXPECT_EQ (probe.runTicks (10, 50), 0);
 }

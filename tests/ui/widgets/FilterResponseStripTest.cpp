@@ -30,7 +30,6 @@ struct StripRig
 
     StripRig()
     {
-        strip.stopTimer();
         strip.setBounds (0, 0, 580, 100); // plot (8, 8, 564, 72)
         bench.setValue ("filterEnvAmount", 0.0f);
         strip.refresh();
@@ -345,19 +344,19 @@ TEST (FilterResponseStrip, TooSmallStripDrawsOnlyItsFrameAndIgnoresDrags)
             ASSERT_LE (UiTestBench::colourDistance (image.getPixelAt (x, y), vorrels::ui::theme::well), 2);
 }
 
-TEST (FilterResponseStrip, IdleStripOnItsOwnTimerRepaintsNothing)
+TEST (FilterResponseStrip, IdleStripRepaintsNothing)
 {
     UiTestBench bench;
-    FilterResponseStrip strip (bench.processor.apvts); // timer running
+    FilterResponseStrip strip (bench.processor.apvts);
     strip.setBounds (0, 0, 580, 100);
     vorrels::test::RepaintProbe probe (strip);
+    EXPECT_EQ (probe.runTicks (20, 66), 0);
 
-    probe.runUntilRepaint(); // the first refresh builds the curves
-    EXPECT_EQ (probe.run (300), 0);
-
-    // A change while the window runs.
-    bench.setValue ("filterReso", 0.7f);
-    EXPECT_GT (probe.runUntilRepaint(), 0);
+    // A change while the window runs is drawn through its posted refresh, once.
+    const auto before = UiTestBench::paint (strip);
+    EXPECT_EQ (probe.during ([&] { bench.setValue ("filterReso", 0.7f); }), 1);
+    EXPECT_GT (UiTestBench::differingPixels (before, UiTestBench::paint (strip)), 50);
+    EXPECT_EQ (probe.runTicks (10, 66), 0);
 }
 
 TEST (FilterResponseStrip, EnvelopeHandlesWithEveryValueAtZero)

@@ -1,3 +1,4 @@
+#include "ui/RepaintProbe.h"
 #include "ui/UiTestBench.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CurveProbe.h"
@@ -11,6 +12,22 @@
 
 using vorrels::test::UiTestBench;
 using namespace vorrels::ui;
+
+namespace
+{
+// Offscreen nothing is "showing": this strip is on screen, and counts its own timer's ticks.
+struct ShownStrip : widgets::LfoPreviewStrip
+{
+    using LfoPreviewStrip::LfoPreviewStrip;
+    bool isOnScreen() const override { return true; }
+    void timerCallback() override
+    {
+        LfoPreviewStrip::timerCallback();
+        ++ticks;
+    }
+    int ticks = 0;
+};
+} // namespace
 
 TEST (LfoPreviewStrip, ShapesByIndex)
 {
@@ -153,4 +170,63 @@ TEST (LfoPreviewStrip, WithoutItsParametersItRunsAtOneHertzAndIgnoresDrags)
     const auto image = UiTestBench::paint (strip);
     UiTestBench::drag (strip, { 20, 35 }, { 200, 5 });
     EXPECT_EQ (UiTestBench::differingPixels (image, UiTestBench::paint (strip)), 0);
+}
+
+TEST (LfoPreviewStrip, WithoutDepthItStandsStillAndPaintsNothing)
+{
+    UiTestBench bench;
+    bench.setValue ("lfo1Depth", 0.0f);
+    bench.setValue ("lfo1Rate", 5.0f);
+    ShownStrip strip (bench.processor.apvts);
+    vorrels::test::RepaintProbe probe (strip);
+
+    EXPECT_FALSE (strip.isAnimating()) << "no depth: no timer";
+    EXPECT_EQ (probe.runTicks (30, widgets::LfoPreviewStrip::tickMs), 0);
+
+    // Ticks given by hand (as a timer already due would) advance the running phase, never the picture.
+    const auto before = UiTestBench::paint (strip);
+    EXPECT_EQ (probe.during ([&]
+    {
+        for (int tick = 0; tick < 30; ++tick)
+            strip.timerCallback();
+    }), 0);
+    EXPECT_GT (strip.getPhase(), 1.0f);
+    EXPECT_EQ (UiTestBench::differingPixels (before, UiTestBench::paint (strip)), 0);
+
+    // A new shape is drawn once, through the parameter's posted change, and then nothing more.
+    EXPECT_EQ (probe.during ([&] { bench.setValue ("lfo1Shape", 2.0f); }), 1);
+    EXPECT_EQ (probe.runTicks (10, widgets::LfoPreviewStrip::tickMs), 0);
+    EXPECT_GT (UiTestBench::differingPixels (before, UiTestBench::paint (strip)), 50);
+}
+
+TEST (LfoPreviewStrip, WithDepthItMovesOnEveryTickUntilTheDepthGoes)
+{
+    UiTestBench bench;
+    bench.setValue ("lfo1Depth", 0.0f);
+    bench.setValue ("lfo1Rate", 1.0f); // a thirtieth of a cycle per tick: 4.4 px
+    ShownStrip strip (bench.processor.apvts);
+    vorrels::test::RepaintProbe probe (strip);
+
+    // The depth arriving starts the animation; every tick of it moves the wave.
+    EXPECT_EQ (probe.during ([&] { bench.setValue ("lfo1Depth", 0.6f); }), 1);
+    EXPECT_TRUE (strip.isAnimating());
+    strip.ticks = 0;
+    const auto repaints = probe.runTicks (10, widgets::LfoPreviewStrip::tickMs);
+    EXPECT_GE (repaints, strip.ticks - 1) << "on a busy machine the strip's own timer may tick once less";
+    EXPECT_GE (strip.ticks, 8);
+    EXPECT_NEAR (strip.getShownPhase(), strip.getPhase(), 0.001f) << "it shows the phase it runs at";
+
+    // A slow wave repaints only when it has moved a visible amount, not on every tick.
+    bench.setValue ("lfo1Rate", 0.05f); // the slowest: 0.22 px per tick, under a quarter pixel
+    EXPECT_NEAR (probe.during ([&]
+    {
+        for (int tick = 0; tick < 30; ++tick)
+            strip.timerCallback();
+    }), 15, 1) << "every other tick";
+
+    // Back to no depth: one last picture, then the timer stops.
+    bench.setValue ("lfo1Depth", 0.0f);
+    UiTestBench::deliverPendingMessages();
+    EXPECT_FALSE (strip.isAnimating());
+    EXPECT_EQ (probe.runTicks (10, widgets::LfoPreviewStrip::tickMs), 0);
 }

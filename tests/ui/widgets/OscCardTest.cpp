@@ -223,7 +223,7 @@ TEST (OscCard, IdleCardRepaintsNothing)
 {
     UiTestBench bench;
     auto card = makeCard (bench, 1);
-    card->getEnvelope().timerCallback(); // the envelope's first poll takes the values
+    card->getEnvelope().refresh();
     UiTestBench::deliverPendingMessages();
     vorrels::test::RepaintProbe probe (*card);
     EXPECT_EQ (probe.run (300), 0);

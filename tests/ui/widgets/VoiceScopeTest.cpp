@@ -367,3 +367,46 @@ TEST (VoiceScope, SpectrumShowsABassNotesFundamental)
         EXPECT_GT (bars, 0) << "no bar shows bin " << fundamentalBin;
     }
 }
+
+TEST (VoiceScope, AtRestItTicksSlowlyAndPaintsNothingWhileANoteSoundsItMovesEveryTick)
+{
+    testsupport::Synth synth { 48000.0, 512 };
+    TestScope scope { synth.processor }; // timer running, as in the window
+    vorrels::test::RepaintProbe probe (scope);
+    const auto tick = [&]
+    {
+        synth.render (1584); // one 33 ms tick's worth of output
+        scope.timerCallback();
+    };
+
+    for (int i = 0; i < 60 && ! scope.isResting(); ++i)
+        tick();
+    ASSERT_TRUE (scope.isResting()) << "the preview settles";
+    EXPECT_EQ (scope.getTimerInterval(), VoiceScope::restingTickMs);
+    EXPECT_EQ (probe.during ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+            tick();
+    }), 0) << "a silent scope paints nothing";
+
+    synth.render (512, { { 0, juce::MidiMessage::noteOn (1, 48, 1.0f) } });
+    EXPECT_GE (probe.during ([&]
+    {
+        for (int i = 0; i < 10; ++i)
+            tick();
+    }), 10) << "a sounding note is drawn on every tick";
+    EXPECT_FALSE (scope.isResting());
+    EXPECT_EQ (scope.getTimerInterval(), VoiceScope::tickMs);
+
+    // Released and silent again: back to resting, and nothing painted.
+    synth.render (512, { { 0, juce::MidiMessage::noteOff (1, 48) } });
+    synth.render (48000 * 4);
+    for (int i = 0; i < 60 && ! scope.isResting(); ++i)
+        tick();
+    EXPECT_TRUE (scope.isResting());
+    EXPECT_EQ (probe.during ([&]
+    {
+        for (int i = 0; i < 10; ++i)
+            tick();
+    }), 0);
+}

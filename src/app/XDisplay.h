@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace vorrels::ui
+{
+/**
+    The X display the application needs, opened through JUCE's own connection.
+
+    Returns one line for the terminal naming the display and why there is none (DISPLAY not set, or the
+    display it names cannot be opened), or an empty string once JUCE has its connection. DISPLAY unset
+    is refused as Xlib refuses it, even where JUCE would try ":0.0". Call it first in the application's
+    initialise: nothing of the user's is touched before. Message thread.
+*/
+juce::String whyNoDisplay();
+
+/**
+    Keeps the user's work when the X connection is lost (the X server ended or crashed, an ssh connection
+    with X forwarding dropped).
+
+    Xlib calls its I/O error handler on the thread that found the connection gone, and ends the process
+    with status 1 if the handler returns; JUCE's handler only asks the message loop to stop and returns.
+    This one runs keep, prints one line on stderr naming the display and what keep reports, and ends the
+    process with status 1 without returning into Xlib, so that no X call follows. keep must make no X
+    call: no window may be destroyed, shown or asked anything of the server (it is gone).
+
+    Create it once JUCE has opened its display (whyNoDisplay() gave an empty string), since JUCE puts its
+    own handler in place then; the destructor puts back the handler it replaced. One at a time.
+*/
+class DisplayLossHandler
+{
+public:
+    /** keep saves what a normal quit saves and returns what the line on stderr says about it. */
+    explicit DisplayLossHandler (std::function<juce::String()> keep);
+    ~DisplayLossHandler();
+
+private:
+    DisplayLossHandler (const DisplayLossHandler&) = delete;
+    DisplayLossHandler& operator= (const DisplayLossHandler&) = delete;
+};
+} // namespace vorrels::ui
