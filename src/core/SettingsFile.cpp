@@ -157,8 +157,8 @@ juce::Result SettingsFile::writeMerged()
 
     const ScopedFolderLock folderLock (path);
     if (folderLock.timedOut())
-        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": another program has kept the folder "
-                                   + path.real.getParentDirectory().getFullPathName() + " locked for "
+        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the folder "
+                                   + path.real.getParentDirectory().getFullPathName() + " stayed locked for "
                                    + juce::String (ScopedFolderLock::maximumWaitMilliseconds / 1000) + " seconds.");
 
     // What another copy renamed into place while this one waited is what is read and acted on.

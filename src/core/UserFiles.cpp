@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -949,33 +953,173 @@ OpenFolder::~OpenFolder()
         ::close (fd);
 }
 
+namespace
+{
+// flock hands a lock that is let go to whichever copy asks first, and that is the copy that has just let
+// it go and saves again: a waiting copy could starve. So waiting copies queue: each shows a ticket as a
+// shared byte-range lock on the folder at queueStart + ticket (any reader of the folder may take one, and
+// it goes with the descriptor, also when a copy dies), and a copy takes the lock only when nobody with a
+// lower ticket waits. Far beyond any range another program locks on a folder.
+constexpr off_t queueStart = off_t (1) << 32;
+
+// How often a wait looks again without an event: a holder that lets go without closing the folder (another
+// program; a copy that dies closes its descriptor before the kernel drops its lock) makes none.
+constexpr int recheckMilliseconds = 100;
+constexpr int recheckWithoutEventsMilliseconds = 10; // where inotify is not to be had
+
+/** Whether another descriptor holds a ticket in [from, from + length) (length 0: to the end), and where. */
+bool ticketHeldIn (int folder, off_t from, off_t length, off_t& heldAt)
+{
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    query.l_start = from;
+    query.l_len = length;
+    if (::fcntl (folder, F_OFD_GETLK, &query) != 0 || query.l_type == F_UNLCK)
+        return false;
+    heldAt = query.l_start;
+    return true;
+}
+
+bool anyoneQueued (int folder)
+{
+    off_t heldAt = 0;
+    return ticketHeldIn (folder, queueStart, 0, heldAt);
+}
+
+bool anyoneAhead (int folder, off_t ticket)
+{
+    off_t heldAt = 0;
+    return ticket > 0 && ticketHeldIn (folder, queueStart, ticket, heldAt);
+}
+
+/** One past the highest ticket another copy holds: the end of the queue. */
+off_t endOfQueue (int folder)
+{
+    off_t next = 0, heldAt = 0;
+    // Each look starts past the ticket found before, so it ends; the cap guards against a range another
+    // program might hold across the whole queue.
+    for (int look = 0; look < 1024 && ticketHeldIn (folder, queueStart + next, 0, heldAt) && heldAt >= queueStart + next; ++look)
+        next = heldAt - queueStart + 1;
+    return next;
+}
+
+bool setTicket (int folder, off_t ticket, short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = queueStart + ticket;
+    range.l_len = 1;
+    return ::fcntl (folder, F_OFD_SETLK, &range) == 0;
+}
+
+/** Wakes when something in the folder, or the folder itself, is closed: the holder letting go closes it. */
+class FolderCloseEvents
+{
+public:
+    explicit FolderCloseEvents (const std::string& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0 && ::inotify_add_watch (fd, folder.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ONLYDIR) < 0)
+        {
+            ::close (fd);
+            fd = -1;
+        }
+    }
+
+    ~FolderCloseEvents()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Blocks until an event or for at most milliseconds. */
+    void wait (int milliseconds) const
+    {
+        if (fd < 0)
+        {
+            ::poll (nullptr, 0, juce::jmin (milliseconds, recheckWithoutEventsMilliseconds));
+            return;
+        }
+
+        struct pollfd events { fd, POLLIN, 0 };
+        if (::poll (&events, 1, juce::jmin (milliseconds, recheckMilliseconds)) > 0)
+        {
+            alignas (struct inotify_event) char drained[4096];
+            while (::read (fd, drained, sizeof (drained)) > 0)
+            {
+            }
+        }
+    }
+
+private:
+    int fd;
+    JUCE_DECLARE_NON_COPYABLE (FolderCloseEvents)
+};
+} // namespace
+
 ScopedFolderLock::ScopedFolderLock (const RealPath& path)
 {
     if (path.real == juce::File())
         return;
 
-    descriptor = ::open (pathOf (path.real.getParentDirectory()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto folder = pathOf (path.real.getParentDirectory());
+    descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
 
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) maximumWaitMilliseconds;
-    while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (maximumWaitMilliseconds);
+    std::optional<FolderCloseEvents> closes;
+    off_t ticket = -1; // none yet: the first look takes a free lock nobody queues for at once
+
+    for (;;)
     {
-        const auto error = errno;
-        if ((error != EWOULDBLOCK && error != EINTR) || juce::Time::getMillisecondCounter() >= giveUpAt)
+        if (ticket < 0 ? ! anyoneQueued (descriptor) : ! anyoneAhead (descriptor, ticket))
         {
-            gaveUp = error == EWOULDBLOCK;
+            if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+                break;
+
+            // A file system without locks (or any other refusal): the caller goes on unlocked, as before.
+            if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                ::close (descriptor);
+                descriptor = -1;
+                return;
+            }
+        }
+
+        if (ticket < 0)
+        {
+            // Events are watched before the next look, so a holder that lets go meanwhile is never missed.
+            closes.emplace (folder);
+            ticket = endOfQueue (descriptor);
+            setTicket (descriptor, ticket, F_RDLCK); // without byte-range locks there is no queue, only the wait
+            continue;
+        }
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (giveUpAt - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+        {
+            gaveUp = true;
             ::close (descriptor);
             descriptor = -1;
             return;
         }
-        juce::Thread::sleep (5);
+        closes->wait ((int) left);
     }
+
+    if (ticket >= 0)
+        setTicket (descriptor, ticket, F_UNLCK);
 }
 
 ScopedFolderLock::~ScopedFolderLock()
 {
     if (descriptor >= 0)
+    {
+        // Let go before the close, so that the close a waiting copy wakes on finds the lock free.
+        ::flock (descriptor, LOCK_UN);
         ::close (descriptor);
+    }
 }
 } // namespace vorrels::core

@@ -151,10 +151,12 @@ int removeLeftoverTemporaryFiles (const RealPath& beside);
     be a link). */
 bool liesInside (const RealPath& path, const juce::File& folder);
 
-/** Holds an exclusive lock on the real folder of a file while it lives, waiting for another process
-    that holds it (two copies of the application saving the same file take turns). The wait is bounded:
-    any program may lock a folder such as ~/.config, and one that never lets go must not freeze the
-    window that saves. */
+/** Holds an exclusive lock (flock) on the real folder of a file while it lives, waiting for another
+    process that holds it: two copies of the application saving the same file take turns. Copies that
+    wait queue in the order they came, so a copy that lets go and saves again at once waits behind them;
+    the wait sleeps until something in the folder is closed (the holder letting go closes it). The wait
+    is bounded: any program may lock a folder such as ~/.config, and one that never lets go must not
+    freeze the window that saves. */
 class ScopedFolderLock
 {
 public:
@@ -164,7 +166,8 @@ public:
     explicit ScopedFolderLock (const RealPath& path);
     ~ScopedFolderLock();
     bool isLocked() const noexcept { return descriptor >= 0; }
-    /** Another holder kept the lock for longer than the wait allows. */
+    /** The folder stayed locked (or others queued for it) for longer than the wait allows; by whom is
+        not known. */
     bool timedOut() const noexcept { return gaveUp; }
 
 private:

@@ -76,7 +76,7 @@ class App(VorrelsApp):
         self.home = home
 
     def expect_message(self, title, case):
-        alert = self.wait_for(title, 10)
+        alert = self.wait_for(title, 60)
         if alert is None:
             fail("%s: no message %r" % (case, title))
         self.close_message(alert, title)

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -1044,8 +1046,26 @@ TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
 
     const auto saved = saving.get();
     EXPECT_TRUE (saved.failed());
-    EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
+    // Who holds it is not known: the message says only how long it stayed locked.
+    EXPECT_EQ (saved.getErrorMessage(), "Could not save \"Vorrels.settings\": the folder " + home.config.getFullPathName()
+                                            + " stayed locked for 3 seconds.");
     EXPECT_EQ (read (home.settings()), before);
+}
+
+/** Whether a copy waits for the folder's lock: it shows itself in the queue, a byte-range lock on the
+    folder (/proc/locks: "1: OFDLCK ADVISORY READ -1 08:01:1234 4294967296 4294967296"). */
+bool aCopyWaitsFor (const juce::File& folder)
+{
+    struct stat info {};
+    if (stat (pathOf (folder).c_str(), &info) != 0)
+        return false;
+    char id[64];
+    std::snprintf (id, sizeof (id), " %02x:%02x:%lu ", major (info.st_dev), minor (info.st_dev), (unsigned long) info.st_ino);
+    std::ifstream locks ("/proc/locks");
+    for (std::string line; std::getline (locks, line);)
+        if (line.find ("OFDLCK") != std::string::npos && line.find (id) != std::string::npos)
+            return true;
+    return false;
 }
 
 // A start waits for another copy that is changing the file: it reads what that copy leaves, and never
@@ -1060,8 +1080,12 @@ TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
     ASSERT_EQ (flock (held, LOCK_EX), 0);
     auto starting = std::async (std::launch::async, [&home] { return vorrels::core::prepareSettingsFile (home.settings()); });
 
-    // Meanwhile the other copy, holding the lock, has put the last good copy in place.
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // Once the start waits (it shows itself in the folder's queue), the other copy, holding the lock, puts
+    // the last good copy in place.
+    const auto gaveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (! aCopyWaitsFor (home.config) && std::chrono::steady_clock::now() < gaveUpAt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (aCopyWaitsFor (home.config)) << "the start did not wait for the lock";
     write (home.settings(), goodFile);
     close (held);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -642,5 +644,66 @@ TEST (SafeFileWrite, AFileSystemWithoutLocksStillSaves)
     EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
     EXPECT_TRUE (fresh.existsAsFile());
     EXPECT_FALSE (old.exists());
+}
+//==============================================================================
+// One copy locks the folder again the moment it lets it go, as a copy saving in a loop does, and holds it
+// long each time, as a save on a busy disk does. Another copy asking meanwhile still gets it, and again at
+// every turn: the one that let it go waits behind it.
+TEST (FolderLock, ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn)
+{
+    using vorrels::core::ScopedFolderLock;
+    if (const char* lockedFolder = std::getenv ("VORRELS_LOCKING_IN_A_LOOP"))
+    {
+        const auto target = vorrels::core::resolvePath (juce::File (lockedFolder).getChildFile ("Vorrels.settings"));
+        const juce::File told (std::getenv ("VORRELS_LOCKING_TOLD"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes (2); // never left running
+        for (int turn = 0;; ++turn)
+        {
+            // Let go and locked again straight after: all else happens while it holds the lock.
+            const ScopedFolderLock lock (target);
+            ASSERT_TRUE (lock.isLocked());
+            if (turn == 0)
+            {
+                ASSERT_TRUE (told.getChildFile ("looping").create().wasOk());
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the hold of a save on a busy disk
+            if (told.getChildFile ("stop").exists() || std::chrono::steady_clock::now() > until)
+                break;
+        }
+        return;
+    }
+
+    vorrels::test::ScopedFolder locked ("locked"), told ("told");
+    const auto target = locked.folder.getChildFile ("Vorrels.settings");
+    char self[4096] {};
+    ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        setenv ("VORRELS_LOCKING_IN_A_LOOP", locked.folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("VORRELS_LOCKING_TOLD", told.folder.getFullPathName().toRawUTF8(), 1);
+        execl (self, self, "--gtest_filter=FolderLock.ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn", (char*) nullptr);
+        _exit (127);
+    }
+
+    const auto gaveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (! told.folder.getChildFile ("looping").exists() && std::chrono::steady_clock::now() < gaveUpAt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (told.folder.getChildFile ("looping").exists()) << "the other copy never locked the folder";
+
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        const ScopedFolderLock mine (vorrels::core::resolvePath (target));
+        EXPECT_TRUE (mine.isLocked()) << "turn " << turn;
+        EXPECT_FALSE (mine.timedOut()) << "turn " << turn;
+        if (! mine.isLocked())
+            break;
+    }
+
+    ASSERT_TRUE (told.folder.getChildFile ("stop").create().wasOk());
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy locking in a loop failed";
 }
 } // namespace
