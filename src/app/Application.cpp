@@ -2,10 +2,10 @@
 // application class so that the settings file is checked before the wrapper reads it.
 #include "core/UserFiles.h"
 #include "core/SettingsFile.h"
-#include "core/StateFile.h"
 #include "app/Dialogs.h"
 #include "ui/editor/Editor.h"
 #include "app/QuitSignals.h"
+#include "app/StateFileDialogs.h"
 #include "app/WrapperOptionsMenu.h"
 #include "app/XDisplay.h"
 #include "core/SharedSettings.h"
@@ -115,6 +115,12 @@ private:
                                                    juce::ModalCallbackFunction::forComponent (menuChosen, this));
     }
 
+    // Asked only while this window is there: the state dialogs check the window before they use it.
+    std::function<juce::Component&()> dialogAnchorOfThis()
+    {
+        return [this]() -> juce::Component& { return dialogAnchor(); };
+    }
+
     static void menuChosen (int result, StandaloneWindow* window)
     {
         if (window == nullptr || result == 0)
@@ -125,60 +131,16 @@ private:
             case WrapperOptionsMenu::audioSettings:
                 WrapperOptionsMenu::showAudioSettings (*window->getPluginHolder(), window->dialogAnchor());
                 break;
-            case WrapperOptionsMenu::saveState: window->askUserToSaveState(); break;
-            case WrapperOptionsMenu::loadState: window->askUserToLoadState(); break;
-            default:                            window->handleMenuResult (result); break;
+            case WrapperOptionsMenu::saveState:
+                StateFileDialogs::askUserToSaveState (*window, window->dialogAnchorOfThis());
+                break;
+            case WrapperOptionsMenu::loadState:
+                StateFileDialogs::askUserToLoadState (*window, window->dialogAnchorOfThis());
+                break;
+            default:
+                window->handleMenuResult (result);
+                break;
         }
-    }
-
-    void askUserToSaveState()
-    {
-        launchStateChooser (TRANS (WrapperOptionsMenu::saveStateTitle), WrapperOptionsMenu::saveStateFlags,
-                            [] (StandaloneWindow& window, const juce::File& file)
-                            {
-                                const auto saved = core::saveStateFile (file, *window.getAudioProcessor());
-                                if (saved.failed())
-                                    window.tell (TRANS ("State not saved"), saved.getErrorMessage()
-                                                     + "\n\nThe file was left as it was.");
-                            });
-    }
-
-    void askUserToLoadState()
-    {
-        launchStateChooser (TRANS (WrapperOptionsMenu::loadStateTitle), WrapperOptionsMenu::loadStateFlags,
-                            [] (StandaloneWindow& window, const juce::File& file)
-                            {
-                                auto* processor = dynamic_cast<VorrelsAudioProcessor*> (window.getAudioProcessor());
-                                const auto loaded = processor != nullptr
-                                                        ? core::loadStateFile (file, *processor)
-                                                        : juce::Result::fail ("Not loaded: \"" + file.getFileName()
-                                                                              + "\" could not be read.");
-                                if (loaded.failed())
-                                    window.tell (TRANS ("State not loaded"), loaded.getErrorMessage()
-                                                     + "\n\nThe sound was left as it was.");
-                            });
-    }
-
-    /** The wrapper's chooser (its title, last file and flags) as a dialog of this window. */
-    void launchStateChooser (const juce::String& title, int chooserFlags,
-                             std::function<void (StandaloneWindow&, const juce::File&)> chosen)
-    {
-        Dialogs::chooseFile (title, chooserFlags, getPluginHolder()->getLastFile(), juce::String(), dialogAnchor(),
-                             [safeThis = juce::Component::SafePointer<StandaloneWindow> (this), chosen] (const juce::File& file)
-                             {
-                                 if (safeThis == nullptr)
-                                     return;
-
-                                 if (auto* settings = safeThis->getPluginHolder()->settings.get())
-                                     core::rememberStateFile (*settings, file);
-                                 chosen (*safeThis, file);
-                             });
-    }
-
-    void tell (const juce::String& title, const juce::String& text)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK",
-                                                &dialogAnchor());
     }
 };
 

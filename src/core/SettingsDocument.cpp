@@ -48,12 +48,6 @@ std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text)
     return parseXmlSafely (utf8.data(), utf8.size(), settingsFileLimits());
 }
 
-bool xmlCanHoldCharacter (juce::int64 c)
-{
-    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-           || (c >= 0x10000 && c <= 0x10ffff);
-}
-
 /** XML text as JUCE's writer prints it, without the numeric references XML 1.0 has no character for: the
     writer turns a control character in a device's or a port's name into "&#1;", which no reader takes. */
 juce::String withoutUnholdableReferences (const juce::String& xml)
@@ -72,7 +66,8 @@ juce::String withoutUnholdableReferences (const juce::String& xml)
         if (number.isEmpty() || number.length() > 8 || ! number.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
             continue;
 
-        if (! xmlCanHoldCharacter (hex ? number.getHexValue64() : number.getLargeIntValue()))
+        // At most eight digits: the value fits 32 bits either way.
+        if (! isXmlCharacter ((juce::uint32) (hex ? number.getHexValue64() : number.getLargeIntValue())))
         {
             out << xml.substring (start, at);
             start = end + 1;
@@ -406,10 +401,5 @@ SettingsDocument readSettingsDocument (const void* data, size_t numBytes)
         document.dropsSomething = true;
     }
     return document;
-}
-
-juce::String findSettingsProblem (const void* data, size_t numBytes)
-{
-    return readSettingsDocument (data, numBytes).problem;
 }
 } // namespace vorrels::core

@@ -47,9 +47,6 @@ struct SettingsDocument
     left out before any of ours. Only a document whose own keys cannot be written back is refused. */
 SettingsDocument readSettingsDocument (const void* data, size_t numBytes);
 
-/** readSettingsDocument (...).problem. */
-juce::String findSettingsProblem (const void* data, size_t numBytes);
-
 /** The document as PropertiesFile::saveAsXml writes it, with the keys in order: "PROPERTIES" with a
     "VALUE" per key, "name" and "val", or the value's XML as its child when our reader accepts it, in
     JUCE's default text format. */

@@ -139,29 +139,9 @@ void removeLeftovers (const juce::File& file)
 }
 } // namespace
 
-juce::String findSettingsFileProblem (const juce::File& file)
-{
-    const auto path = resolvePath (file);
-    if (path.kind == Kind::missing)
-        return {};
-    if (path.kind == Kind::unresolvable)
-        return path.problem;
-    return readAndCheck (path).document.problem;
-}
-
 juce::File backupFileFor (const juce::File& settingsFile)
 {
     return settingsFile.getSiblingFile (settingsFile.getFileName() + ".backup");
-}
-
-juce::File damagedNameFor (const juce::File& file, juce::Time when)
-{
-    return asideNameFor (file, "damaged", when);
-}
-
-juce::File originalNameFor (const juce::File& file, juce::Time when)
-{
-    return asideNameFor (file, "original", when);
 }
 
 SettingsFileCheck prepareSettingsFile (const juce::File& settingsFile)

@@ -7,10 +7,6 @@
 
 namespace vorrels::core
 {
-/** The same check on a file on disk; never reads more than the settings limit allows. A missing file has
-    no problem. */
-juce::String findSettingsFileProblem (const juce::File&);
-
 /** What the start-up check found and did. */
 struct SettingsFileCheck
 {
@@ -99,10 +95,4 @@ juce::Result keepAsLastGoodCopy (const SettingsFileCheck&);
 
 /** "<name>.backup" beside the file: the last copy the application started with. */
 juce::File backupFileFor (const juce::File& settingsFile);
-
-/** "<name>.damaged-YYYY-MM-DD-HHMMSS" beside the file, with "-2", "-3"... when that name is taken. */
-juce::File damagedNameFor (const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
-
-/** "<name>.original-YYYY-MM-DD-HHMMSS" beside the file, numbered the same way. */
-juce::File originalNameFor (const juce::File& file, juce::Time when = juce::Time::getCurrentTime());
 } // namespace vorrels::core

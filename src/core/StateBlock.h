@@ -11,7 +11,7 @@ namespace vorrels::core
 enum class StateBlockRefusal
 {
     none,
-    notAState, ///< not our block (its marker), or not a "PARAMS" tree
+    notAState, ///< not our block: shorter than its header, or another marker
     damaged,   ///< a bad length word, a zero byte inside the text, text our XML reader refuses
     tooLarge   ///< more text than a saved state ever holds
 };

@@ -8,13 +8,6 @@ namespace vorrels::core
 {
 namespace
 {
-/** The Char production of XML 1.0. */
-bool isXmlCharacter (juce::uint32 c) noexcept
-{
-    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-           || (c >= 0x10000 && c <= 0x10ffff);
-}
-
 bool breaksTheLine (juce::uint32 c) noexcept
 {
     return (c >= 0x9 && c <= 0xd) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -54,6 +47,12 @@ juce::String filtered (const juce::String& text, Keep keep)
     return juce::String (juce::CharPointer_UTF32 (kept.data()));
 }
 } // namespace
+
+bool isXmlCharacter (juce::uint32 c) noexcept
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+           || (c >= 0x10000 && c <= 0x10ffff);
+}
 
 juce::String textXmlCanHold (const juce::String& text)
 {

@@ -11,6 +11,10 @@ namespace vorrels::core
     refused as damaged: these functions keep such characters out before anything is stored.
 */
 
+/** True for a character XML 1.0 can hold (its Char production): tab, line feed, carriage return and
+    U+0020 up to U+10FFFF, except the surrogates, U+FFFE and U+FFFF. */
+bool isXmlCharacter (juce::uint32 c) noexcept;
+
 /** text without the characters XML 1.0 cannot hold: controls below U+0020 other than tab, line feed
     and carriage return, U+FFFE, U+FFFF, surrogates, and bytes that are not strict UTF-8. */
 juce::String textXmlCanHold (const juce::String& text);

@@ -436,7 +436,7 @@ TEST (SettingsFileCheck, AFileMovedAsideNeverOverwritesAnEarlierOne)
     const juce::Time when (2026, 0, 2, 3, 4, 5);
     for (int i = 0; i < 3; ++i)
     {
-        const auto name = vorrels::core::damagedNameFor (scope.settings(), when);
+        const auto name = vorrels::core::asideNameFor (scope.settings(), "damaged", when);
         EXPECT_FALSE (name.exists());
         write (name, bytesOf (std::to_string (i)));
     }

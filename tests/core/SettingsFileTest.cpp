@@ -89,7 +89,9 @@ TEST (SettingsFile, AValueThatIsHostileXmlIsStoredAsText)
         ASSERT_TRUE (settings.save());
     }
 
-    EXPECT_TRUE (vorrels::core::findSettingsFileProblem (scope.settings()).isEmpty());
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (scope.settings().loadFileAsData (saved));
+    EXPECT_TRUE (vorrels::core::readSettingsDocument (saved.getData(), saved.getSize()).problem.isEmpty());
     SettingsFile reopened (scope.settings(), vorrels::ui::settingsFileOptions());
     EXPECT_EQ (reopened.getValue ("lastStateFile"), hostile);
 }

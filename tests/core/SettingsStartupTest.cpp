@@ -859,8 +859,8 @@ TEST (SettingsStartup, TheCheckAndTheProcessorReadAStateBlockAlike)
     {
         SCOPED_TRACE (c.what);
         const auto encoded = juce::MemoryBlock (c.block.data(), c.block.size()).toBase64Encoding().toStdString();
-        const auto problem = vorrels::core::findSettingsProblem (settingsWith (value ("filterState", encoded)).data(),
-                                                                settingsWith (value ("filterState", encoded)).size());
+        const auto settings = settingsWith (value ("filterState", encoded));
+        const auto problem = vorrels::core::readSettingsDocument (settings.data(), settings.size()).problem;
         const auto refusal = processor.checkStateInformation (c.block.data(), (int) c.block.size());
         const bool processorTakesIt = refusal == VorrelsAudioProcessor::StateRefusal::none
                                       || refusal == VorrelsAudioProcessor::StateRefusal::notAState;

@@ -158,8 +158,9 @@ TEST (UserPresetFiles, TheUserFolderIsUnderTheApplicationData)
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 }
 
-// A Linux file name holds 255 bytes and the hidden temporary file beside the target adds 18: the stem
-// keeps to what leaves room for both, cut on a character boundary however many bytes a character takes.
+// A Linux file name holds 255 bytes and the hidden temporary file beside the target adds 16 to the stem;
+// with the two bytes the rule keeps spare, the stem keeps to 255 - 18, cut on a character boundary however
+// many bytes a character takes.
 TEST (UserPresetFiles, LongNamesInAnyScriptFitTheFileNameBudget)
 {
     vorrels::test::ScopedFolder temp ("presets");

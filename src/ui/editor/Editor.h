@@ -27,8 +27,8 @@ namespace vorrels::ui
 {
 /**
     The window content: every view on a 1100 x 680 logical canvas shown at one of four display
-    scales, the view modes, the scale shortcuts, the footer and header refresh, and the preset actions.
-    Message thread only.
+    scales, the view modes, the scale shortcuts, the footer and header refresh, and the preset actions
+    (the preset-file workflow is in EditorPresetActions.cpp). Message thread only.
 */
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,

@@ -1,0 +1,74 @@
+#include "app/StateFileDialogs.h"
+
+#include "app/Dialogs.h"
+#include "app/WrapperOptionsMenu.h"
+#include "core/StateFile.h"
+#include "core/PluginProcessor.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace vorrels::ui::StateFileDialogs
+{
+namespace
+{
+using Anchor = std::function<juce::Component&()>;
+
+void tell (juce::Component& anchor, const juce::String& title, const juce::String& text)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &anchor);
+}
+
+/** The wrapper's chooser as a dialog of the window; chosen runs only while the window is still there. */
+void launchStateChooser (juce::StandaloneFilterWindow& window, Anchor anchor, const juce::String& title,
+                         int chooserFlags,
+                         std::function<void (juce::StandaloneFilterWindow&, juce::Component& anchor, const juce::File&)> chosen)
+{
+    auto& dialogAnchor = anchor();
+    Dialogs::chooseFile (title, chooserFlags, window.getPluginHolder()->getLastFile(), juce::String(), dialogAnchor,
+                         [safeWindow = juce::Component::SafePointer<juce::StandaloneFilterWindow> (&window),
+                          anchor = std::move (anchor), chosen = std::move (chosen)] (const juce::File& file)
+                         {
+                             if (safeWindow == nullptr)
+                                 return;
+
+                             if (auto* settings = safeWindow->getPluginHolder()->settings.get())
+                                 core::rememberStateFile (*settings, file);
+                             chosen (*safeWindow, anchor(), file);
+                         });
+}
+} // namespace
+
+void askUserToSaveState (juce::StandaloneFilterWindow& window, Anchor anchor)
+{
+    launchStateChooser (window, std::move (anchor), TRANS (WrapperOptionsMenu::saveStateTitle),
+                        WrapperOptionsMenu::saveStateFlags,
+                        [] (juce::StandaloneFilterWindow& w, juce::Component& dialogAnchor, const juce::File& file)
+                        {
+                            const auto saved = core::saveStateFile (file, *w.getAudioProcessor());
+                            if (saved.failed())
+                                tell (dialogAnchor, TRANS ("State not saved"),
+                                      saved.getErrorMessage() + "\n\nThe file was left as it was.");
+                        });
+}
+
+void askUserToLoadState (juce::StandaloneFilterWindow& window, Anchor anchor)
+{
+    launchStateChooser (window, std::move (anchor), TRANS (WrapperOptionsMenu::loadStateTitle),
+                        WrapperOptionsMenu::loadStateFlags,
+                        [] (juce::StandaloneFilterWindow& w, juce::Component& dialogAnchor, const juce::File& file)
+                        {
+                            auto* processor = dynamic_cast<VorrelsAudioProcessor*> (w.getAudioProcessor());
+                            const auto loaded = processor != nullptr
+                                                    ? core::loadStateFile (file, *processor)
+                                                    : juce::Result::fail ("Not loaded: \"" + file.getFileName()
+                                                                          + "\" could not be read.");
+                            if (loaded.failed())
+                                tell (dialogAnchor, TRANS ("State not loaded"),
+                                      loaded.getErrorMessage() + "\n\nThe sound was left as it was.");
+                        });
+}
+} // namespace vorrels::ui::StateFileDialogs
+#endif

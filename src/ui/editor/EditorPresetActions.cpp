@@ -1,0 +1,219 @@
+// The preset-file workflow of the editor: rename, save, save as with its name dialog, the question
+// before replacing a file, load from a chosen file and revealing the User folder.
+#include "ui/editor/Editor.h"
+
+#include "app/Dialogs.h"
+#include "app/RevealFolder.h"
+#include "app/TextFieldInput.h"
+#include "core/UserFiles.h"
+#include "core/Utf8Text.h"
+#include "core/XmlText.h"
+#include "presets/UserPresetFiles.h"
+#include "ui/theme/AlertLayout.h"
+
+namespace vorrels::ui
+{
+namespace
+{
+// The preset source of a sound loaded from or saved to a file (the factory prefix is in Editor.cpp).
+const juce::String userPrefix ("user:");
+} // namespace
+
+void Editor::renamePreset (const juce::String& newName)
+{
+    processor.setPresetName (newName);
+    refreshPresetHeader();
+}
+
+void Editor::saveCurrentPreset (bool saveAs)
+{
+    const auto folder = userPresetFolder();
+    if (! folder.isDirectory())
+        core::createFolder (folder);
+
+    auto name = processor.getPresetName();
+    if (name.isEmpty())
+        name = "untitled";
+
+    if (! saveAs)
+    {
+        // Two names may map to one file ("Big/Bass: 2" and "Big:Bass/ 2"): never replace another
+        // preset silently.
+        const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+
+        if (target.existsAsFile() && ! isResaveOf (target, name))
+        {
+            confirmReplace (target.getFileName(),
+                            [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
+                            {
+                                if (safeThis != nullptr)
+                                    safeThis->writeUserPreset (folder, name);
+                            });
+            return;
+        }
+
+        writeUserPreset (folder, name);
+        return;
+    }
+
+    // Tied to the scaled content: drawn at the editor's scale, centred on it.
+    saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
+                                                        juce::MessageBoxIconType::NoIcon, &content);
+    saveAsDialog->setLookAndFeel (&lookAndFeel);
+    saveAsDialog->addTextEditor ("name", core::validUtf8 (name), "Preset name:", false);
+    if (auto* field = saveAsDialog->getTextEditor ("name"))
+        guardTextField (*field, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
+    saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto* dialog = saveAsDialog.get();
+    theme::AlertLayout::fit (*dialog, &content);
+    Dialogs::belongToWindowOf (*dialog, this);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+                                       [safeThis = juce::Component::SafePointer<Editor> (this), dialog, folder] (int result)
+                                       {
+                                           if (safeThis != nullptr)
+                                               safeThis->onSavePresetDialogResult (result, dialog, folder);
+                                       }),
+                             false);
+    Dialogs::keepKeysIn (*dialog, *dialog->getTextEditor ("name"));
+}
+
+bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
+{
+    if (processor.getPresetSource() != userPrefix + target.getFullPathName())
+        return false;
+
+    const auto stored = readPresetFile (target);
+    return stored != nullptr && presetNameForFile (*stored, target) == name;
+}
+
+void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder)
+{
+    if (dialog != saveAsDialog.get())
+        return;
+
+    juce::String name;
+    if (auto* editor = dialog->getTextEditor ("name"))
+        name = editor->getText();
+
+    releaseDialogLater (saveAsDialog, dialog);
+
+    if (result == 1)
+        saveAsNamed (name, folder);
+}
+
+void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folder)
+{
+    // One line that reads back, held to the length that reads back from the file (a pasted name may
+    // hold controls and be longer).
+    const auto name = core::storableName (typedName).trim()
+                          .substring (0, VorrelsAudioProcessor::maximumNameLength).trimEnd();
+    if (name.isEmpty())
+        return;
+
+    const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+    if (! target.exists())
+    {
+        writeUserPreset (folder, name);
+        return;
+    }
+
+    // Another name may map to the same file: never replace one silently.
+    confirmReplace (target.getFileName(),
+                    [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
+                    {
+                        if (safeThis != nullptr)
+                            safeThis->writeUserPreset (folder, name);
+                    });
+}
+
+void Editor::askBeforeReplacing (const juce::String& fileName, std::function<void()> replace)
+{
+    replaceDialog = std::make_unique<juce::AlertWindow> (
+        "Replace preset", "A preset file named \"" + fileName + "\" already exists. Replace it?",
+        juce::MessageBoxIconType::NoIcon, &content);
+    replaceDialog->setLookAndFeel (&lookAndFeel);
+    replaceDialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    replaceDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto* dialog = replaceDialog.get();
+    theme::AlertLayout::fit (*dialog, &content);
+    Dialogs::belongToWindowOf (*dialog, this);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+                                       [safeThis = juce::Component::SafePointer<Editor> (this), dialog,
+                                        replace = std::move (replace)] (int answer)
+                                       {
+                                           if (safeThis == nullptr || safeThis->replaceDialog.get() != dialog)
+                                               return;
+                                           if (answer == 1)
+                                               replace();
+                                           safeThis->releaseDialogLater (safeThis->replaceDialog, dialog);
+                                       }),
+                             false);
+}
+
+bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name)
+{
+    const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+
+    auto xml = processor.copyStateAsXml();
+    if (xml == nullptr)
+    {
+        showNotice ("Could not save \"" + target.getFileName() + "\": the sound could not be copied.");
+        return false;
+    }
+
+    xml->setAttribute ("displayName", name);
+    if (const auto written = writePresetFile (*xml, target); written.failed())
+    {
+        showNotice (written.getErrorMessage());
+        return false; // the sound stays marked unsaved
+    }
+
+    processor.setPresetIdentity (name, userPrefix + target.getFullPathName());
+    refreshPresetHeader();
+    return true;
+}
+
+void Editor::loadPresetFromFile()
+{
+    const auto folder = userPresetFolder();
+    if (! folder.isDirectory())
+        core::createFolder (folder);
+
+    Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                         folder, "*.xml", content,
+                         [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::File& file)
+                         {
+                             if (safeThis != nullptr)
+                                 safeThis->loadPresetFile (file);
+                         });
+}
+
+bool Editor::loadPresetFile (const juce::File& file)
+{
+    juce::String problem;
+    auto xml = readPresetFile (file, &problem);
+    if (xml == nullptr)
+    {
+        showNotice (problem);
+        return false;
+    }
+
+    processor.replaceStateFromXml (*xml);
+    processor.setPresetIdentity (presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
+    refreshPresetHeader();
+    return true;
+}
+
+void Editor::revealUserPresetFolder()
+{
+    const auto folder = userPresetFolder();
+    revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
+    {
+        if (safe != nullptr)
+            safe->showNotice ("Could not open the folder " + folder.getFullPathName() + ": " + result.getErrorMessage());
+    });
+}
+} // namespace vorrels::ui
