@@ -12,8 +12,8 @@
 //   ./build-bench/bench/VorrelsFileOpenBench write DIR  # writes each settings case to DIR (bench/start_time.py)
 
 #include "BenchCases.h"
-#include "core/SafeXml.h"
-#include "core/SettingsFile.h"
+#include "files/SafeXml.h"
+#include "files/SettingsFile.h"
 #include "presets/UserPresetFiles.h"
 
 #include <algorithm>
@@ -26,11 +26,11 @@
 
 namespace
 {
-const size_t settingsLimit = vorrels::core::settingsFileLimits().maxBytes;
-const size_t presetLimit = vorrels::core::presetFileLimits().maxBytes;
+const size_t settingsLimit = vorrels::files::settingsFileLimits().maxBytes;
+const size_t presetLimit = vorrels::files::presetFileLimits().maxBytes;
 
-const int settingsNameLimit = vorrels::core::settingsFileLimits().maxDistinctNames;
-const int presetNameLimit = vorrels::core::presetFileLimits().maxDistinctNames;
+const int settingsNameLimit = vorrels::files::settingsFileLimits().maxDistinctNames;
+const int presetNameLimit = vorrels::files::presetFileLimits().maxDistinctNames;
 /** Keys a settings file may hold: the start-up check refuses more. */
 constexpr int keyLimit = 4096;
 
@@ -82,7 +82,7 @@ std::string& fillWithNames (std::string& text, int count, size_t limit, size_t r
     for (int next = 0;;)
     {
         std::string element = "<x";
-        for (int k = 0; k < std::min (count, vorrels::core::maxAttributesPerElement); ++k, next = (next + 1) % count)
+        for (int k = 0; k < std::min (count, vorrels::files::maxAttributesPerElement); ++k, next = (next + 1) % count)
             element += " n" + std::to_string (next) + "=\"\"";
         element += "/>";
         if (text.size() + element.size() + reserve > limit)
@@ -381,7 +381,7 @@ Timing openSettings (const std::string& text)
         Timing timing;
 
         const auto start = Clock::now();
-        vorrels::core::SettingsFile settingsFile (file, settingsOptions());
+        vorrels::files::SettingsFile settingsFile (file, settingsOptions());
         const auto setup = settingsFile.getXmlValue ("audioSetup");
         juce::MemoryBlock state;
         if (state.fromBase64Encoding (settingsFile.getValue ("filterState")) && state.getSize() > 0)
@@ -411,7 +411,7 @@ Timing openPreset (const std::string& text)
 
         const auto start = Clock::now();
         juce::String problem;
-        const auto xml = vorrels::ui::readPresetFile (file, &problem);
+        const auto xml = vorrels::presets::readPresetFile (file, &problem);
         if (xml != nullptr)
             processor.replaceStateFromXml (*xml);
         timing.ms = msSince (start);

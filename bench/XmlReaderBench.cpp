@@ -4,7 +4,7 @@
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORRELS_BUILD_BENCH=ON
 //   cmake --build build-bench --target VorrelsXmlBench && ./build-bench/bench/VorrelsXmlBench
 
-#include "core/SafeXml.h"
+#include "files/SafeXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@
 
 namespace
 {
-const size_t limit = vorrels::core::settingsFileLimits().maxBytes;
+const size_t limit = vorrels::files::settingsFileLimits().maxBytes;
 
 std::string fill (const std::string& open, const std::string& part, const std::string& close)
 {
@@ -34,7 +34,7 @@ std::string names (int count)
     for (int next = 0;;)
     {
         std::string element = "<a";
-        for (int k = 0; k < std::min (count, vorrels::core::maxAttributesPerElement); ++k, next = (next + 1) % count)
+        for (int k = 0; k < std::min (count, vorrels::files::maxAttributesPerElement); ++k, next = (next + 1) % count)
             element += " n" + std::to_string (next) + "=\"\"";
         element += "/>";
         if (text.size() + element.size() + 4 > limit)
@@ -44,13 +44,13 @@ std::string names (int count)
 }
 
 // The other names are "r" and "a".
-std::string namesAtTheLimit() { return names (vorrels::core::settingsFileLimits().maxDistinctNames - 2); }
+std::string namesAtTheLimit() { return names (vorrels::files::settingsFileLimits().maxDistinctNames - 2); }
 std::string everyNameDistinct() { return names (1 << 30); }
 
 std::string widestElements()
 {
     std::string element = "<a";
-    for (int i = 0; i < vorrels::core::maxAttributesPerElement; ++i)
+    for (int i = 0; i < vorrels::files::maxAttributesPerElement; ++i)
         element += " n" + std::to_string (i) + "=\"\"";
     return fill ("<r>", element + "/>", "</r>");
 }
@@ -65,14 +65,14 @@ void read (benchmark::State& state, std::string (*make)())
 {
     const auto text = make();
     for (auto _ : state)
-        benchmark::DoNotOptimize (vorrels::core::parseXmlSafely (text.data(), text.size(), vorrels::core::settingsFileLimits()));
+        benchmark::DoNotOptimize (vorrels::files::parseXmlSafely (text.data(), text.size(), vorrels::files::settingsFileLimits()));
     state.SetBytesProcessed ((int64_t) (state.iterations() * text.size()));
 }
 
 void readBackWithJuce (benchmark::State& state, std::string (*make)())
 {
     const auto text = make();
-    const auto xml = vorrels::core::parseXmlSafely (text.data(), text.size(), vorrels::core::settingsFileLimits());
+    const auto xml = vorrels::files::parseXmlSafely (text.data(), text.size(), vorrels::files::settingsFileLimits());
     if (xml == nullptr)
     {
         state.SkipWithError ("refused");

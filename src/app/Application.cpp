@@ -1,14 +1,14 @@
 // The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
 // application class so that the settings file is checked before the wrapper reads it.
-#include "core/UserFiles.h"
-#include "core/SettingsFile.h"
-#include "app/Dialogs.h"
+#include "files/UserFiles.h"
+#include "files/SettingsFile.h"
+#include "desktop/Dialogs.h"
 #include "ui/editor/Editor.h"
 #include "app/QuitSignals.h"
 #include "app/StateFileDialogs.h"
 #include "app/WrapperOptionsMenu.h"
 #include "app/XDisplay.h"
-#include "core/SharedSettings.h"
+#include "files/SharedSettings.h"
 #include "presets/UserPresetFiles.h"
 #include "ui/theme/LookAndFeel.h"
 
@@ -22,7 +22,7 @@
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 namespace
 {
@@ -68,7 +68,7 @@ public:
         the window. */
     juce::Component& dialogAnchor()
     {
-        if (auto* ours = dynamic_cast<Editor*> (editor()))
+        if (auto* ours = dynamic_cast<ui::Editor*> (editor()))
             return ours->getContent();
         return *this;
     }
@@ -76,7 +76,7 @@ public:
     /** Calls f once the editor has painted completely for the first time (at once without our editor). */
     void afterFirstCompletePaint (std::function<void()> f)
     {
-        if (auto* ours = dynamic_cast<Editor*> (editor()))
+        if (auto* ours = dynamic_cast<ui::Editor*> (editor()))
             ours->onFirstCompletePaint = std::move (f);
         else
             juce::MessageManager::callAsync (std::move (f));
@@ -166,12 +166,12 @@ public:
         // Every window and dialog draws with the theme's faces (and their fallback for other scripts);
         // the dialogs the look makes belong to our window.
         lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
-        { Dialogs::belongToWindowOf (window, associatedComponent); };
+        { desktop::Dialogs::belongToWindowOf (window, associatedComponent); };
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         juce::Typeface::clearTypefaceCache();
 
         // Checks the file (a damaged one is moved aside) before the wrapper reads anything from it.
-        settings = std::make_unique<core::SettingsFile> (settingsFileOptions());
+        settings = std::make_unique<files::SettingsFile> (files::settingsFileOptions());
         settings->onKeptAside = [this] (const juce::File& keptAs)
         {
             if (displayLost)
@@ -186,7 +186,7 @@ public:
             if (displayLost)
                 leftOutAfterDisplayLost = leftOut.joinIntoString (", ");
             else
-                tellAfterSave ("Settings left out", core::leftOutMessage (leftOut, original));
+                tellAfterSave ("Settings left out", files::leftOutMessage (leftOut, original));
         };
         settings->onSaveFailed = [this] (const juce::Result& result)
         {
@@ -212,7 +212,7 @@ public:
                                                             + kept.getErrorMessage(),
                                                         "OK", anchor());
         });
-        core::removeLeftoverTemporaryFiles (userPresetFolder(), "*.xml"); // from saves cut short by a crash
+        files::removeLeftoverTemporaryFiles (presets::userPresetFolder(), "*.xml"); // from saves cut short by a crash
 
         const auto& check = settings->startupCheck();
         if (check.userMessage().isNotEmpty())
@@ -355,7 +355,7 @@ private:
 
     void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
     {
-        const auto path = core::resolvePath (settings->target());
+        const auto path = files::resolvePath (settings->target());
         const auto where = path.isRegularFile() ? juce::String ("the settings file was left as it was:\n")
                                                 : juce::String ("no settings file was written at:\n");
         auto text = "Vorrels could not save its settings. " + result.getErrorMessage() + "\n\n";
@@ -371,8 +371,8 @@ private:
     /** Our own messages are dialogs of the window at the editor's scale. */
     juce::Component* anchor() { return mainWindow != nullptr ? &mainWindow->dialogAnchor() : nullptr; }
 
-    LookAndFeel lookAndFeel; // the default look: outlives every window
-    std::unique_ptr<core::SettingsFile> settings;
+    ui::LookAndFeel lookAndFeel; // the default look: outlives every window
+    std::unique_ptr<files::SettingsFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<DisplayLossHandler> displayLoss;
@@ -385,11 +385,11 @@ private:
     bool shownAtQuit = false;
 };
 } // namespace
-} // namespace vorrels::ui
+} // namespace vorrels::app
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new vorrels::ui::StandaloneApp();
+    return new vorrels::app::StandaloneApp();
 }
 #endif

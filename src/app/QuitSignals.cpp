@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 namespace
 {
@@ -88,4 +88,4 @@ void QuitSignals::readPipe()
     if (any && onQuit)
         onQuit();
 }
-} // namespace vorrels::ui
+} // namespace vorrels::app

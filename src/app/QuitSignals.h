@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 /**
     SIGINT (Ctrl-C in the terminal), SIGTERM (logout, kill) and SIGHUP (the terminal closed) as a quit
@@ -29,4 +29,4 @@ private:
     QuitSignals (const QuitSignals&) = delete;
     QuitSignals& operator= (const QuitSignals&) = delete;
 };
-} // namespace vorrels::ui
+} // namespace vorrels::app

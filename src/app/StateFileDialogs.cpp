@@ -1,8 +1,8 @@
 #include "app/StateFileDialogs.h"
 
-#include "app/Dialogs.h"
+#include "desktop/Dialogs.h"
 #include "app/WrapperOptionsMenu.h"
-#include "core/StateFile.h"
+#include "files/StateFile.h"
 #include "core/PluginProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -10,7 +10,7 @@
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-namespace vorrels::ui::StateFileDialogs
+namespace vorrels::app::StateFileDialogs
 {
 namespace
 {
@@ -27,7 +27,7 @@ void launchStateChooser (juce::StandaloneFilterWindow& window, Anchor anchor, co
                          std::function<void (juce::StandaloneFilterWindow&, juce::Component& anchor, const juce::File&)> chosen)
 {
     auto& dialogAnchor = anchor();
-    Dialogs::chooseFile (title, chooserFlags, window.getPluginHolder()->getLastFile(), juce::String(), dialogAnchor,
+    desktop::Dialogs::chooseFile (title, chooserFlags, window.getPluginHolder()->getLastFile(), juce::String(), dialogAnchor,
                          [safeWindow = juce::Component::SafePointer<juce::StandaloneFilterWindow> (&window),
                           anchor = std::move (anchor), chosen = std::move (chosen)] (const juce::File& file)
                          {
@@ -35,7 +35,7 @@ void launchStateChooser (juce::StandaloneFilterWindow& window, Anchor anchor, co
                                  return;
 
                              if (auto* settings = safeWindow->getPluginHolder()->settings.get())
-                                 core::rememberStateFile (*settings, file);
+                                 files::rememberStateFile (*settings, file);
                              chosen (*safeWindow, anchor(), file);
                          });
 }
@@ -47,7 +47,7 @@ void askUserToSaveState (juce::StandaloneFilterWindow& window, Anchor anchor)
                         WrapperOptionsMenu::saveStateFlags,
                         [] (juce::StandaloneFilterWindow& w, juce::Component& dialogAnchor, const juce::File& file)
                         {
-                            const auto saved = core::saveStateFile (file, *w.getAudioProcessor());
+                            const auto saved = files::saveStateFile (file, *w.getAudioProcessor());
                             if (saved.failed())
                                 tell (dialogAnchor, TRANS ("State not saved"),
                                       saved.getErrorMessage() + "\n\nThe file was left as it was.");
@@ -62,7 +62,9 @@ void askUserToLoadState (juce::StandaloneFilterWindow& window, Anchor anchor)
                         {
                             auto* processor = dynamic_cast<VorrelsAudioProcessor*> (w.getAudioProcessor());
                             const auto loaded = processor != nullptr
-                                                    ? core::loadStateFile (file, *processor)
+                                                    ? files::loadStateFile (file, *processor,
+                                                                          [processor] (const void* data, int size)
+                                                                          { return processor->checkStateInformation (data, size); })
                                                     : juce::Result::fail ("Not loaded: \"" + file.getFileName()
                                                                           + "\" could not be read.");
                             if (loaded.failed())
@@ -70,5 +72,5 @@ void askUserToLoadState (juce::StandaloneFilterWindow& window, Anchor anchor)
                                       loaded.getErrorMessage() + "\n\nThe sound was left as it was.");
                         });
 }
-} // namespace vorrels::ui::StateFileDialogs
+} // namespace vorrels::app::StateFileDialogs
 #endif

@@ -9,7 +9,7 @@ namespace juce
 class StandaloneFilterWindow;
 }
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 /**
     The "Save current state" and "Load a saved state" entries of the wrapper's Options menu, through our
@@ -22,4 +22,4 @@ namespace StateFileDialogs
 void askUserToSaveState (juce::StandaloneFilterWindow& window, std::function<juce::Component&()> anchor);
 void askUserToLoadState (juce::StandaloneFilterWindow& window, std::function<juce::Component&()> anchor);
 } // namespace StateFileDialogs
-} // namespace vorrels::ui
+} // namespace vorrels::app

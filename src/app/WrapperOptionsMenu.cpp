@@ -1,6 +1,6 @@
 #include "app/WrapperOptionsMenu.h"
 
-#include "app/Dialogs.h"
+#include "desktop/Dialogs.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -8,7 +8,7 @@
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #endif
 
-namespace vorrels::ui::WrapperOptionsMenu
+namespace vorrels::app::WrapperOptionsMenu
 {
 juce::PopupMenu build()
 {
@@ -41,7 +41,7 @@ void showAudioSettings (juce::StandalonePluginHolder& holder, juce::Component& a
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    Dialogs::launch (options, anchor);
+    desktop::Dialogs::launch (options, anchor);
 }
 #endif
-} // namespace vorrels::ui::WrapperOptionsMenu
+} // namespace vorrels::app::WrapperOptionsMenu

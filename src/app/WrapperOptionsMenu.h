@@ -7,7 +7,7 @@ namespace juce
 class StandalonePluginHolder;
 }
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 /**
     What our window copies from JUCE 7.0.5's standalone wrapper
@@ -58,4 +58,4 @@ juce::PopupMenu build();
     scale. The plug-in has no input, so the wrapper's feedback-loop switch never shows. */
 void showAudioSettings (juce::StandalonePluginHolder& holder, juce::Component& anchor);
 } // namespace WrapperOptionsMenu
-} // namespace vorrels::ui
+} // namespace vorrels::app

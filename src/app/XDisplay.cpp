@@ -14,7 +14,7 @@
  #include <unistd.h>
 #endif
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 #if JUCE_LINUX
 namespace
@@ -109,4 +109,4 @@ juce::String whyNoDisplay()
 DisplayLossHandler::DisplayLossHandler (std::function<juce::String()>) {}
 DisplayLossHandler::~DisplayLossHandler() = default;
 #endif
-} // namespace vorrels::ui
+} // namespace vorrels::app

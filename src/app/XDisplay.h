@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace vorrels::ui
+namespace vorrels::app
 {
 /**
     The X display the application needs, opened through JUCE's own connection.
@@ -40,4 +40,4 @@ private:
     DisplayLossHandler (const DisplayLossHandler&) = delete;
     DisplayLossHandler& operator= (const DisplayLossHandler&) = delete;
 };
-} // namespace vorrels::ui
+} // namespace vorrels::app

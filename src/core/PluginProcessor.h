@@ -3,7 +3,7 @@
 #include "core/MidiRouter.h"
 #include "core/Parameters.h"
 #include "core/ScopeRing.h"
-#include "core/StateBlock.h"
+#include "files/StateBlock.h"
 #include "engine/SynthVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,7 +50,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Why setStateInformation would refuse a block (it refuses without a word), or none. */
-    using StateRefusal = vorrels::core::StateBlockRefusal;
+    using StateRefusal = vorrels::files::StateBlockRefusal;
 
     /** Runs the same parsing and checks setStateInformation does, without taking anything. */
     StateRefusal checkStateInformation (const void* data, int sizeInBytes) const;
@@ -79,7 +79,7 @@ public:
     void replaceStateFromXml (const juce::XmlElement& xml);
 
     /** What a preset holds and nothing else: a "PARAMS" root with its "displayName" (as
-        core::storableName gives it, at most maximumNameLength characters) and one "PARAM" ("id",
+        files::storableName gives it, at most maximumNameLength characters) and one "PARAM" ("id",
         "value") per parameter of ours, in the file's order, the first of duplicates winning. A value
         that is not a decimal number is left out, so it loads the default as "nan" does. Null when the
         root is not "PARAMS". */
@@ -89,8 +89,8 @@ public:
     static constexpr int maximumNameLength = 256;
 
     /** Sets name and source ("factory:<file>", "user:<path>" or empty) and clears the modified mark.
-        Every name is kept as core::storableName gives it, at most maximumNameLength characters, and a
-        source that XML cannot hold as it is (core::xmlCanHold) is kept as empty, so that the saved
+        Every name is kept as files::storableName gives it, at most maximumNameLength characters, and a
+        source that XML cannot hold as it is (files::xmlCanHold) is kept as empty, so that the saved
         state always reads back. A restored state's identity is kept the same way. */
     void setPresetIdentity (const juce::String& name, const juce::String& source);
     void setPresetName (const juce::String& name);

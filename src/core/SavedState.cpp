@@ -1,9 +1,9 @@
 // Saved state, preset trees and preset identity of the processor.
 #include "core/PluginProcessor.h"
 
-#include "core/SafeXml.h"
-#include "core/StateBlock.h"
-#include "core/XmlText.h"
+#include "files/SafeXml.h"
+#include "files/StateBlock.h"
+#include "files/XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -70,13 +70,13 @@ juce::String boundedText (const juce::String& text, int maximumLength)
     name reads back. */
 juce::String keptName (const juce::String& name)
 {
-    return boundedText (vorrels::core::storableName (name), VorrelsAudioProcessor::maximumNameLength);
+    return boundedText (vorrels::files::storableName (name), VorrelsAudioProcessor::maximumNameLength);
 }
 
 /** A source kept only when it reads back as it is: a mangled path would name another file. */
 juce::String keptSource (const juce::String& source)
 {
-    return vorrels::core::xmlCanHold (source) ? source : juce::String();
+    return vorrels::files::xmlCanHold (source) ? source : juce::String();
 }
 
 /** Copies the named attributes that source has, in this order. */
@@ -285,7 +285,7 @@ std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::stateContentOf (const v
                                                                        StateRefusal* reason) const
 {
     auto why = StateRefusal::none;
-    const auto xml = sizeInBytes > 0 ? vorrels::core::parseStateBlock (data, (size_t) sizeInBytes, why) : nullptr;
+    const auto xml = sizeInBytes > 0 ? vorrels::files::parseStateBlock (data, (size_t) sizeInBytes, why) : nullptr;
     if (sizeInBytes <= 0)
         why = StateRefusal::notAState;
 

@@ -1,6 +1,6 @@
 #include "presets/Catalogue.h"
 
-#include "core/SafeXml.h"
+#include "files/SafeXml.h"
 
 #include <BinaryData.h>
 
@@ -50,7 +50,7 @@ Catalogue Catalogue::fromManifestData (const char* data, int size)
     }
 
     // Embedded, so trusted; the same reader all the same, since tests hand in other manifests.
-    const auto root = vorrels::core::parseXmlSafely (data, (size_t) size, vorrels::core::presetFileLimits());
+    const auto root = vorrels::files::parseXmlSafely (data, (size_t) size, vorrels::files::presetFileLimits());
 
     if (root == nullptr)
     {
@@ -165,7 +165,7 @@ std::unique_ptr<juce::XmlElement> Catalogue::loadPresetXml (const juce::String& 
     if (data == nullptr || size <= 0)
         return {};
 
-    auto xml = vorrels::core::parseXmlSafely (data, (size_t) size, vorrels::core::presetFileLimits());
+    auto xml = vorrels::files::parseXmlSafely (data, (size_t) size, vorrels::files::presetFileLimits());
     if (xml == nullptr || ! xml->hasTagName ("PARAMS"))
         return {};
 

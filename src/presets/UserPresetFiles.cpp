@@ -1,15 +1,15 @@
 #include "presets/UserPresetFiles.h"
 
 #include "core/PluginProcessor.h"
-#include "core/UserFiles.h"
-#include "core/SafeXml.h"
-#include "core/XmlText.h"
+#include "files/UserFiles.h"
+#include "files/SafeXml.h"
+#include "files/XmlText.h"
 
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
 
-namespace vorrels::ui
+namespace vorrels::presets
 {
 namespace
 {
@@ -87,32 +87,32 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
     // A link in the preset folder is written through only when it leads to a file in that folder: one
     // left by an unpacked archive must not make a save overwrite another file of the user's.
     // A link that leads nowhere is refused below, with what is wrong with it.
-    const auto path = core::resolvePath (target);
-    if (path.viaLink && path.real != juce::File() && ! core::liesInside (path, target.getParentDirectory()))
+    const auto path = files::resolvePath (target);
+    if (path.viaLink && path.real != juce::File() && ! files::liesInside (path, target.getParentDirectory()))
         return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": it is a link to "
                                    + path.real.getFullPathName() + ", outside the preset folder, so it is left as it is.");
 
-    return core::replaceFileSafely (path, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return files::replaceFileSafely (path, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem)
 {
-    auto reason = core::XmlRefusal::none;
-    auto xml = core::parseXmlFileSafely (file, core::presetFileLimits(), &reason);
+    auto reason = files::XmlRefusal::none;
+    auto xml = files::parseXmlFileSafely (file, files::presetFileLimits(), &reason);
 
     juce::String words;
     switch (reason)
     {
-        case core::XmlRefusal::none:
+        case files::XmlRefusal::none:
             if (! xml->hasTagName ("PARAMS"))
                 words = "is not a preset";
             break;
-        case core::XmlRefusal::tooLarge:   words = "is too large for a preset"; break;
-        case core::XmlRefusal::unreadable: words = "could not be read"; break;
-        case core::XmlRefusal::badEncoding:
-        case core::XmlRefusal::declaration:
-        case core::XmlRefusal::tooDeep:
-        case core::XmlRefusal::malformed:  words = "is damaged"; break;
+        case files::XmlRefusal::tooLarge:   words = "is too large for a preset"; break;
+        case files::XmlRefusal::unreadable: words = "could not be read"; break;
+        case files::XmlRefusal::badEncoding:
+        case files::XmlRefusal::declaration:
+        case files::XmlRefusal::tooDeep:
+        case files::XmlRefusal::malformed:  words = "is damaged"; break;
     }
 
     if (words.isEmpty())
@@ -128,6 +128,6 @@ juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& f
     // A file name on Linux may hold any character but "/" and the zero byte.
     const auto name = xml.hasAttribute ("displayName") ? xml.getStringAttribute ("displayName")
                                                        : file.getFileNameWithoutExtension();
-    return core::storableName (name).substring (0, VorrelsAudioProcessor::maximumNameLength);
+    return files::storableName (name).substring (0, VorrelsAudioProcessor::maximumNameLength);
 }
-} // namespace vorrels::ui
+} // namespace vorrels::presets

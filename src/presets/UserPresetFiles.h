@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace vorrels::ui
+namespace vorrels::presets
 {
 /** "Vorrels/User" under the per-user application-data folder; not created here. */
 juce::File userPresetFolder();
@@ -26,7 +26,7 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem = nullptr);
 
 /** The name a loaded preset file shows: its "displayName" when present (even empty), else the file name
-    without its extension; as core::storableName gives it, at most the processor's maximumNameLength
+    without its extension; as files::storableName gives it, at most the processor's maximumNameLength
     characters. */
 juce::String presetNameForFile (const juce::XmlElement& xml, const juce::File& file);
-} // namespace vorrels::ui
+} // namespace vorrels::presets

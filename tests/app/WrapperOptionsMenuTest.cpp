@@ -8,7 +8,7 @@
 
 namespace
 {
-namespace Menu = vorrels::ui::WrapperOptionsMenu;
+namespace Menu = vorrels::app::WrapperOptionsMenu;
 
 const juce::File wrapperHeader (VORRELS_WRAPPER_HEADER);
 

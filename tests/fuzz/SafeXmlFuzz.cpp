@@ -23,7 +23,7 @@
 //   a small stack, comes back the same: JUCE's parser only ever meets text of that kind.
 
 #include "ReferenceXml.h"
-#include "core/SafeXml.h"
+#include "files/SafeXml.h"
 #include "support/XmlTrees.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
-using vorrels::core::XmlRefusal;
+using vorrels::files::XmlRefusal;
 using vorrels::fuzz::ReferenceDocument;
 using vorrels::fuzz::ReferenceNode;
 
@@ -61,7 +61,7 @@ const char* nameOf (XmlRefusal r)
     return "?";
 }
 
-size_t builtTextLength (const vorrels::core::XmlLimits& limits, bool heldToTheLimit)
+size_t builtTextLength (const vorrels::files::XmlLimits& limits, bool heldToTheLimit)
 {
     static const auto fromEnvironment = []
     {
@@ -182,7 +182,7 @@ struct Reasons
     }
 };
 
-Reasons reasonsToRefuse (const ReferenceDocument& document, const std::string& text, const vorrels::core::XmlLimits& limits)
+Reasons reasonsToRefuse (const ReferenceDocument& document, const std::string& text, const vorrels::files::XmlLimits& limits)
 {
     // JUCE's parser copies an attribute's value once per reference in it, and its writer makes a
     // reference of at most every character: the squares of the values' lengths bound that copying
@@ -209,7 +209,7 @@ Reasons reasonsToRefuse (const ReferenceDocument& document, const std::string& t
     for (const auto& e : document.elements)
     {
         r.tooDeep = r.tooDeep || e.depth > limits.maxDepth;
-        r.tooLarge = r.tooLarge || e.attributes.size() > (size_t) vorrels::core::maxAttributesPerElement;
+        r.tooLarge = r.tooLarge || e.attributes.size() > (size_t) vorrels::files::maxAttributesPerElement;
         r.malformed = r.malformed || ! isPlainName (e.name);
         names.insert (e.name);
 
@@ -307,13 +307,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const auto choice = data[0];
-    const auto limits = (choice & 1) != 0 ? vorrels::core::settingsFileLimits() : vorrels::core::presetFileLimits();
+    const auto limits = (choice & 1) != 0 ? vorrels::files::settingsFileLimits() : vorrels::files::presetFileLimits();
     const auto text = (choice & 4) != 0 ? buildByRepetition (data + 1, size - 1, builtTextLength (limits, (choice & 8) != 0),
                                                              (choice & 32) != 0 ? limits.maxDepth : 0)
                                         : std::string (reinterpret_cast<const char*> (data + 1), size - 1);
 
     auto reason = XmlRefusal::none;
-    const auto xml = vorrels::core::parseXmlSafely (text.data(), text.size(), limits, &reason);
+    const auto xml = vorrels::files::parseXmlSafely (text.data(), text.size(), limits, &reason);
 
     if ((xml != nullptr) != (reason == XmlRefusal::none))
         fail ("a tree and a refusal disagree");

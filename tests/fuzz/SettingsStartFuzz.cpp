@@ -33,10 +33,10 @@
 // - what it wrote passes a second start unchanged (same outcome, same values, not one byte of the
 //   folder changed), and its last good copy alone brings back the same values.
 
-#include "core/SafeXml.h"
-#include "core/SettingsDocument.h"
-#include "core/SettingsFileCheck.h"
-#include "core/StateBlock.h"
+#include "files/SafeXml.h"
+#include "files/SettingsDocument.h"
+#include "files/SettingsFileCheck.h"
+#include "files/StateBlock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,7 +54,7 @@
 
 namespace
 {
-using vorrels::core::SettingsFileCheck;
+using vorrels::files::SettingsFileCheck;
 using Outcome = SettingsFileCheck::Outcome;
 
 const std::string backupSeparator = "\n----backup----\n";
@@ -181,7 +181,7 @@ juce::String asHeld (const juce::String& value)
     if (! value.trimStart().startsWithChar ('<'))
         return value;
     const auto utf8 = value.toStdString();
-    const auto xml = vorrels::core::parseXmlSafely (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits());
+    const auto xml = vorrels::files::parseXmlSafely (utf8.data(), utf8.size(), vorrels::files::settingsFileLimits());
     return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : value;
 }
 
@@ -227,11 +227,11 @@ int elementsIn (const juce::XmlElement& e)
 bool processorTakes (const juce::String& stored)
 {
     juce::MemoryBlock block;
-    auto reason = vorrels::core::StateBlockRefusal::damaged;
-    if (vorrels::core::decodeStoredStateBlock (stored, block))
-        vorrels::core::parseStateBlock (block.getData(), block.getSize(), reason);
+    auto reason = vorrels::files::StateBlockRefusal::damaged;
+    if (vorrels::files::decodeStoredStateBlock (stored, block))
+        vorrels::files::parseStateBlock (block.getData(), block.getSize(), reason);
     return stored.isEmpty()
-           || (reason != vorrels::core::StateBlockRefusal::damaged && reason != vorrels::core::StateBlockRefusal::tooLarge);
+           || (reason != vorrels::files::StateBlockRefusal::damaged && reason != vorrels::files::StateBlockRefusal::tooLarge);
 }
 
 /** The keys the application keeps itself (the wrapper's, the editor's, the browser's), in any case. */
@@ -258,7 +258,7 @@ Values ownOf (const Values& values)
     document. */
 std::optional<std::string> ownKeysOnly (const std::string& bytes)
 {
-    const auto doc = vorrels::core::parseXmlSafely (bytes.data(), bytes.size(), vorrels::core::settingsFileLimits());
+    const auto doc = vorrels::files::parseXmlSafely (bytes.data(), bytes.size(), vorrels::files::settingsFileLimits());
     if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
         return {};
 
@@ -277,11 +277,11 @@ bool isPlainValue (const juce::String& name, const juce::String& value, int& xml
     if (value.trimStart().startsWithChar ('<'))
     {
         const auto utf8 = value.toStdString();
-        const auto xml = vorrels::core::parseXmlSafely (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits());
+        const auto xml = vorrels::files::parseXmlSafely (utf8.data(), utf8.size(), vorrels::files::settingsFileLimits());
         if (xml == nullptr)
             return false;
         xmlElements += elementsIn (*xml);
-        return isPlainTree (*xml) && depthOf (*xml) <= vorrels::core::settingsFileLimits().maxDepth - 2
+        return isPlainTree (*xml) && depthOf (*xml) <= vorrels::files::settingsFileLimits().maxDepth - 2
                && ! name.equalsIgnoreCase ("filterState");
     }
 
@@ -304,8 +304,8 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
 {
     plain = false;
     holdsMore = false;
-    auto refusal = vorrels::core::XmlRefusal::none;
-    const auto doc = vorrels::core::parseXmlSafely (bytes.data(), bytes.size(), vorrels::core::settingsFileLimits(),
+    auto refusal = vorrels::files::XmlRefusal::none;
+    const auto doc = vorrels::files::parseXmlSafely (bytes.data(), bytes.size(), vorrels::files::settingsFileLimits(),
                                                     &refusal, &holdsMore);
     if (doc == nullptr || ! doc->hasTagName ("PROPERTIES"))
         return {};
@@ -337,7 +337,7 @@ std::optional<Values> valuesOf (const std::string& bytes, bool& plain, bool& hol
         allPlain = allPlain && isPlainValue (name, value, xmlElements) && (first == nullptr || ! first->isTextElement());
     }
 
-    plain = allPlain && keys <= vorrels::core::maximumSettingsKeys && xmlElements <= fewXmlElements;
+    plain = allPlain && keys <= vorrels::files::maximumSettingsKeys && xmlElements <= fewXmlElements;
     return values;
 }
 
@@ -394,8 +394,8 @@ bool comesBackAsHeld (const juce::String& text)
     if (! text.trimStart().startsWithChar ('<'))
         return true;
     const auto utf8 = text.toStdString();
-    return vorrels::core::checkXmlText (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits())
-           == vorrels::core::XmlRefusal::none;
+    return vorrels::files::checkXmlText (utf8.data(), utf8.size(), vorrels::files::settingsFileLimits())
+           == vorrels::files::XmlRefusal::none;
 }
 
 /** The values an input stands for when it is what the application saves: one "key=value" a line, a
@@ -409,7 +409,7 @@ Values savedValues (const std::string& text, bool& plain, bool& ownPlain)
             values[key] = line.fromFirstOccurrenceOf ("=", false, false);
 
     int xmlElements = 0, ownXmlElements = 0;
-    plain = values.size() <= (size_t) vorrels::core::maximumSettingsKeys;
+    plain = values.size() <= (size_t) vorrels::files::maximumSettingsKeys;
     ownPlain = true;
     for (const auto& [key, value] : values)
     {
@@ -418,7 +418,7 @@ Values savedValues (const std::string& text, bool& plain, bool& ownPlain)
             ownPlain = ownPlain && isPlainText (key) && isPlainValue (key, value, ownXmlElements);
     }
     plain = plain && xmlElements <= fewXmlElements;
-    ownPlain = ownPlain && ownOf (values).size() <= (size_t) vorrels::core::maximumSettingsKeys
+    ownPlain = ownPlain && ownOf (values).size() <= (size_t) vorrels::files::maximumSettingsKeys
                && ownXmlElements <= fewXmlElements;
     return values;
 }
@@ -460,33 +460,33 @@ void checkWhatTheApplicationReads (const SettingsFileCheck& check)
             // The wrapper decodes with JUCE's own decoder, which allocates whatever size the text names:
             // only once ours has bounded it.
             juce::MemoryBlock block;
-            if (! vorrels::core::decodeStoredStateBlock (value, block))
+            if (! vorrels::files::decodeStoredStateBlock (value, block))
                 fail ("an accepted state block cannot be decoded", check);
 
             juce::MemoryBlock asTheWrapperDecodes;
             if (! asTheWrapperDecodes.fromBase64Encoding (value) || bytesOf (asTheWrapperDecodes) != bytesOf (block))
                 fail ("the wrapper decodes an accepted state block otherwise", check);
 
-            auto reason = vorrels::core::StateBlockRefusal::none;
-            vorrels::core::parseStateBlock (block.getData(), block.getSize(), reason);
-            if (reason == vorrels::core::StateBlockRefusal::damaged || reason == vorrels::core::StateBlockRefusal::tooLarge)
+            auto reason = vorrels::files::StateBlockRefusal::none;
+            vorrels::files::parseStateBlock (block.getData(), block.getSize(), reason);
+            if (reason == vorrels::files::StateBlockRefusal::damaged || reason == vorrels::files::StateBlockRefusal::tooLarge)
                 fail ("the processor refuses an accepted state block", check);
         }
 
         if (keys[i].equalsIgnoreCase ("audioSetup") && value.isNotEmpty())
         {
             const auto utf8 = value.toStdString();
-            if (vorrels::core::checkXmlText (utf8.data(), utf8.size(), vorrels::core::settingsFileLimits())
-                != vorrels::core::XmlRefusal::none)
+            if (vorrels::files::checkXmlText (utf8.data(), utf8.size(), vorrels::files::settingsFileLimits())
+                != vorrels::files::XmlRefusal::none)
                 fail ("an accepted audio set-up is XML our reader refuses", check);
         }
     }
 
     // The same values, written as a settings document and read again, are the same values in the same
     // bytes.
-    const auto text = vorrels::core::settingsDocumentText (check.properties);
+    const auto text = vorrels::files::settingsDocumentText (check.properties);
     const auto utf8 = text.toStdString();
-    const auto readAgain = vorrels::core::readSettingsDocument (utf8.data(), utf8.size());
+    const auto readAgain = vorrels::files::readSettingsDocument (utf8.data(), utf8.size());
     if (readAgain.problem.isNotEmpty())
         fail (("the values started with, written again, are refused: " + readAgain.problem).toRawUTF8(), check);
     if (! readAgain.leftOut.isEmpty())
@@ -531,7 +531,7 @@ int runOneStart (const uint8_t* data, size_t size)
 
         // As the application saves: what cannot be written back is left out, foreign keys before ours.
         vorrels::core::WritableSettings fitted;
-        if (const auto written = vorrels::core::fitSettingsForWriting (toWrite, fitted); written.failed())
+        if (const auto written = vorrels::files::fitSettingsForWriting (toWrite, fitted); written.failed())
         {
             if (plain || ownPlain)
                 fail (("the application cannot save values no start may refuse: " + written.getErrorMessage()).toRawUTF8(), {});
@@ -557,7 +557,7 @@ int runOneStart (const uint8_t* data, size_t size)
     scratch.deleteRecursively();
     scratch.createDirectory();
     const auto file = scratch.getChildFile ("Vorrels.settings");
-    const auto backup = vorrels::core::backupFileFor (file);
+    const auto backup = vorrels::files::backupFileFor (file);
     if (hasFile)
         writeFile (file, fileBytes, fileMode);
     const mode_t backupMode = (choice & 64) != 0 ? 0600 : 0644;
@@ -574,7 +574,7 @@ int runOneStart (const uint8_t* data, size_t size)
     }
 
     // The start, and what the application does once its window has painted.
-    const auto check = vorrels::core::prepareSettingsFile (file);
+    const auto check = vorrels::files::prepareSettingsFile (file);
     const auto afterStart = contentsOf (scratch);
 
     if (std::getenv ("VORRELS_FUZZ_VERBOSE") != nullptr)
@@ -696,7 +696,7 @@ int runOneStart (const uint8_t* data, size_t size)
     if (hasFile && fileValues.has_value())
         if (const auto own = ownKeysOnly (fileBytes))
         {
-            const auto ownStart = vorrels::core::readSettingsDocument (own->data(), own->size());
+            const auto ownStart = vorrels::files::readSettingsDocument (own->data(), own->size());
             if (ownStart.problem.isEmpty())
             {
                 if (! fromFile)
@@ -728,7 +728,7 @@ int runOneStart (const uint8_t* data, size_t size)
 
     checkWhatTheApplicationReads (check);
 
-    if (const auto kept = vorrels::core::keepAsLastGoodCopy (check); kept.failed())
+    if (const auto kept = vorrels::files::keepAsLastGoodCopy (check); kept.failed())
         fail (("keeping the last good copy failed: " + kept.getErrorMessage()).toRawUTF8(), check);
     if (! check.startedWith.isEmpty() && bytesOf (backup) != bytesOf (check.startedWith))
         fail ("the last good copy is not what the application started with", check);
@@ -738,7 +738,7 @@ int runOneStart (const uint8_t* data, size_t size)
 
     // The next start takes what this one left, unchanged.
     const auto beforeSecond = contentsOf (scratch);
-    const auto second = vorrels::core::prepareSettingsFile (file);
+    const auto second = vorrels::files::prepareSettingsFile (file);
     const auto expected = check.outcome == Outcome::readOnly ? Outcome::readOnly : Outcome::good;
     if (second.outcome != expected)
         fail (("the second start has another outcome: " + juce::String (nameOf (second.outcome)) + ", " + second.problem)
@@ -757,7 +757,7 @@ int runOneStart (const uint8_t* data, size_t size)
     if (! check.startedWith.isEmpty() && check.outcome != Outcome::readOnly)
     {
         file.deleteFile();
-        const auto fromCopy = vorrels::core::prepareSettingsFile (file);
+        const auto fromCopy = vorrels::files::prepareSettingsFile (file);
         if (fromCopy.outcome != Outcome::restoredMissing || ! sameValues (fromCopy.properties, check.properties)
             || bytesOf (file) != bytesOf (check.startedWith))
             fail ("the last good copy does not bring the same values back", check);

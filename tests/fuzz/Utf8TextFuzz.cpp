@@ -9,7 +9,7 @@
 //   decoding it again changes nothing;
 // - JUCE's own text functions walk the result to its end and no further (substring at every length).
 
-#include "core/Utf8Text.h"
+#include "files/Utf8Text.h"
 
 #include <iconv.h>
 
@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto* zero = size > 0 ? static_cast<const char*> (std::memchr (bytes, 0, size)) : nullptr;
     const std::vector<char> held (bytes, zero != nullptr ? zero : bytes + size);
 
-    const auto decoded = vorrels::core::validUtf8 (raw);
+    const auto decoded = vorrels::files::validUtf8 (raw);
     const auto reference = referenceDecode (held);
 
-    check (vorrels::core::isValidUtf8 (raw) == reference.has_value(), "valid exactly when iconv reads it");
+    check (vorrels::files::isValidUtf8 (raw) == reference.has_value(), "valid exactly when iconv reads it");
     if (reference)
         check (codePointsOf (decoded) == *reference, "a valid text decodes to iconv's characters");
 
@@ -84,14 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::vector<char> result (resultBytes, resultBytes + std::strlen (resultBytes));
     const auto resultCharacters = referenceDecode (result);
     check (resultCharacters.has_value(), "the result is UTF-8 to iconv");
-    check (vorrels::core::isValidUtf8 (decoded), "the result is valid to us");
-    check (vorrels::core::validUtf8 (decoded) == decoded, "decoding again changes nothing");
+    check (vorrels::files::isValidUtf8 (decoded), "the result is valid to us");
+    check (vorrels::files::validUtf8 (decoded) == decoded, "decoding again changes nothing");
     check (decoded.length() == (int) resultCharacters->size(), "JUCE counts the result's characters");
     check (decoded.getNumBytesAsUTF8() == result.size(), "JUCE counts the result's bytes");
     for (int k = 0; k <= decoded.length(); ++k)
         check (decoded.substring (0, k).length() == k, "substring walks the result");
 
     // The bytes given with a size, not ended by a zero: the same text as the String's, zero bytes left out.
-    check (vorrels::core::validUtf8 (bytes, size).startsWith (decoded), "the sized decoder agrees up to a zero byte");
+    check (vorrels::files::validUtf8 (bytes, size).startsWith (decoded), "the sized decoder agrees up to a zero byte");
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace vorrels::ui;
+using namespace vorrels::presets;
 
 namespace
 {

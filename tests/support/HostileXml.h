@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SafeXml.h"
+#include "files/SafeXml.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,7 @@ struct HostileXml
 {
     std::string name;
     std::string text;
-    core::XmlRefusal reading; ///< what our reader makes of it under the preset limits
+    files::XmlRefusal reading; ///< what our reader makes of it under the preset limits
     bool app;                 ///< the real application's scripts try it too
 };
 
@@ -76,9 +76,9 @@ inline std::string decode (const std::string& written, int line)
     return out;
 }
 
-inline core::XmlRefusal readingNamed (const std::string& name, int line)
+inline files::XmlRefusal readingNamed (const std::string& name, int line)
 {
-    using core::XmlRefusal;
+    using files::XmlRefusal;
     for (const auto& [word, refusal] : { std::pair { "none", XmlRefusal::none }, { "tooLarge", XmlRefusal::tooLarge },
                                          { "badEncoding", XmlRefusal::badEncoding }, { "declaration", XmlRefusal::declaration },
                                          { "tooDeep", XmlRefusal::tooDeep }, { "malformed", XmlRefusal::malformed } })

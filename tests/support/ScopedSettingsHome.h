@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SharedSettings.h"
+#include "files/SharedSettings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,13 +22,13 @@ public:
             previousHome = current;
 
         home.getFile().createDirectory();
-        vorrels::ui::closeSharedSettingsFile();
+        vorrels::files::closeSharedSettingsFile();
         setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
     }
 
     ~ScopedSettingsHome()
     {
-        vorrels::ui::closeSharedSettingsFile();
+        vorrels::files::closeSharedSettingsFile();
 
         if (previousHome.isNotEmpty())
             setenv ("HOME", previousHome.toRawUTF8(), 1);
@@ -39,12 +39,12 @@ public:
     juce::File folder() const { return home.getFile(); }
 
     /** The settings file as the options name it under this home. */
-    static juce::File settingsFile() { return vorrels::ui::settingsFileOptions().getDefaultFile(); }
+    static juce::File settingsFile() { return vorrels::files::settingsFileOptions().getDefaultFile(); }
 
     /** What is on disk now, read by a separate object. */
     static std::unique_ptr<juce::PropertiesFile> readFromDisk()
     {
-        return std::make_unique<juce::PropertiesFile> (settingsFile(), vorrels::ui::settingsFileOptions());
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), vorrels::files::settingsFileOptions());
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "ui/editor/Editor.h"
 
-#include "app/Dialogs.h"
-#include "core/SharedSettings.h"
+#include "desktop/Dialogs.h"
+#include "files/SharedSettings.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/KnobWiring.h"
 
@@ -30,7 +30,7 @@ Editor::Editor (VorrelsAudioProcessor& p)
 {
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
-    { Dialogs::belongToWindowOf (window, associatedComponent); };
+    { desktop::Dialogs::belongToWindowOf (window, associatedComponent); };
 
     addAndMakeVisible (content);
     content.addAndMakeVisible (header);
@@ -54,7 +54,7 @@ Editor::Editor (VorrelsAudioProcessor& p)
     settingsPanel.onRevealUserPresets = [this] { revealUserPresetFolder(); };
     content.addChildComponent (notice);
 
-    settingsFile = &sharedSettingsFile();
+    settingsFile = &files::sharedSettingsFile();
     chosenScale = snapDisplayScale ((float) settingsFile->getDoubleValue (displayScaleKey.toString(), 1.0));
     displayScale = chosenScale; // until the editor is in a window on a screen (fitToScreen)
     windowRoom = [this] { return roomOnScreen(); };

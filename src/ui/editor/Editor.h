@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "core/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/editor/DisplayScale.h"
-#include "app/FocusKeeper.h"
+#include "desktop/FocusKeeper.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
 #include "ui/editor/Notice.h"
@@ -175,10 +175,10 @@ private:
     /** The top-level window the editor was last fitted into. */
     juce::Component::SafePointer<juce::Component> fittedWindow;
     /** The process's one settings file, shared with the standalone wrapper and the browser. */
-    core::SettingsFile* settingsFile = nullptr;
+    files::SettingsFile* settingsFile = nullptr;
     SnapScaleConstrainer constrainer;
     std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
-    FocusKeeper focusKeeper { *this };
+    desktop::FocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

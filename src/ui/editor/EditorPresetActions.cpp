@@ -2,12 +2,12 @@
 // before replacing a file, load from a chosen file and revealing the User folder.
 #include "ui/editor/Editor.h"
 
-#include "app/Dialogs.h"
-#include "app/RevealFolder.h"
-#include "app/TextFieldInput.h"
-#include "core/UserFiles.h"
-#include "core/Utf8Text.h"
-#include "core/XmlText.h"
+#include "desktop/Dialogs.h"
+#include "desktop/RevealFolder.h"
+#include "desktop/TextFieldInput.h"
+#include "files/UserFiles.h"
+#include "files/Utf8Text.h"
+#include "files/XmlText.h"
 #include "presets/UserPresetFiles.h"
 #include "ui/theme/AlertLayout.h"
 
@@ -27,9 +27,9 @@ void Editor::renamePreset (const juce::String& newName)
 
 void Editor::saveCurrentPreset (bool saveAs)
 {
-    const auto folder = userPresetFolder();
+    const auto folder = presets::userPresetFolder();
     if (! folder.isDirectory())
-        core::createFolder (folder);
+        files::createFolder (folder);
 
     auto name = processor.getPresetName();
     if (name.isEmpty())
@@ -39,7 +39,7 @@ void Editor::saveCurrentPreset (bool saveAs)
     {
         // Two names may map to one file ("Big/Bass: 2" and "Big:Bass/ 2"): never replace another
         // preset silently.
-        const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+        const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
 
         if (target.existsAsFile() && ! isResaveOf (target, name))
         {
@@ -60,15 +60,15 @@ void Editor::saveCurrentPreset (bool saveAs)
     saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
                                                         juce::MessageBoxIconType::NoIcon, &content);
     saveAsDialog->setLookAndFeel (&lookAndFeel);
-    saveAsDialog->addTextEditor ("name", core::validUtf8 (name), "Preset name:", false);
+    saveAsDialog->addTextEditor ("name", files::validUtf8 (name), "Preset name:", false);
     if (auto* field = saveAsDialog->getTextEditor ("name"))
-        guardTextField (*field, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
+        desktop::guardTextField (*field, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
     saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     auto* dialog = saveAsDialog.get();
     theme::AlertLayout::fit (*dialog, &content);
-    Dialogs::belongToWindowOf (*dialog, this);
+    desktop::Dialogs::belongToWindowOf (*dialog, this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeThis = juce::Component::SafePointer<Editor> (this), dialog, folder] (int result)
                                        {
@@ -76,7 +76,7 @@ void Editor::saveCurrentPreset (bool saveAs)
                                                safeThis->onSavePresetDialogResult (result, dialog, folder);
                                        }),
                              false);
-    Dialogs::keepKeysIn (*dialog, *dialog->getTextEditor ("name"));
+    desktop::Dialogs::keepKeysIn (*dialog, *dialog->getTextEditor ("name"));
 }
 
 bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
@@ -84,8 +84,8 @@ bool Editor::isResaveOf (const juce::File& target, const juce::String& name) con
     if (processor.getPresetSource() != userPrefix + target.getFullPathName())
         return false;
 
-    const auto stored = readPresetFile (target);
-    return stored != nullptr && presetNameForFile (*stored, target) == name;
+    const auto stored = presets::readPresetFile (target);
+    return stored != nullptr && presets::presetNameForFile (*stored, target) == name;
 }
 
 void Editor::onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder)
@@ -107,12 +107,12 @@ void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folde
 {
     // One line that reads back, held to the length that reads back from the file (a pasted name may
     // hold controls and be longer).
-    const auto name = core::storableName (typedName).trim()
+    const auto name = files::storableName (typedName).trim()
                           .substring (0, VorrelsAudioProcessor::maximumNameLength).trimEnd();
     if (name.isEmpty())
         return;
 
-    const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+    const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
     if (! target.exists())
     {
         writeUserPreset (folder, name);
@@ -139,7 +139,7 @@ void Editor::askBeforeReplacing (const juce::String& fileName, std::function<voi
 
     auto* dialog = replaceDialog.get();
     theme::AlertLayout::fit (*dialog, &content);
-    Dialogs::belongToWindowOf (*dialog, this);
+    desktop::Dialogs::belongToWindowOf (*dialog, this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
                                        [safeThis = juce::Component::SafePointer<Editor> (this), dialog,
                                         replace = std::move (replace)] (int answer)
@@ -155,7 +155,7 @@ void Editor::askBeforeReplacing (const juce::String& fileName, std::function<voi
 
 bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name)
 {
-    const auto target = folder.getChildFile (sanitisePresetFileName (name) + ".xml");
+    const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
 
     auto xml = processor.copyStateAsXml();
     if (xml == nullptr)
@@ -165,7 +165,7 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
     }
 
     xml->setAttribute ("displayName", name);
-    if (const auto written = writePresetFile (*xml, target); written.failed())
+    if (const auto written = presets::writePresetFile (*xml, target); written.failed())
     {
         showNotice (written.getErrorMessage());
         return false; // the sound stays marked unsaved
@@ -178,11 +178,11 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
 
 void Editor::loadPresetFromFile()
 {
-    const auto folder = userPresetFolder();
+    const auto folder = presets::userPresetFolder();
     if (! folder.isDirectory())
-        core::createFolder (folder);
+        files::createFolder (folder);
 
-    Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    desktop::Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          folder, "*.xml", content,
                          [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::File& file)
                          {
@@ -194,7 +194,7 @@ void Editor::loadPresetFromFile()
 bool Editor::loadPresetFile (const juce::File& file)
 {
     juce::String problem;
-    auto xml = readPresetFile (file, &problem);
+    auto xml = presets::readPresetFile (file, &problem);
     if (xml == nullptr)
     {
         showNotice (problem);
@@ -202,15 +202,15 @@ bool Editor::loadPresetFile (const juce::File& file)
     }
 
     processor.replaceStateFromXml (*xml);
-    processor.setPresetIdentity (presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
+    processor.setPresetIdentity (presets::presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
     refreshPresetHeader();
     return true;
 }
 
 void Editor::revealUserPresetFolder()
 {
-    const auto folder = userPresetFolder();
-    revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
+    const auto folder = presets::userPresetFolder();
+    desktop::revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
     {
         if (safe != nullptr)
             safe->showNotice ("Could not open the folder " + folder.getFullPathName() + ": " + result.getErrorMessage());

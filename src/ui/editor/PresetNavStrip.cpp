@@ -1,8 +1,8 @@
 #include "ui/editor/PresetNavStrip.h"
 
-#include "app/TextFieldInput.h"
+#include "desktop/TextFieldInput.h"
 #include "core/PluginProcessor.h"
-#include "core/XmlText.h"
+#include "files/XmlText.h"
 #include "ui/theme/Theme.h"
 
 namespace vorrels::ui::widgets
@@ -193,7 +193,7 @@ void PresetNavStrip::beginRename()
                                 theme::accent.withAlpha ((juce::uint8) 76));
         editor->setBorder (juce::BorderSize<int> (1, 1, 1, 3)); // the text editor's own default
         editor->setIndents (2, 0);
-        guardTextField (*editor, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
+        desktop::guardTextField (*editor, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
         editor->applyFontToAllText (font);
         editor->applyColourToAllText (theme::textBright);
         editor->selectAll();
@@ -206,7 +206,7 @@ void PresetNavStrip::commitRename (const juce::String& text)
 {
     // The entry has already closed its editor. A pasted name may hold controls: the strip shows, and
     // passes on, the one line that is stored.
-    const auto newName = nameWithoutModifiedMark (core::storableName (text).trim()).trim();
+    const auto newName = nameWithoutModifiedMark (files::storableName (text).trim()).trim();
     const bool renamed = newName.isNotEmpty() && newName != nameWithoutModifiedMark (presetName);
 
     // Renaming does not save: a modified preset keeps its mark until the editor says otherwise.

@@ -1,7 +1,7 @@
 #include "ui/views/BrowseView.h"
 
 #include "core/PluginProcessor.h"
-#include "core/SharedSettings.h"
+#include "files/SharedSettings.h"
 #include "ui/theme/Theme.h"
 #include "ui/views/BrowseViewImpl.h"
 #include "ui/views/BrowserModel.h"
@@ -21,7 +21,7 @@ BrowseView::~BrowseView()
     // The standalone wrapper stores the state as its window closes, before the editor goes: store it again
     // once the auditioned sound is gone, or the next start would bring it back under the old name.
     if (impl->restoreStateBeforeAudition())
-        storeWrapperPluginState();
+        files::storeWrapperPluginState();
 
     impl.reset();
 }
@@ -142,9 +142,9 @@ void BrowseView::Impl::resized()
     detailPanel->setBounds (820, 0, 280, 680);
 }
 
-core::SettingsFile* BrowseView::Impl::settings()
+files::SettingsFile* BrowseView::Impl::settings()
 {
-    return &sharedSettingsFile();
+    return &files::sharedSettingsFile();
 }
 
 const presets::PresetEntry* BrowseView::Impl::entryAtRow (int row) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/DetailPanel.h"
 #include "ui/views/PresetList.h"
@@ -53,7 +53,7 @@ struct BrowseView::Impl : public juce::Component
     void toggleFavourite();
 
     /** The process's settings file (looked up each time: it may be reopened). */
-    static core::SettingsFile* settings();
+    static files::SettingsFile* settings();
 
 private:
     const presets::PresetEntry* entryAtRow (int row) const;

@@ -63,12 +63,12 @@ juce::String favouriteKey (const juce::String& xml)
     return "fav_" + xml;
 }
 
-bool isFavourite (const core::SettingsFile* settings, const juce::String& xml)
+bool isFavourite (const files::SettingsFile* settings, const juce::String& xml)
 {
     return settings != nullptr && settings->getBoolValue (favouriteKey (xml), false);
 }
 
-void setFavourite (core::SettingsFile* settings, const juce::String& xml, bool favourite)
+void setFavourite (files::SettingsFile* settings, const juce::String& xml, bool favourite)
 {
     if (settings == nullptr)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/views/Sidebar.h"
 
@@ -29,8 +29,8 @@ juce::String categoryNameOf (const presets::Catalogue& catalogue, const presets:
 juce::String favouriteKey (const juce::String& xml);
 
 /** The stored flag; false when absent or when there is no settings file. */
-bool isFavourite (const core::SettingsFile* settings, const juce::String& xml);
+bool isFavourite (const files::SettingsFile* settings, const juce::String& xml);
 
 /** Stores the flag and saves the file at once when it changed; nothing without a settings file. */
-void setFavourite (core::SettingsFile* settings, const juce::String& xml, bool favourite);
+void setFavourite (files::SettingsFile* settings, const juce::String& xml, bool favourite);
 } // namespace vorrels::ui::views::browser

@@ -25,7 +25,7 @@ void storeScale (const juce::String& text)
     auto file = ScopedSettingsHome::readFromDisk();
     file->setValue ("displayScale", text);
     file->saveIfNeeded();
-    vorrels::ui::closeSharedSettingsFile();
+    vorrels::files::closeSharedSettingsFile();
 }
 
 juce::String storedScale() { return ScopedSettingsHome::readFromDisk()->getValue ("displayScale"); }
@@ -308,7 +308,7 @@ TEST_F (EditorFixture, TheModifiedMarkFollowsTheSound)
 
 TEST_F (EditorFixture, SavedPresetsHoldEveryParameterInCrlfXml)
 {
-    const auto folder = vorrels::ui::userPresetFolder();
+    const auto folder = vorrels::presets::userPresetFolder();
     bench.processor.setPresetIdentity ({}, {});
     editor->saveCurrentPreset (false);
 
@@ -334,7 +334,7 @@ TEST_F (EditorFixture, SavedPresetsHoldEveryParameterInCrlfXml)
 
 TEST_F (EditorFixture, SaveAsNeverReplacesSilently)
 {
-    const auto folder = vorrels::ui::userPresetFolder();
+    const auto folder = vorrels::presets::userPresetFolder();
     folder.createDirectory();
     answerReplaceQuestionsAbout ("a_b.xml");
 
@@ -367,7 +367,7 @@ TEST_F (EditorFixture, AFailedSaveKeepsTheSoundMarkedUnsaved)
     tick();
 
     // A folder where the file should be: the write fails whoever runs the test.
-    const auto folder = vorrels::ui::userPresetFolder();
+    const auto folder = vorrels::presets::userPresetFolder();
     folder.getChildFile ("murk line.xml").createDirectory();
     editor->saveCurrentPreset (false);
 
@@ -452,7 +452,7 @@ TEST (EditorLifetime, ProcessorCreatesTheEditorAndOutlivesIt)
 // boundary, the name in the file and on the strip stays whole.
 TEST_F (EditorFixture, LongNamesInAnyScriptSave)
 {
-    const auto folder = vorrels::ui::userPresetFolder();
+    const auto folder = vorrels::presets::userPresetFolder();
     folder.createDirectory();
     editor->confirmReplace = [] (const juce::String&, std::function<void()>) { FAIL() << "nothing to replace"; };
 
@@ -465,7 +465,7 @@ TEST_F (EditorFixture, LongNamesInAnyScriptSave)
         ASSERT_EQ (name.length(), characters);
         editor->saveAsNamed (name, folder);
 
-        const auto file = folder.getChildFile (vorrels::ui::sanitisePresetFileName (name) + ".xml");
+        const auto file = folder.getChildFile (vorrels::presets::sanitisePresetFileName (name) + ".xml");
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_TRUE (name.startsWith (file.getFileNameWithoutExtension()));
         EXPECT_LT (file.getFileNameWithoutExtension().length(), name.length());
@@ -481,7 +481,7 @@ TEST_F (EditorFixture, LongNamesInAnyScriptSave)
 // saved again; over another preset's file it asks first, as Save As does, and Cancel writes nothing.
 TEST_F (EditorFixture, PlainSaveAsksBeforeReplacingAnotherPreset)
 {
-    const auto folder = vorrels::ui::userPresetFolder();
+    const auto folder = vorrels::presets::userPresetFolder();
     folder.createDirectory();
     answerReplaceQuestionsAbout ("Big_Bass_ 2.xml");
 

@@ -65,9 +65,9 @@ const std::vector<BadFile>& badFiles()
 
         // Every text the reader refuses.
         for (const auto& row : vorrels::test::hostileXmlTexts())
-            if (row.reading != vorrels::core::XmlRefusal::none)
+            if (row.reading != vorrels::files::XmlRefusal::none)
                 all.push_back ({ row.name, row.text,
-                                 row.reading == vorrels::core::XmlRefusal::tooLarge ? "is too large for a preset." : "is damaged." });
+                                 row.reading == vorrels::files::XmlRefusal::tooLarge ? "is too large for a preset." : "is damaged." });
         return all;
     }();
     return files;

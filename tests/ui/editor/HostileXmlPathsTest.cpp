@@ -4,16 +4,16 @@
 // and audio set-up stored in it. Each is refused or loads cleanly; nothing crashes or hangs, and a good
 // file loads afterwards.
 
-#include "core/SafeXml.h"
-#include "core/SettingsFile.h"
-#include "core/SettingsFileCheck.h"
-#include "core/StateFile.h"
+#include "files/SafeXml.h"
+#include "files/SettingsFile.h"
+#include "files/SettingsFileCheck.h"
+#include "files/StateFile.h"
 #include "support/HostileXml.h"
 #include "support/ScopedFolder.h"
 #include "support/StateBlocks.h"
 #include "support/XmlTrees.h"
 #include "ui/editor/EditorWithFiles.h"
-#include "core/SharedSettings.h"
+#include "files/SharedSettings.h"
 #include "presets/UserPresetFiles.h"
 
 #include <BinaryData.h>
@@ -26,6 +26,13 @@ using vorrels::test::stateBlock;
 
 namespace
 {
+
+/** Loads a state file into the processor, with the processor's own check. */
+juce::Result loadStateFile (const juce::File& file, VorrelsAudioProcessor& processor)
+{
+    return vorrels::files::loadStateFile (file, processor, [&processor] (const void* data, int size)
+                                          { return processor.checkStateInformation (data, size); });
+}
 /** A settings file as PropertiesFile writes one, around the given VALUE elements. */
 std::string settingsText (const std::string& values)
 {
@@ -62,10 +69,10 @@ struct HostileXmlPaths : vorrels::test::EditorWithFiles
     void expectSoundState()
     {
         const auto block = save (bench.processor);
-        auto refusal = vorrels::core::XmlRefusal::tooLarge;
-        vorrels::core::parseXmlSafely (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9,
-                                       vorrels::core::presetFileLimits(), &refusal);
-        EXPECT_EQ (refusal, vorrels::core::XmlRefusal::none);
+        auto refusal = vorrels::files::XmlRefusal::tooLarge;
+        vorrels::files::parseXmlSafely (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9,
+                                       vorrels::files::presetFileLimits(), &refusal);
+        EXPECT_EQ (refusal, vorrels::files::XmlRefusal::none);
     }
 
     /** The text as the settings file at start: opened as the application opens it (checked, rewritten
@@ -76,12 +83,12 @@ struct HostileXmlPaths : vorrels::test::EditorWithFiles
     {
         const auto settings = write ("Vorrels.settings", text);
         {
-            vorrels::core::SettingsFile opened (settings, vorrels::ui::settingsFileOptions());
+            vorrels::files::SettingsFile opened (settings, vorrels::files::settingsFileOptions());
             const auto& check = opened.startupCheck();
 
-            if (check.outcome == vorrels::core::SettingsFileCheck::Outcome::good)
+            if (check.outcome == vorrels::files::SettingsFileCheck::Outcome::good)
             {
-                const auto xml = vorrels::core::parseXmlFileSafely (settings, vorrels::core::settingsFileLimits());
+                const auto xml = vorrels::files::parseXmlFileSafely (settings, vorrels::files::settingsFileLimits());
                 ASSERT_NE (xml, nullptr);
                 expectJuceKeepsTheTree (*xml);
 
@@ -95,7 +102,7 @@ struct HostileXmlPaths : vorrels::test::EditorWithFiles
             }
             else
             {
-                EXPECT_EQ (check.outcome, vorrels::core::SettingsFileCheck::Outcome::startedWithDefaults);
+                EXPECT_EQ (check.outcome, vorrels::files::SettingsFileCheck::Outcome::startedWithDefaults);
                 EXPECT_TRUE (check.movedAside.existsAsFile());
                 EXPECT_FALSE (check.userMessage().isEmpty());
             }
@@ -105,7 +112,7 @@ struct HostileXmlPaths : vorrels::test::EditorWithFiles
         const auto good = settingsText (storedState (std::string (BinaryData::acid_runner_xml,
                                                                   (size_t) BinaryData::acid_runner_xmlSize)));
         write ("Vorrels.settings", good);
-        EXPECT_EQ (vorrels::core::prepareSettingsFile (settings).outcome, vorrels::core::SettingsFileCheck::Outcome::good);
+        EXPECT_EQ (vorrels::files::prepareSettingsFile (settings).outcome, vorrels::files::SettingsFileCheck::Outcome::good);
         folder.deleteRecursively();
         folder.createDirectory();
     }
@@ -121,7 +128,7 @@ TEST_F (HostileXmlPaths, PresetFile)
         const auto file = write ("kind.xml", kind.text);
 
         juce::String problem;
-        const auto xml = vorrels::ui::readPresetFile (file, &problem);
+        const auto xml = vorrels::presets::readPresetFile (file, &problem);
         EXPECT_NE (xml == nullptr, problem.isEmpty());
 
         if (! editor->loadPresetFile (file))
@@ -161,7 +168,7 @@ TEST_F (HostileXmlPaths, StateFile)
     {
         SCOPED_TRACE (kind.name);
         const auto block = stateBlock (kind.text);
-        const auto result = vorrels::core::loadStateFile (write ("kind.state", block.getData(), block.getSize()),
+        const auto result = loadStateFile (write ("kind.state", block.getData(), block.getSize()),
                                                           bench.processor);
         if (result.failed())
         {
@@ -169,7 +176,7 @@ TEST_F (HostileXmlPaths, StateFile)
         }
         expectSoundState();
 
-        EXPECT_TRUE (vorrels::core::loadStateFile (good, bench.processor).wasOk());
+        EXPECT_TRUE (loadStateFile (good, bench.processor).wasOk());
         EXPECT_EQ (save (bench.processor), goodBlock);
     }
 }

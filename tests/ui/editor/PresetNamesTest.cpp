@@ -2,7 +2,7 @@
 // preset file and saved state the editor writes reads back through our reader.
 #include "ui/editor/Editor.h"
 
-#include "core/SafeXml.h"
+#include "files/SafeXml.h"
 #include "support/NamesWithControls.h"
 #include "support/StateBlocks.h"
 #include "ui/editor/EditorWithFiles.h"
@@ -27,8 +27,8 @@ struct PresetNames : vorrels::test::EditorWithFiles
     juce::String nameInSavedState()
     {
         const auto block = vorrels::test::save (bench.processor);
-        const auto xml = vorrels::core::parseXmlSafely (static_cast<const char*> (block.getData()) + 8,
-                                                        block.getSize() - 9, vorrels::core::presetFileLimits());
+        const auto xml = vorrels::files::parseXmlSafely (static_cast<const char*> (block.getData()) + 8,
+                                                        block.getSize() - 9, vorrels::files::presetFileLimits());
         EXPECT_NE (xml, nullptr) << "the saved state does not read back";
         const auto* ui = xml != nullptr ? xml->getChildByName ("UISTATE") : nullptr;
         return ui != nullptr ? ui->getStringAttribute ("presetName") : juce::String();
@@ -38,7 +38,7 @@ struct PresetNames : vorrels::test::EditorWithFiles
     static juce::String nameInFile (const juce::File& file)
     {
         juce::String problem;
-        const auto xml = vorrels::ui::readPresetFile (file, &problem);
+        const auto xml = vorrels::presets::readPresetFile (file, &problem);
         EXPECT_NE (xml, nullptr) << problem;
         return xml != nullptr ? xml->getStringAttribute ("displayName") : juce::String();
     }
@@ -49,11 +49,11 @@ struct PresetNames : vorrels::test::EditorWithFiles
 
 TEST_F (PresetNames, TypedAndPastedNamesSaveAsWhatReadsBack)
 {
-    const auto userFolder = vorrels::ui::userPresetFolder();
+    const auto userFolder = vorrels::presets::userPresetFolder();
     for (const auto& name : vorrels::test::namesWithControls())
     {
         SCOPED_TRACE (name.what);
-        const auto file = folder.getChildFile (vorrels::ui::sanitisePresetFileName (name.stored) + ".xml");
+        const auto file = folder.getChildFile (vorrels::presets::sanitisePresetFileName (name.stored) + ".xml");
 
         // The text of the Save As field.
         editor->saveAsNamed (name.typed, folder);
@@ -101,7 +101,7 @@ TEST_F (PresetNames, AFileNameWithAControlLoadsAndSavesBack)
 
         bench.setValue ("drive", 5.0f);
         editor->saveCurrentPreset (false);
-        const auto saved = vorrels::ui::userPresetFolder().getChildFile (vorrels::ui::sanitisePresetFileName (c.name) + ".xml");
+        const auto saved = vorrels::presets::userPresetFolder().getChildFile (vorrels::presets::sanitisePresetFileName (c.name) + ".xml");
         EXPECT_EQ (nameInFile (saved), c.name);
         EXPECT_EQ (bench.processor.getPresetSource(), "user:" + saved.getFullPathName());
         EXPECT_EQ (nameInSavedState(), c.name);
@@ -123,7 +123,7 @@ TEST_F (PresetNames, TheNameOfAFileIsOneLine)
         SCOPED_TRACE (name.what);
         juce::XmlElement named ("PARAMS");
         named.setAttribute ("displayName", name.typed);
-        EXPECT_EQ (vorrels::ui::presetNameForFile (named, folder.getChildFile ("x.xml")), name.stored);
-        EXPECT_EQ (vorrels::ui::presetNameForFile (unnamed, folder.getChildFile (name.typed + ".xml")), name.stored);
+        EXPECT_EQ (vorrels::presets::presetNameForFile (named, folder.getChildFile ("x.xml")), name.stored);
+        EXPECT_EQ (vorrels::presets::presetNameForFile (unnamed, folder.getChildFile (name.typed + ".xml")), name.stored);
     }
 }

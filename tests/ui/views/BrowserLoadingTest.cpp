@@ -307,7 +307,7 @@ TEST (BrowserFavourites, TheStarIsSavedAtOnceAndSurvivesARestart)
         EXPECT_EQ (favouriteKeys, 2);
 
         // The application restarts: the settings object is made again from the file.
-        vorrels::ui::closeSharedSettingsFile();
+        vorrels::files::closeSharedSettingsFile();
         f.view.reset();
         f.view = std::make_unique<vorrels::ui::views::BrowseView> (f.bench.processor, f.catalogue);
         f.view->setBounds (0, 0, 1100, 680);
@@ -325,7 +325,7 @@ TEST (BrowserFavourites, TheStarIsSavedAtOnceAndSurvivesARestart)
 TEST (BrowserFavourites, FlagsReadAndWriteThroughTheSettingsFile)
 {
     ScopedSettingsHome home;
-    auto* settings = &vorrels::ui::sharedSettingsFile();
+    auto* settings = &vorrels::files::sharedSettingsFile();
 
     EXPECT_FALSE (browser::isFavourite (settings, "murk_line.xml"));
     EXPECT_FALSE (browser::isFavourite (nullptr, "murk_line.xml"));

@@ -1,0 +1,709 @@
+#include "files/UserFiles.h"
+#include "support/FailingWrites.h"
+#include "support/ScopedFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstddef>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utime.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+juce::String bigText (int bytes)
+{
+    return juce::String::repeatedString ("0123456789abcdef", bytes / 16);
+}
+
+/** Everything in the folder but the target: a failed or finished save leaves no temporary file. */
+juce::StringArray strayFiles (const juce::File& target)
+{
+    juce::StringArray names;
+    for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (f != target)
+            names.add (f.getFileName());
+    return names;
+}
+
+TEST (SafeFileWrite, ReplacesTheTargetWithExactlyTheBytesGiven)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("preset.xml");
+
+    ASSERT_TRUE (vorrels::files::replaceFileSafely (target, juce::String ("first")).wasOk());
+    const auto text = bigText (100000) + juce::String::fromUTF8 ("\xE2\x80\xA2");
+    const auto result = vorrels::files::replaceFileSafely (target, text);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_EQ (target.loadFileAsString(), text);
+    EXPECT_EQ (target.getSize(), (juce::int64) text.getNumBytesAsUTF8());
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+}
+
+TEST (SafeFileWrite, RefusesTargetsThatCannotBeWritten)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const struct { const char* what; juce::File target; juce::String message; } cases[] = {
+        { "missing folder", scope.folder.getChildFile ("none/preset.xml"),
+          "Could not save \"preset.xml\": the folder " + scope.folder.getChildFile ("none").getFullPathName() + " does not exist." },
+        { "a folder", scope.folder, "Could not save" },
+        { "a file in place of its folder", scope.folder.getChildFile ("file/preset.xml"),
+          "Could not save \"preset.xml\": there is a file where its folder should be (" },
+        { "no name", juce::File(), "Could not save" },
+    };
+
+    ASSERT_TRUE (scope.folder.getChildFile ("file").replaceWithText ("x"));
+    for (const auto& c : cases)
+    {
+        const auto result = vorrels::files::replaceFileSafely (c.target, juce::String ("text"));
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().startsWith (c.message)) << c.what << ": " << result.getErrorMessage();
+    }
+    EXPECT_TRUE (scope.folder.isDirectory());
+}
+
+// A write that the system cuts off part-way (a file size limit, as a full disk would): the old file
+// stays whole and the failure is reported.
+TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("preset.xml");
+    const auto good = bigText (3000);
+    ASSERT_TRUE (vorrels::files::replaceFileSafely (target, good).wasOk());
+
+    const auto result = [&]
+    {
+        const vorrels::test::ScopedFileSizeLimit limit (4096);
+        EXPECT_TRUE (limit.isActive());
+        return vorrels::files::replaceFileSafely (target, bigText (65536));
+    }();
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
+    EXPECT_EQ (target.loadFileAsString(), good);
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+}
+
+// A real nearly full file system, where this machine lets the test mount one.
+TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    vorrels::test::ScopedTmpfs tmpfs (scope.folder);
+    if (! tmpfs.isMounted())
+        GTEST_SKIP() << "no tmpfs mount here";
+
+    const auto target = scope.folder.getChildFile ("preset.xml");
+    const auto good = bigText (8192);
+    const auto saved = vorrels::files::replaceFileSafely (target, good);
+
+    vorrels::test::fillVolume (scope.folder, 12 * 1024); // all but a few KiB
+
+    const auto result = vorrels::files::replaceFileSafely (target, bigText (32768));
+    const auto kept = target.loadFileAsString();
+    auto stray = strayFiles (target);
+    stray.removeString ("filler");
+
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Could not save \"preset.xml\": the disk is full.");
+    EXPECT_EQ (kept, good);
+    EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString (", ");
+}
+// Dotfiles kept in another folder: the file the links lead to is replaced, the links stay links, and
+// the temporary file is made beside the real file (the same file system, so the rename is atomic).
+TEST (SafeFileWrite, WritesThroughSymbolicLinks)
+{
+    vorrels::test::ScopedFolder scope ("save");
+    const auto dotfiles = scope.folder.getChildFile ("dotfiles");
+    const auto config = scope.folder.getChildFile ("config");
+    ASSERT_TRUE (dotfiles.createDirectory().wasOk() && config.createDirectory().wasOk());
+    const auto real = dotfiles.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+
+    const struct { const char* what; juce::String linkText; juce::File link; } cases[] = {
+        { "absolute", real.getFullPathName(), config.getChildFile ("absolute.settings") },
+        { "relative", "../dotfiles/Vorrels.settings", config.getChildFile ("relative.settings") },
+        { "to a link", config.getChildFile ("absolute.settings").getFullPathName(), config.getChildFile ("chain.settings") },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (symlink (c.linkText.toRawUTF8(), c.link.getFullPathName().toRawUTF8()), 0) << c.what;
+        const auto text = juce::String ("through ") + c.what;
+        const auto result = vorrels::files::replaceFileSafely (c.link, text);
+        ASSERT_TRUE (result.wasOk()) << c.what << ": " << result.getErrorMessage();
+        EXPECT_TRUE (c.link.isSymbolicLink()) << c.what;
+        EXPECT_EQ (real.loadFileAsString(), text) << c.what;
+        EXPECT_EQ (strayFiles (real).size(), 0) << c.what << ": " << strayFiles (real).joinIntoString (", ");
+    }
+
+    // A link to a file not made yet makes it there.
+    const auto dangling = config.getChildFile ("new.settings");
+    ASSERT_EQ (symlink ("../dotfiles/new.settings", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (vorrels::files::replaceFileSafely (dangling, juce::String ("new")).wasOk());
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_EQ (dotfiles.getChildFile ("new.settings").loadFileAsString(), "new");
+}
+
+std::string octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", (unsigned) mode);
+    return text;
+}
+
+/** What stands at a name: which file (device and inode), its mode and size; equal only when nothing
+    replaced, moved or changed it. */
+std::string identityOf (const juce::File& file)
+{
+    struct stat info {};
+    if (lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+    return std::to_string (info.st_dev) + ":" + std::to_string (info.st_ino) + " mode " + std::to_string (info.st_mode)
+           + " size " + std::to_string (info.st_size);
+}
+
+// "Read-only" is a file its owner cannot write, whatever its other bits: never replaced, never moved aside,
+// not even by root, who could. The same for any user: renaming in one's own folder needs no permission on
+// the file itself.
+TEST (SafeFileWrite, AFileItsOwnerCannotWriteIsNeitherReplacedNorMovedAside)
+{
+    for (const mode_t mode : { 0000u, 0100u, 0200u, 0400u, 0444u, 0500u, 0555u, 0577u, 0600u, 0640u, 0700u })
+    {
+        const bool readOnly = (mode & S_IWUSR) == 0;
+        SCOPED_TRACE (octal (mode) + (readOnly ? " (read-only)" : ""));
+        vorrels::test::ScopedFolder scope ("readonly");
+        const auto target = scope.folder.getChildFile ("Vorrels.settings");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), mode), 0);
+        const auto before = identityOf (target);
+
+        EXPECT_EQ (vorrels::files::resolvePath (target).isReadOnly(), readOnly);
+
+        const auto replaced = vorrels::files::replaceFileSafely (target, juce::String ("new"));
+        EXPECT_EQ (replaced.failed(), readOnly) << replaced.getErrorMessage();
+        if (readOnly)
+        {
+            EXPECT_EQ (replaced.getErrorMessage(), "Could not save \"Vorrels.settings\": " + target.getFullPathName()
+                                                       + " is read-only, so it is left as it is.");
+            EXPECT_EQ (identityOf (target), before);
+        }
+
+        juce::File movedTo;
+        const auto moved = vorrels::files::moveAside (vorrels::files::resolvePath (target), "damaged", movedTo);
+        EXPECT_EQ (moved.failed(), readOnly) << moved.getErrorMessage();
+        if (readOnly)
+        {
+            EXPECT_EQ (moved.getErrorMessage(), "it is read-only");
+            EXPECT_EQ (identityOf (target), before);
+            EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists());
+            EXPECT_TRUE (movedTo.existsAsFile());
+        }
+    }
+
+    // Made read-only after it was resolved (a caller's RealPath is older than the file): still refused.
+    vorrels::test::ScopedFolder scope ("readonly");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    const auto resolvedWhileWritable = vorrels::files::resolvePath (target);
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = identityOf (target);
+    juce::File movedTo;
+    EXPECT_TRUE (vorrels::files::moveAside (resolvedWhileWritable, "damaged", movedTo).failed());
+    EXPECT_EQ (identityOf (target), before);
+}
+
+// A new file made as a copy of another (the last good copy of the settings, or the file put back from it)
+// takes the copied file's permissions for others, and is always readable and writable by its owner: a
+// copy of a 0200 or 0000 file is not one its owner can never read or replace.
+TEST (SafeFileWrite, ACopyTakesTheModeOfItsFileAndIsAlwaysItsOwners)
+{
+    const struct { mode_t of; mode_t copy; } cases[] = {
+        { 0000u, 0600u }, { 0200u, 0600u }, { 0400u, 0600u }, { 0100u, 0700u }, { 0640u, 0640u }, { 0444u, 0644u }, { 0604u, 0604u },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (octal (c.of));
+        vorrels::test::ScopedFolder scope ("copy");
+        const auto original = scope.folder.getChildFile ("Vorrels.settings");
+        const auto copy = scope.folder.getChildFile ("Vorrels.settings.backup");
+        ASSERT_TRUE (original.replaceWithText ("settings"));
+        ASSERT_EQ (chmod (original.getFullPathName().toRawUTF8(), c.of), 0);
+
+        ASSERT_TRUE (vorrels::files::replaceFileSafely (copy, "settings", 8, original).wasOk());
+        struct stat info {};
+        ASSERT_EQ (stat (copy.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, c.copy);
+    }
+}
+
+// A folder on the way that is a link to nothing (a ~/.config whose target is gone) is no folder "not made
+// yet": nothing can be made there, and the name says which link leads where.
+TEST (SafeFileWrite, AFolderThatIsALinkToNothingIsNamedNotMade)
+{
+    vorrels::test::ScopedFolder scope ("dangling");
+    const auto home = scope.folder;
+    const auto config = home.getChildFile ("config");
+    const auto gone = home.getChildFile ("gone");
+    const struct { const char* what; juce::String linkText; juce::File missing; juce::File named; } cases[] = {
+        { "relative", "gone", gone, gone },
+        { "absolute", gone.getFullPathName(), gone, gone },
+        { "into a missing folder", "gone/deeper/config", gone, gone.getChildFile ("deeper/config") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (symlink (c.linkText.toRawUTF8(), config.getFullPathName().toRawUTF8()), 0);
+        for (const auto& target : { config.getChildFile ("Vorrels.settings"), config.getChildFile ("Vorrels/User/a.xml") })
+        {
+            const auto path = vorrels::files::resolvePath (target);
+            EXPECT_EQ (path.kind, vorrels::files::RealPath::Kind::unresolvable);
+            EXPECT_EQ (path.problem, "the folder " + config.getFullPathName() + " is a link to " + c.named.getFullPathName()
+                                         + ", which does not exist");
+
+            const auto saved = vorrels::files::replaceFileSafely (target, juce::String ("x"));
+            EXPECT_TRUE (saved.failed());
+            EXPECT_TRUE (saved.getErrorMessage().contains (path.problem)) << saved.getErrorMessage();
+            EXPECT_FALSE (c.missing.exists());
+            EXPECT_TRUE (config.isSymbolicLink());
+        }
+        ASSERT_TRUE (config.deleteFile());
+    }
+
+    // A folder truly not made yet is no problem: a first save makes it.
+    const auto notYet = vorrels::files::resolvePath (config.getChildFile ("Vorrels.settings"));
+    EXPECT_EQ (notYet.kind, vorrels::files::RealPath::Kind::missing);
+    EXPECT_TRUE (notYet.problem.isEmpty()) << notYet.problem;
+}
+
+TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
+{
+    const struct { const char* name; const char* target; bool ours; } names[] = {
+        { ".Vorrels_tempa1B2c3.settings", "Vorrels.settings", true },
+        { ".Vorrels.settings_tempZZ99zz.backup", "Vorrels.settings.backup", true },
+        { ".Bass one_temp000000.xml", "*.xml", true },
+        { ".Vorrels_tempa1B2c3.settings", "Other.settings", false },
+        { "Vorrels_tempa1B2c3.settings", "Vorrels.settings", false }, // not hidden
+        { ".Vorrels_tempa1B2c.settings", "Vorrels.settings", false }, // five characters
+        { ".Vorrels_tempa1B2c3d.settings", "Vorrels.settings", false },
+        { ".Vorrels_tempa1-2c3.settings", "Vorrels.settings", false },
+        { ".Vorrels_tempa1B2c3.settings.bak", "Vorrels.settings", false },
+        { ".Bass_tempa1B2c3.txt", "*.xml", false },
+        { "._tempa1B2c3.xml", "*.xml", false },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ (vorrels::files::isTemporaryFileName (n.name, n.target), n.ours) << n.name << " for " << n.target;
+
+    vorrels::test::ScopedFolder scope ("save");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (vorrels::files::replaceFileSafely (target, juce::String ("kept")).wasOk());
+    for (const auto* name : { ".Vorrels_tempa1B2c3.settings", ".Vorrels_tempQQQQQQ.settings", ".Other_tempa1B2c3.settings",
+                              ".Vorrels_temp12.settings" })
+        ASSERT_TRUE (scope.folder.getChildFile (name).replaceWithText ("left"));
+    ASSERT_TRUE (scope.folder.getChildFile (".Vorrels_tempfolder.settings").createDirectory().wasOk());
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(),
+                        scope.folder.getChildFile (".Vorrels_templinks.settings").getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 2);
+    auto left = strayFiles (target);
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString (" "), ".Other_tempa1B2c3.settings .Vorrels_temp12.settings .Vorrels_tempfolder.settings "
+                                          ".Vorrels_templinks.settings");
+    EXPECT_EQ (target.loadFileAsString(), "kept");
+}
+
+std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
+
+void link (const juce::String& leadsTo, const juce::File& at)
+{
+    ASSERT_EQ (symlink (leadsTo.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+}
+
+// The kernel counts links over the whole path, 40 in all: a folder reached through 30 links holding a
+// file at the end of 11 more is refused as the kernel's own open refuses it, whatever the split.
+TEST (SafeFileWrite, LinksAreCountedOverTheWholePathAsTheKernelCountsThem)
+{
+    const struct { int folderLinks, fileLinks; bool resolves; } cases[] = {
+        { 30, 10, true }, { 30, 11, false }, { 0, 40, true }, { 0, 41, false }, { 40, 0, true }, { 41, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.folderLinks) + " folder links and " + juce::String (c.fileLinks) + " file links");
+        vorrels::test::ScopedFolder scope ("links");
+        const auto real = scope.folder.getChildFile ("real");
+        ASSERT_TRUE (real.createDirectory().wasOk());
+        ASSERT_TRUE (real.getChildFile ("Vorrels.settings").replaceWithText ("kept"));
+
+        // f0 -> f1 -> ... -> real, and in real: s0 -> s1 -> ... -> Vorrels.settings.
+        for (int i = 0; i < c.folderLinks; ++i)
+            link (i + 1 == c.folderLinks ? juce::String ("real") : "f" + juce::String (i + 1), scope.folder.getChildFile ("f" + juce::String (i)));
+        for (int i = 0; i < c.fileLinks; ++i)
+            link (i + 1 == c.fileLinks ? juce::String ("Vorrels.settings") : "s" + juce::String (i + 1), real.getChildFile ("s" + juce::String (i)));
+
+        const auto folder = c.folderLinks > 0 ? scope.folder.getFullPathName() + "/f0" : real.getFullPathName();
+        const auto name = juce::File (folder + "/" + (c.fileLinks > 0 ? "s0" : "Vorrels.settings"));
+
+        const int opened = open (name.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const auto kernelError = opened < 0 ? errno : 0;
+        if (opened >= 0)
+            close (opened);
+        EXPECT_EQ (kernelError, c.resolves ? 0 : ELOOP) << "the kernel counts otherwise here";
+
+        const auto path = vorrels::files::resolvePath (name);
+        EXPECT_EQ (path.isRegularFile(), c.resolves) << path.problem;
+        const auto saved = vorrels::files::replaceFileSafely (name, juce::String ("saved"));
+        EXPECT_EQ (saved.wasOk(), c.resolves) << saved.getErrorMessage();
+        EXPECT_EQ (real.getChildFile ("Vorrels.settings").loadFileAsString(), c.resolves ? "saved" : "kept");
+    }
+}
+
+// The kernel's protected_symlinks rule, held whatever the machine sets: in a sticky folder everyone may
+// write to, a link is followed only when it is the follower's own or the folder owner's. Another user's
+// link there to a file of root's must not make root's start call that file damaged and set it aside.
+TEST (SafeFileWrite, ALinkInASharedFolderIsFollowedOnlyWhenTheKernelRuleAllows)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user (CI runs as root)";
+
+    constexpr uid_t another = 12345, third = 23456;
+    const struct { const char* what; uid_t folderOwner, linkOwner; bool followed; } cases[] = {
+        { "another user's link in root's shared folder", 0, another, false },
+        { "a link of a third user in another user's shared folder", another, third, false },
+        { "the follower's own link", 0, 0, true },
+        { "the folder owner's link", another, another, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder scope ("shared");
+        const auto roots = scope.folder.getChildFile ("roots.settings");
+        ASSERT_TRUE (roots.replaceWithText ("<PROPERTIES>")); // reads as damaged
+        const auto shared = scope.folder.getChildFile ("shared");
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+        ASSERT_EQ (chown (pathOf (shared).c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ (chmod (pathOf (shared).c_str(), 01777), 0);
+        const auto theirs = shared.getChildFile ("Vorrels.settings");
+        link (roots.getFullPathName(), theirs);
+        ASSERT_EQ (lchown (pathOf (theirs).c_str(), c.linkOwner, c.linkOwner), 0);
+        const auto ours = scope.folder.getChildFile ("Vorrels.settings");
+        link (theirs.getFullPathName(), ours);
+
+        const auto path = vorrels::files::resolvePath (ours);
+        EXPECT_EQ (path.isRegularFile(), c.followed) << path.problem;
+        if (! c.followed)
+        {
+            EXPECT_TRUE (path.problem.contains (theirs.getFullPathName())) << path.problem;
+            juce::File movedTo;
+            EXPECT_TRUE (vorrels::files::moveAside (path, "damaged", movedTo).failed());
+            EXPECT_TRUE (vorrels::files::replaceFileSafely (ours, juce::String ("saved")).failed());
+        }
+        else
+        {
+            EXPECT_EQ (path.real, roots);
+        }
+        EXPECT_EQ (roots.loadFileAsString(), "<PROPERTIES>");
+        EXPECT_EQ (scope.folder.findChildFiles (juce::File::findFiles, false, "roots.settings.*").size(), 0);
+    }
+}
+
+/** Everything below a folder, with what each entry is (a link's text, a file's bytes). */
+std::map<std::string, std::string> snapshot (const juce::File& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    {
+        struct stat info {};
+        lstat (pathOf (f).c_str(), &info);
+        auto what = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
+        if (S_ISLNK (info.st_mode))
+            what += " -> " + f.getLinkedTarget().getFullPathName().toStdString();
+        else if (S_ISREG (info.st_mode))
+            what += " " + f.loadFileAsString().toStdString();
+        entries[f.getRelativePathFrom (folder).toStdString()] = what;
+    }
+    return entries;
+}
+
+// What is written, moved aside, copied or swept is in the folder the name was resolved in: a folder on
+// the way swapped for a link between resolving and acting redirects nothing to where the link leads.
+TEST (SafeFileWrite, ActionsStayInTheFolderTheNameWasResolvedIn)
+{
+    using vorrels::files::RealPath;
+    const struct { const char* what; std::function<juce::Result (const RealPath&)> act; const char* expectedThere; } cases[] = {
+        { "replace", [] (const RealPath& p) { return vorrels::files::replaceFileSafely (p, "new", 3); }, "Vorrels.settings" },
+        { "move aside", [] (const RealPath& p)
+          {
+              juce::File movedTo;
+              return vorrels::files::moveAside (p, "damaged", movedTo);
+          }, "Vorrels.settings.damaged-" },
+        { "keep a copy", [] (const RealPath& p)
+          {
+              juce::File keptAs;
+              return vorrels::files::keepCopyAside (p, "original", juce::MemoryBlock ("copy", 4), keptAs);
+          }, "Vorrels.settings.original-" },
+        { "sweep", [] (const RealPath& p)
+          {
+              return vorrels::files::removeLeftoverTemporaryFiles (p) == 1 ? juce::Result::ok() : juce::Result::fail ("not swept");
+          }, "Vorrels.settings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder scope ("swap");
+        const auto config = scope.folder.getChildFile ("config");
+        const auto elsewhere = scope.folder.getChildFile ("elsewhere");
+        ASSERT_TRUE (config.createDirectory().wasOk() && elsewhere.createDirectory().wasOk());
+        for (const auto& folder : { config, elsewhere })
+        {
+            ASSERT_TRUE (folder.getChildFile ("Vorrels.settings").replaceWithText ("old"));
+            ASSERT_TRUE (folder.getChildFile (".Vorrels_tempAbC123.settings").replaceWithText ("left"));
+        }
+        const auto outside = snapshot (elsewhere);
+
+        const auto path = vorrels::files::resolvePath (config.getChildFile ("Vorrels.settings"));
+        ASSERT_TRUE (path.isRegularFile()) << path.problem;
+
+        // The swap: the real folder renamed away, a link to another folder in its place.
+        const auto moved = scope.folder.getChildFile ("config.real");
+        ASSERT_TRUE (config.moveFileTo (moved));
+        link (elsewhere.getFullPathName(), config);
+
+        const auto result = c.act (path);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (snapshot (elsewhere), outside);
+        EXPECT_EQ (moved.findChildFiles (juce::File::findFiles, false, juce::String (c.expectedThere) + "*").size(), 1);
+        if (std::string (c.what) == "sweep")
+        {
+            EXPECT_FALSE (moved.getChildFile (".Vorrels_tempAbC123.settings").exists());
+        }
+    }
+}
+
+// A file put in the checked one's place after the check is not the file that was checked: it is not moved
+// aside, and (as root) another user's file put there is not replaced.
+TEST (SafeFileWrite, AFilePutInPlaceAfterTheCheckIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("placed");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("checked"));
+    const auto path = vorrels::files::resolvePath (target);
+
+    const auto other = scope.folder.getChildFile ("other");
+    ASSERT_TRUE (other.replaceWithText ("put in its place"));
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ (chown (pathOf (other).c_str(), 12345, 12345), 0);
+    }
+    ASSERT_EQ (rename (pathOf (other).c_str(), pathOf (target).c_str()), 0);
+
+    juce::File movedTo;
+    EXPECT_TRUE (vorrels::files::moveAside (path, "damaged", movedTo).failed());
+    if (geteuid() == 0)
+    {
+        EXPECT_TRUE (vorrels::files::replaceFileSafely (path, "new", 3).failed());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "put in its place");
+    EXPECT_EQ (scope.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+// Root sweeps only its own leftovers: another user's file named like our temporary file, in a shared
+// folder the settings file leads into, is theirs.
+TEST (SafeFileWrite, TheSweepRemovesOnlyTheUsersOwnFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user (CI runs as root)";
+
+    vorrels::test::ScopedFolder scope ("sweep");
+    ASSERT_EQ (chmod (pathOf (scope.folder).c_str(), 01777), 0);
+    const auto theirs = scope.folder.getChildFile (".Vorrels_tempabc123.settings");
+    const auto ours = scope.folder.getChildFile (".Vorrels_tempdef456.settings");
+    ASSERT_TRUE (theirs.replaceWithText ("theirs") && ours.replaceWithText ("ours"));
+    ASSERT_EQ (chown (pathOf (theirs).c_str(), 12345, 12345), 0);
+
+    EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
+    EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+    EXPECT_FALSE (ours.exists());
+
+    ASSERT_TRUE (ours.replaceWithText ("ours"));
+    EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (vorrels::files::resolvePath (scope.folder.getChildFile ("Vorrels.settings"))), 1);
+    EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+}
+
+// Root with HOME at another user's home (sudo that keeps HOME): every folder and file it makes there is
+// that user's, so the user can go on saving; a file it makes in its own folder stays root's.
+TEST (SafeFileWrite, WhatRootMakesInAnotherUsersFolderIsThatUsers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make files for another user (CI runs as root)";
+
+    vorrels::test::ScopedFolder scope ("home");
+    const auto home = scope.folder.getChildFile ("user");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    ASSERT_EQ (chown (pathOf (home).c_str(), 12345, 23456), 0);
+
+    const auto owner = [] (const juce::File& f)
+    {
+        struct stat info {};
+        lstat (pathOf (f).c_str(), &info);
+        return std::to_string (info.st_uid) + ":" + std::to_string (info.st_gid);
+    };
+
+    // 12345 has no entry in the user database here: the group is the folder's.
+    ASSERT_TRUE (vorrels::files::createFolder (home.getChildFile (".config/Vorrels/User")).wasOk());
+    for (const auto* made : { ".config", ".config/Vorrels", ".config/Vorrels/User" })
+        EXPECT_EQ (owner (home.getChildFile (made)), "12345:23456") << made;
+
+    const auto file = home.getChildFile (".config/Vorrels.settings");
+    ASSERT_TRUE (vorrels::files::replaceFileSafely (file, juce::String ("new")).wasOk());
+    EXPECT_EQ (owner (file), "12345:23456");
+
+    const auto roots = scope.folder.getChildFile ("roots.settings");
+    ASSERT_TRUE (vorrels::files::replaceFileSafely (roots, juce::String ("root's")).wasOk());
+    EXPECT_EQ (owner (roots), "0:0");
+}
+
+/** From here on, every flock() of this process fails with ENOLCK, as on a file system that has no locks
+    (some network and FUSE mounts). Kept across exec; false where the kernel refuses the filter. */
+bool makeLocksUnavailable()
+{
+    sock_filter filter[] = {
+        BPF_STMT (BPF_LD | BPF_W | BPF_ABS, (juce::uint32) offsetof (seccomp_data, nr)),
+        BPF_JUMP (BPF_JMP | BPF_JEQ | BPF_K, (juce::uint32) SYS_flock, 0, 1),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT (BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program { (unsigned short) (sizeof (filter) / sizeof (filter[0])), filter };
+    return prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl (PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// On a file system without locks a save still saves, and leaves no temporary file; the sweep, which
+// cannot ask whether a live save holds a leftover, removes only one no save could still be writing.
+TEST (SafeFileWrite, AFileSystemWithoutLocksStillSaves)
+{
+    if (std::getenv ("VORRELS_WITHOUT_LOCKS") == nullptr)
+    {
+        char self[4096] {};
+        ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            if (! makeLocksUnavailable())
+                _exit (77);
+            setenv ("VORRELS_WITHOUT_LOCKS", "1", 1);
+            execl (self, self, "--gtest_filter=SafeFileWrite.AFileSystemWithoutLocksStillSaves", (char*) nullptr);
+            _exit (127);
+        }
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        if (WIFEXITED (status) && WEXITSTATUS (status) == 77)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy without locks failed";
+        return;
+    }
+
+    vorrels::test::ScopedFolder scope ("nolocks");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    const auto saved = vorrels::files::replaceFileSafely (target, juce::String ("saved"));
+    EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (target.loadFileAsString(), "saved");
+    EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (" ");
+
+    const auto fresh = scope.folder.getChildFile (".Vorrels_tempFrEsH1.settings");
+    const auto old = scope.folder.getChildFile (".Vorrels_tempOlD123.settings");
+    ASSERT_TRUE (fresh.replaceWithText ("maybe being written"));
+    ASSERT_TRUE (old.replaceWithText ("left by a crash"));
+    const utimbuf anHourAgo { time (nullptr) - 3600, time (nullptr) - 3600 };
+    ASSERT_EQ (utime (old.getFullPathName().toRawUTF8(), &anHourAgo), 0);
+
+    EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
+    EXPECT_TRUE (fresh.existsAsFile());
+    EXPECT_FALSE (old.exists());
+}
+//==============================================================================
+// One copy locks the folder again the moment it lets it go, as a copy saving in a loop does, and holds it
+// long each time, as a save on a busy disk does. Another copy asking meanwhile still gets it, and again at
+// every turn: the one that let it go waits behind it.
+TEST (FolderLock, ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn)
+{
+    using vorrels::files::ScopedFolderLock;
+    if (const char* lockedFolder = std::getenv ("VORRELS_LOCKING_IN_A_LOOP"))
+    {
+        const auto target = vorrels::files::resolvePath (juce::File (lockedFolder).getChildFile ("Vorrels.settings"));
+        const juce::File told (std::getenv ("VORRELS_LOCKING_TOLD"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes (2); // never left running
+        for (int turn = 0;; ++turn)
+        {
+            // Let go and locked again straight after: all else happens while it holds the lock.
+            const ScopedFolderLock lock (target);
+            ASSERT_TRUE (lock.isLocked());
+            if (turn == 0)
+            {
+                ASSERT_TRUE (told.getChildFile ("looping").create().wasOk());
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the hold of a save on a busy disk
+            if (told.getChildFile ("stop").exists() || std::chrono::steady_clock::now() > until)
+                break;
+        }
+        return;
+    }
+
+    vorrels::test::ScopedFolder locked ("locked"), told ("told");
+    const auto target = locked.folder.getChildFile ("Vorrels.settings");
+    char self[4096] {};
+    ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        setenv ("VORRELS_LOCKING_IN_A_LOOP", locked.folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("VORRELS_LOCKING_TOLD", told.folder.getFullPathName().toRawUTF8(), 1);
+        execl (self, self, "--gtest_filter=FolderLock.ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn", (char*) nullptr);
+        _exit (127);
+    }
+
+    const auto gaveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (! told.folder.getChildFile ("looping").exists() && std::chrono::steady_clock::now() < gaveUpAt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (told.folder.getChildFile ("looping").exists()) << "the other copy never locked the folder";
+
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        const ScopedFolderLock mine (vorrels::files::resolvePath (target));
+        EXPECT_TRUE (mine.isLocked()) << "turn " << turn;
+        EXPECT_FALSE (mine.timedOut()) << "turn " << turn;
+        if (! mine.isLocked())
+            break;
+    }
+
+    ASSERT_TRUE (told.folder.getChildFile ("stop").create().wasOk());
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy locking in a loop failed";
+}
+} // namespace
