@@ -129,6 +129,8 @@ bool readsBackAs (int descriptor, const void* data, size_t numBytes)
     return numBytes == 0 || std::memcmp (readBack.data(), data, numBytes) == 0;
 }
 
+// No test can see this work: a folder's entries reach the disk only across a power cut, which a test
+// cannot make. The same holds for the file's own fsync in writeAll.
 void syncFolder (const std::string& folder)
 {
     const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -9,15 +9,21 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
+
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -325,6 +331,95 @@ TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
     EXPECT_EQ (left.joinIntoString (" "), ".Other_tempa1B2c3.settings .Vorrels_temp12.settings .Vorrels_tempfolder.settings "
                                           ".Vorrels_templinks.settings");
     EXPECT_EQ (target.loadFileAsString(), "kept");
+}
+
+// Only regular files are swept: a pipe or a socket named as a leftover of ours is left as it is.
+TEST (SafeFileWrite, ALeftoverThatIsNotARegularFileIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("sweep");
+    const auto pipe = scope.folder.getChildFile (".Vorrels_temppipe1.settings");
+    const auto socketFile = scope.folder.getChildFile (".Vorrels_tempsock1.settings");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketFile.getFullPathName().getNumBytesAsUTF8(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketFile.getFullPathName().toRawUTF8());
+    ASSERT_EQ (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 0);
+    struct stat info {};
+    EXPECT_TRUE (lstat (pipe.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+    EXPECT_TRUE (lstat (socketFile.getFullPathName().toRawUTF8(), &info) == 0 && S_ISSOCK (info.st_mode));
+    close (listener);
+}
+
+// A pipe put in place of the file while its new bytes are being written is never renamed over.
+TEST (SafeFileWrite, SomethingThatTakesTheFilesPlaceDuringASaveIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("swap");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    // Large enough that the write, its flush and its read-back outlast the swap by far.
+    const std::vector<char> bytes (64 * 1024 * 1024, 'x');
+    juce::Result result = juce::Result::ok();
+    std::thread save ([&] { result = vorrels::core::replaceFileSafely (target, bytes.data(), bytes.size()); });
+
+    // Waits for the save's temporary file, then puts a pipe where the file was.
+    bool swapped = false;
+    while (! swapped)
+    {
+        const bool writing = ! scope.folder.findChildFiles (juce::File::findFiles, false, ".Vorrels_temp*").isEmpty();
+        if (writing)
+        {
+            ASSERT_EQ (unlink (target.getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ (mkfifo (target.getFullPathName().toRawUTF8(), 0600), 0);
+            swapped = true;
+        }
+        else
+        {
+            std::this_thread::yield();
+        }
+    }
+    save.join();
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("something other than a file took its place"))
+        << result.getErrorMessage();
+    struct stat info {};
+    EXPECT_TRUE (lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+    EXPECT_EQ (strayFiles (target).size(), 0) << strayFiles (target).joinIntoString (" ");
+}
+
+// Inside a folder means below it, not a name that begins with the folder's name.
+TEST (SafeFileWrite, LiesInsideOnlyBelowTheFolder)
+{
+    vorrels::test::ScopedFolder scope ("inside");
+    const auto user = scope.folder.getChildFile ("User");
+    for (const auto* folder : { "User", "User/Bass", "User2", "Use" })
+        ASSERT_TRUE (scope.folder.getChildFile (folder).createDirectory().wasOk());
+    const auto linked = scope.folder.getChildFile ("UserLink");
+    ASSERT_EQ (symlink (user.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+
+    const struct { const char* file; bool inside; } cases[] = {
+        { "User/a.xml", true },
+        { "User/Bass/a.xml", true },
+        { "UserLink/a.xml", true },
+        { "User2/a.xml", false },
+        { "User2", false },
+        { "Use/a.xml", false },
+        { "User", false },
+        { "a.xml", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto path = vorrels::core::resolvePath (scope.folder.getChildFile (c.file));
+        EXPECT_EQ (vorrels::core::liesInside (path, user), c.inside) << c.file;
+        EXPECT_EQ (vorrels::core::liesInside (path, linked), c.inside) << c.file << " through a linked folder";
+    }
 }
 
 /** From here on, every flock() of this process fails with ENOLCK, as on a file system that has no locks

@@ -125,6 +125,51 @@ TEST (SynthVoice, ReleaseFallsOverTheReleaseTimeWhateverTheSustain)
     }
 }
 
+// The amplitude envelope's attack and decay take the times set: measured from the rendered note, the
+// level is half way through each stage at half its time, and at the stage's end at its time.
+TEST (SynthVoice, AttackAndDecayTakeTheirTimes)
+{
+    const auto at = [] (const Synth::Output& out, double seconds) {
+        const auto centre = (size_t) std::lround (seconds * 44100.0);
+        return testsupport::peak (out.left, centre - 100, centre + 100);
+    };
+
+    {
+        SCOPED_TRACE ("attack");
+        Synth synth;
+        synth.set ("ampAttack", 0.4f);
+        synth.set ("ampSustain", 1.0f);
+        const auto out = synth.render (44100, { { 0, on (69) } });
+        const float full = at (out, 0.8);
+        ASSERT_GT (full, 0.1f);
+        EXPECT_NEAR (at (out, 0.2) / full, 0.5f, 0.03f);
+        EXPECT_NEAR (at (out, 0.4) / full, 1.0f, 0.03f);
+    }
+    {
+        SCOPED_TRACE ("decay");
+        Synth synth;
+        synth.set ("ampAttack", 0.0f);
+        synth.set ("ampDecay", 0.4f);
+        synth.set ("ampSustain", 0.0f);
+        const auto out = synth.render (44100, { { 0, on (69) } });
+        const float start = testsupport::peak (out.left, 0, 200);
+        ASSERT_GT (start, 0.1f);
+        EXPECT_NEAR (at (out, 0.2) / start, 0.5f, 0.04f);
+        EXPECT_LT (at (out, 0.45), 0.01f * start);
+    }
+    {
+        SCOPED_TRACE ("decay to a sustain");
+        Synth synth;
+        synth.set ("ampAttack", 0.0f);
+        synth.set ("ampDecay", 0.4f);
+        synth.set ("ampSustain", 0.5f);
+        const auto out = synth.render (44100, { { 0, on (69) } });
+        const float held = at (out, 0.8);
+        EXPECT_NEAR (at (out, 0.2) / held, 1.5f, 0.06f);
+        EXPECT_NEAR (at (out, 0.45) / held, 1.0f, 0.02f);
+    }
+}
+
 TEST (SynthVoice, OutputGainRampsLinearlyInGain)
 {
     // Two identical renders, one with the output raised mid-note: their ratio is the gain ramp.
