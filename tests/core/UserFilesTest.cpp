@@ -337,8 +337,8 @@ TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
 TEST (SafeFileWrite, ALeftoverThatIsNotARegularFileIsLeftAsItIs)
 {
     vorrels::test::ScopedFolder scope ("sweep");
-    const auto pipe = scope.folder.getChildFile (".Vorrels_temppipe1.settings");
-    const auto socketFile = scope.folder.getChildFile (".Vorrels_tempsock1.settings");
+    const auto pipe = scope.folder.getChildFile (".Vorrels_temppipe12.settings");
+    const auto socketFile = scope.folder.getChildFile (".Vorrels_tempsock12.settings");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
