@@ -579,6 +579,8 @@ juce::Result keepCopyAside (const RealPath& path, const juce::String& word, cons
 
     const auto aside = asideNameFor (path.real, word);
     const auto asidePath = pathOf (aside);
+    // O_EXCL guards only against a name taken between asideNameFor's look and this open: no test can
+    // make that happen on cue, so none sees this flag go.
     Descriptor descriptor (::open (asidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (descriptor.fd < 0)
         return juce::Result::fail (describeError (errno));
