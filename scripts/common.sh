@@ -15,6 +15,9 @@ BUILD_PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev
     # The XML reader (expat); the system face for characters the embedded typefaces lack (fontconfig).
     libexpat1-dev libfontconfig-dev
+    # What the running application uses: the desktop's folder opener, and faces for names in scripts the
+    # embedded typefaces lack (Cyrillic and Greek, and CJK, small).
+    xdg-utils fonts-dejavu-core fonts-droid-fallback
 )
 
 # What testing adds.
@@ -23,8 +26,8 @@ TEST_PACKAGES=(
     # A display of the tests' own, a window manager, and real X input and screen reads (xdotool, xprop,
     # xwininfo, xwd).
     xvfb xauth openbox xdotool x11-utils x11-apps
-    # Faces for names in scripts the embedded typefaces lack: Cyrillic and Greek, and CJK (small).
-    fonts-dejavu-core fonts-droid-fallback
+    # The clipboard set to any bytes for the paste tests.
+    xclip
     # The XML reader's fuzz target: libFuzzer and the sanitizers come with clang; libxml2 is the reference
     # reader it is held against.
     clang libclang-rt-14-dev libxml2-dev
@@ -63,6 +66,18 @@ build_fuzz_target() {
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# The application built with AddressSanitizer and UndefinedBehaviorSanitizer (g++, our own sources still
+# under -Werror) into $BUILD_DIR/asan, where Standalone.PastedBytes looks for it. Not part of the default
+# run (test.sh builds it when VORRELS_SANITIZED_APP=1): a second whole build of JUCE.
+build_sanitized_app() {
+    local dir="$BUILD_DIR/asan"
+    local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_TESTS=OFF \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)" --target Vorrels_Standalone
 }
 
 # Starts a virtual display when none is set (tests that paint or open windows need one).

@@ -2,6 +2,7 @@
 
 #include "app/DesktopWindows.h"
 #include "app/FocusKeeper.h"
+#include "app/TextFieldInput.h"
 
 #include <memory>
 
@@ -212,6 +213,7 @@ void chooseFile (const juce::String& title, int flags, const juce::File& start, 
 {
     auto dialog = std::make_shared<FileDialog> (title, flags, start, patterns, scaleOf (&anchor));
     auto& box = dialog->box;
+    guardTextFieldsIn (box); // the file name box and the path box take pastes too
     belongToWindowOf (box, &anchor);
     box.centreWithDefaultSize (&anchor);
 

@@ -1,5 +1,7 @@
 #include "app/RevealFolder.h"
 
+#include "core/UserFiles.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -117,7 +119,7 @@ bool revealFolder (const juce::File& folder, RevealDone whenFailed, const Folder
         return false;
     }
 
-    if (! folder.isDirectory() && (folder.createDirectory().failed() || ! folder.isDirectory()))
+    if (! folder.isDirectory() && (core::createFolder (folder).failed() || ! folder.isDirectory()))
     {
         tellFailure ("it could not be created.");
         return false;

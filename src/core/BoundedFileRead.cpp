@@ -16,37 +16,38 @@ FileReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::
     if (descriptor < 0)
         return FileReadOutcome::unreadable;
 
-    const auto outcome = [&]
-    {
-        struct stat info {};
-        if (::fstat (descriptor, &info) != 0)
-            return FileReadOutcome::unreadable;
-        if (! S_ISREG (info.st_mode))
-            return FileReadOutcome::notAFile;
-        if (info.st_size < 0 || (juce::uint64) info.st_size > maxBytes)
-            return FileReadOutcome::tooLarge;
-
-        bytes.setSize ((size_t) info.st_size + 1);
-        size_t got = 0;
-        while (got < bytes.getSize())
-        {
-            const auto n = ::read (descriptor, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return FileReadOutcome::unreadable;
-            if (n == 0)
-                break;
-            got += (size_t) n;
-        }
-
-        if (got > maxBytes)
-            return FileReadOutcome::tooLarge;
-        bytes.setSize (got);
-        return FileReadOutcome::read;
-    }();
-
+    const auto outcome = readRegularFile (descriptor, maxBytes, bytes);
     ::close (descriptor);
     return outcome;
+}
+
+FileReadOutcome readRegularFile (int descriptor, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    struct stat info {};
+    if (::fstat (descriptor, &info) != 0)
+        return FileReadOutcome::unreadable;
+    if (! S_ISREG (info.st_mode))
+        return FileReadOutcome::notAFile;
+    if (info.st_size < 0 || (juce::uint64) info.st_size > maxBytes)
+        return FileReadOutcome::tooLarge;
+
+    bytes.setSize ((size_t) info.st_size + 1);
+    size_t got = 0;
+    while (got < bytes.getSize())
+    {
+        const auto n = ::read (descriptor, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return FileReadOutcome::unreadable;
+        if (n == 0)
+            break;
+        got += (size_t) n;
+    }
+
+    if (got > maxBytes)
+        return FileReadOutcome::tooLarge;
+    bytes.setSize (got);
+    return FileReadOutcome::read;
 }
 } // namespace vorrels::core

@@ -19,4 +19,6 @@ enum class FileReadOutcome
     checked is what is read; a file that grows meanwhile is still read no further than one byte past
     the limit. */
 FileReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+/** The same from a descriptor opened without blocking (left open). */
+FileReadOutcome readRegularFile (int descriptor, size_t maxBytes, juce::MemoryBlock& bytes);
 } // namespace vorrels::core

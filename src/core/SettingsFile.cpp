@@ -40,7 +40,7 @@ OnDisk readOnDisk (const RealPath& path)
         return onDisk;
 
     juce::MemoryBlock bytes;
-    switch (readRegularFile (path.real, settingsFileLimits().maxBytes, bytes))
+    switch (readResolvedFile (path, settingsFileLimits().maxBytes, bytes))
     {
         case FileReadOutcome::read:
             break;
@@ -146,10 +146,10 @@ juce::Result SettingsFile::writeMerged()
     // Two copies of the application take turns: each reads the file again under the lock and writes back
     // only what it changed itself since it last read or wrote it.
     auto path = resolvePath (check.file);
-    if (path.kind == RealPath::Kind::missing && ! path.real.getParentDirectory().isDirectory())
+    if (path.kind == RealPath::Kind::missing && path.folder == nullptr)
     {
         // A first save makes the folder, as PropertiesFile does; never at the end of a link.
-        if (const auto made = path.real.getParentDirectory().createDirectory(); made.failed())
+        if (const auto made = createFolder (path.real.getParentDirectory()); made.failed())
             return juce::Result::fail ("The folder " + path.real.getParentDirectory().getFullPathName()
                                        + " could not be made: " + made.getErrorMessage().toLowerCase() + ".");
         path = resolvePath (check.file);
@@ -157,9 +157,12 @@ juce::Result SettingsFile::writeMerged()
 
     const ScopedFolderLock folderLock (path);
     if (folderLock.timedOut())
-        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": another program has kept the folder "
-                                   + path.real.getParentDirectory().getFullPathName() + " locked for "
+        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the folder "
+                                   + path.real.getParentDirectory().getFullPathName() + " stayed locked for "
                                    + juce::String (ScopedFolderLock::maximumWaitMilliseconds / 1000) + " seconds.");
+
+    // What another copy renamed into place while this one waited is what is read and acted on.
+    path = resolvePath (check.file);
 
     // Changed on disk meanwhile into a file a start would refuse (a hand edit with a typo): kept aside as
     // a start keeps it, never written over.

@@ -26,7 +26,7 @@ struct ReadFile
 ReadFile readAndCheck (const RealPath& path)
 {
     ReadFile read;
-    switch (readRegularFile (path.real, settingsFileLimits().maxBytes, read.bytes))
+    switch (readResolvedFile (path, settingsFileLimits().maxBytes, read.bytes))
     {
         case FileReadOutcome::read:
             read.document = readSettingsDocument (read.bytes.getData(), read.bytes.getSize());
@@ -135,9 +135,7 @@ void goOnWithoutTheFile (SettingsFileCheck& check, Outcome outcome)
 
 void removeLeftovers (const juce::File& file)
 {
-    const auto path = resolvePath (file);
-    if (path.real != juce::File())
-        removeLeftoverTemporaryFiles (path.real.getParentDirectory(), path.real.getFileName());
+    removeLeftoverTemporaryFiles (resolvePath (file));
 }
 } // namespace
 
@@ -267,11 +265,11 @@ juce::Result keepAsLastGoodCopy (const SettingsFileCheck& check)
     if (path.kind == Kind::regularFile)
     {
         juce::MemoryBlock kept;
-        if (readRegularFile (path.real, bytes.getSize(), kept) == FileReadOutcome::read && kept == bytes)
+        if (readResolvedFile (path, bytes.getSize(), kept) == FileReadOutcome::read && kept == bytes)
             return juce::Result::ok();
     }
 
     // A failure leaves the older copy; a new copy is kept from others as the file is.
-    return replaceFileSafely (path.given, bytes.getData(), bytes.getSize(), check.file);
+    return replaceFileSafely (path, bytes.getData(), bytes.getSize(), check.file);
 }
 } // namespace vorrels::core

@@ -1,13 +1,21 @@
 #include "core/UserFiles.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -35,21 +43,27 @@ std::string joined (const std::string& folder, const std::string& name)
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-/** The folder part and the final name of a path, as the kernel splits it (trailing slashes dropped). */
-void split (std::string path, std::string& folder, std::string& name)
+/** Puts the components of path text on a stack the kernel's way round: the next one to walk at the back. */
+void pushComponents (const std::string& path, std::vector<std::string>& pending)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-
-    const auto slash = path.rfind ('/');
-    if (slash == std::string::npos)
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < path.size();)
     {
-        folder = ".";
-        name = path;
-        return;
+        auto end = path.find ('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back (path.substr (start, end - start));
+        start = end + 1;
     }
-    folder = slash == 0 ? "/" : path.substr (0, slash);
-    name = path.substr (slash + 1);
+    pending.insert (pending.end(), parts.rbegin(), parts.rend());
+}
+
+int folderOf (const RealPath& path) { return path.folder != nullptr ? path.folder->descriptor() : -1; }
+
+juce::File siblingOf (const RealPath& path, const std::string& name)
+{
+    return path.real.getSiblingFile (juce::String::fromUTF8 (name.data(), (int) name.size()));
 }
 
 RealPath::Kind kindOf (const struct stat& info)
@@ -129,16 +143,42 @@ bool readsBackAs (int descriptor, const void* data, size_t numBytes)
     return numBytes == 0 || std::memcmp (readBack.data(), data, numBytes) == 0;
 }
 
-// No test can see this work: a folder's entries reach the disk only across a power cut, which a test
-// cannot make. The same holds for the file's own fsync in writeAll.
-void syncFolder (const std::string& folder)
+bool sameFile (const struct stat& info, const RealPath& path)
 {
-    const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0)
-    {
-        ::fsync (descriptor);
-        ::close (descriptor);
-    }
+    return info.st_dev == path.device && info.st_ino == path.inode;
+}
+
+std::string randomLetters (int count)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<unsigned char> random ((size_t) count);
+    if (::getrandom (random.data(), random.size(), 0) != (ssize_t) random.size())
+        for (auto& r : random)
+            r = (unsigned char) juce::Random::getSystemRandom().nextInt (256);
+
+    std::string text;
+    for (const auto r : random)
+        text += letters[r % (sizeof (letters) - 1)];
+    return text;
+}
+
+/** When root makes a file or folder in a folder of another user (sudo that keeps HOME), it becomes that
+    user's, owner and group, as a file root replaces keeps its owner: else the user could never save it
+    again. The group is the user's own, or the folder's where the user has no entry. */
+void giveToOwnerOfFolder (int descriptor, int folder)
+{
+    struct stat info {};
+    if (::geteuid() != 0 || ::fstat (folder, &info) != 0 || info.st_uid == 0)
+        return;
+
+    auto group = info.st_gid;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer (16384);
+    if (::getpwuid_r (info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        group = found->pw_gid;
+
+    [[maybe_unused]] const auto ignored = ::fchown (descriptor, info.st_uid, group);
 }
 
 /** flock's errors on a file system that has no locks at all (some network and FUSE mounts). */
@@ -151,26 +191,28 @@ bool hasNoLocks (int error)
 // one younger than this, far longer than any save takes.
 constexpr time_t unlockedLeftoverSeconds = 60;
 
-/** Creates the temporary file for realTarget exclusively (never one that exists, never through a link)
-    and locks it, so that no sweep of another copy removes it while it is written (on a file system
-    without locks it stays unlocked, and a sweep spares it for its age). -1 with errno on failure. */
-int createLockedTemporaryFile (const std::string& realTarget, std::string& created)
+/** Creates the temporary file for the target named targetName in folder exclusively (never one that
+    exists, never through a link) and locks it, so that no sweep of another copy removes it while it is
+    written (on a file system without locks it stays unlocked, and a sweep spares it for its age). -1
+    with errno on failure. */
+int createLockedTemporaryFile (int folder, const std::string& targetName, std::string& created)
 {
-    std::string folder, name;
-    split (realTarget, folder, name);
-    const auto target = juce::File (juce::String::fromUTF8 (realTarget.c_str()));
-    const auto extension = target.getFileExtension().toStdString();
-    const auto stem = target.getFileNameWithoutExtension().toStdString();
-    const auto pattern = joined (folder, "." + stem + temporaryMarker + std::string (temporaryRandomLength, 'X') + extension);
+    // Stem and extension split as juce::File splits them, which isTemporaryFileName reads.
+    const auto dot = targetName.rfind ('.');
+    const auto extension = dot == std::string::npos ? std::string() : targetName.substr (dot);
+    const auto stem = targetName.substr (0, dot == std::string::npos ? targetName.size() : dot);
 
     // A sweep may take the new file between its creation and our lock: then it is gone, and made anew.
-    for (int attempt = 0; attempt < 8; ++attempt)
+    for (int attempt = 0; attempt < 64; ++attempt)
     {
-        std::vector<char> path (pattern.begin(), pattern.end());
-        path.push_back (0);
-        const int descriptor = ::mkostemps (path.data(), (int) extension.size(), O_CLOEXEC);
+        const auto name = "." + stem + temporaryMarker + randomLetters (temporaryRandomLength) + extension;
+        const int descriptor = ::openat (folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0)
+        {
+            if (errno == EEXIST)
+                continue;
             return -1;
+        }
 
         int error = 0;
         while ((error = ::flock (descriptor, LOCK_EX) == 0 ? 0 : errno) == EINTR)
@@ -180,7 +222,7 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
         if (error != 0 && ! hasNoLocks (error))
         {
             ::close (descriptor);
-            ::unlink (path.data());
+            ::unlinkat (folder, name.c_str(), 0);
             errno = error;
             return -1;
         }
@@ -188,7 +230,7 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
         struct stat info {};
         if (::fstat (descriptor, &info) == 0 && info.st_nlink > 0)
         {
-            created = path.data();
+            created = name;
             return descriptor;
         }
         ::close (descriptor);
@@ -200,7 +242,8 @@ int createLockedTemporaryFile (const std::string& realTarget, std::string& creat
 
 /** The new file takes the mode and owner of the one it replaces. A file new at its place takes the
     permissions and owner of newFileLike, the file it copies (writable by its owner), so that a copy of a
-    file kept from others is kept from them too; else rw-r--r--. */
+    file kept from others is kept from them too; else rw-r--r--. One that root makes in another user's
+    folder is that user's. */
 void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFileLike = juce::File())
 {
     struct stat info {};
@@ -212,23 +255,29 @@ void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFile
 
     if (path.isRegularFile())
     {
-        if (::stat (pathOf (path.real).c_str(), &info) != 0)
+        if (::fstatat (folderOf (path), path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
             return;
         takeOwner();
         ::fchmod (descriptor, info.st_mode & 07777);
         return;
     }
 
-    if (newFileLike != juce::File() && ::stat (pathOf (newFileLike).c_str(), &info) == 0 && S_ISREG (info.st_mode))
+    mode_t mode = 0644;
+    if (newFileLike != juce::File())
     {
-        takeOwner();
-        // Readable and writable by its owner even when the original was not (a copy of a 0200 or 0000 file
-        // must not be a copy its owner can never use or replace).
-        ::fchmod (descriptor, (info.st_mode & 0777) | S_IRUSR | S_IWUSR);
-        return;
+        const auto like = resolvePath (newFileLike);
+        if (like.isRegularFile() && ::fstatat (folderOf (like), like.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG (info.st_mode))
+        {
+            takeOwner();
+            // Readable and writable by its owner even when the original was not (a copy of a 0200 or 0000
+            // file must not be a copy its owner can never use or replace).
+            mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
+        }
     }
 
-    ::fchmod (descriptor, 0644);
+    giveToOwnerOfFolder (descriptor, folderOf (path));
+    ::fchmod (descriptor, mode);
 }
 
 /** Why a regular file as it stands now (info from lstat or fstat) must be left as it is, or empty: the
@@ -248,38 +297,100 @@ bool nameIsTaken (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
-/** When a folder is missing because a link on the way leads nowhere (a ~/.config that is a link to a
-    folder not there), says so, naming the link and where it leads; else empty. Such a folder is never
-    "not made yet": the kernel will not make a folder in place of a link. */
-juce::String danglingLinkOnTheWay (const std::string& folder)
+bool nameIsTakenIn (int folder, const std::string& name)
 {
-    for (auto end = folder.find ('/', 1);; end = folder.find ('/', end + 1))
-    {
-        const auto prefix = folder.substr (0, end);
-        struct stat info {};
-        if (::lstat (prefix.c_str(), &info) != 0)
-            return {}; // truly missing from here on: a first save makes it
-
-        if (S_ISLNK (info.st_mode) && ::stat (prefix.c_str(), &info) != 0 && errno == ENOENT)
-        {
-            char target[PATH_MAX];
-            const auto length = ::readlink (prefix.c_str(), target, sizeof (target) - 1);
-            if (length <= 0)
-                return {};
-
-            std::string leadsTo (target, (size_t) length), linkFolder, linkName;
-            split (prefix, linkFolder, linkName);
-            char realFolder[PATH_MAX];
-            if (leadsTo.front() != '/')
-                leadsTo = joined (::realpath (linkFolder.c_str(), realFolder) != nullptr ? realFolder : linkFolder, leadsTo);
-            return "the folder " + fileAt (prefix).getFullPathName() + " is a link to " + fileAt (leadsTo).getFullPathName()
-                   + ", which does not exist";
-        }
-
-        if (end == std::string::npos)
-            return {};
-    }
+    struct stat info {};
+    return ::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
+
+/** asideNameFor, in an open folder. */
+std::string asideNameIn (int folder, const std::string& name, const juce::String& word)
+{
+    const auto base = name + "." + (word + "-" + juce::Time::getCurrentTime().formatted ("%Y-%m-%d-%H%M%S")).toStdString();
+    auto candidate = base;
+    for (int n = 2; nameIsTakenIn (folder, candidate); ++n)
+        candidate = base + "-" + std::to_string (n);
+    return candidate;
+}
+
+/** The folders a path is walked through, one open descriptor at a time, with the real names that lead
+    to the current one from "/". */
+class FolderWalk
+{
+public:
+    ~FolderWalk() { moveTo (-1); }
+
+    bool startAtRoot()
+    {
+        names.clear();
+        return moveTo (::open ("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    /** Into a folder of the current one; never through a link put there meanwhile. */
+    bool into (const std::string& name)
+    {
+        const int next = ::openat (fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (next >= 0 && (::fstat (next, &info) != 0 || ! S_ISDIR (info.st_mode)))
+        {
+            ::close (next);
+            errno = ENOTDIR;
+            return false;
+        }
+        names.push_back (name);
+        return moveTo (next);
+    }
+
+    bool up()
+    {
+        if (! names.empty())
+            names.pop_back();
+        return moveTo (::openat (fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    /** The kernel's protected_symlinks rule: in a sticky folder everyone may write to, a link is followed
+        only when it belongs to the follower or to the folder's owner. */
+    bool mayFollow (const struct stat& link) const
+    {
+        struct stat folder {};
+        if (::fstat (fd, &folder) != 0)
+            return false;
+        const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+        return ! shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    }
+
+    /** The current folder, opened for reading (so that it can be listed, synced and locked) where that is
+        allowed. */
+    std::shared_ptr<const OpenFolder> open() const
+    {
+        auto opened = ::openat (fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (opened < 0)
+            opened = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
+        return opened < 0 ? nullptr : std::make_shared<const OpenFolder> (opened);
+    }
+
+    int descriptor() const noexcept { return fd; }
+
+    std::string text() const
+    {
+        std::string path;
+        for (const auto& name : names)
+            path += "/" + name;
+        return path.empty() ? "/" : path;
+    }
+
+private:
+    bool moveTo (int next)
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = next;
+        return fd >= 0;
+    }
+
+    int fd = -1;
+    std::vector<std::string> names;
+};
 
 /** Why a write to path is refused before anything is written, or empty. */
 juce::String refusalToWrite (const RealPath& path)
@@ -341,7 +452,7 @@ RealPath resolvePath (const juce::File& file)
     RealPath resolved;
     resolved.given = file;
 
-    auto path = pathOf (file);
+    const auto path = pathOf (file);
     if (path.empty())
     {
         resolved.problem = "it has no name";
@@ -351,90 +462,200 @@ RealPath resolvePath (const juce::File& file)
     struct stat info {};
     resolved.viaLink = ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode);
 
-    for (int links = 0; links <= maximumLinks; ++links)
+    // Walked as the kernel walks it: from "/", one component at a time, each link's text put in its
+    // place, and the links counted over the whole path.
+    FolderWalk walk;
+    if (! walk.startAtRoot())
     {
-        const bool mustBeFolder = path.size() > 1 && path.back() == '/';
-        std::string folder, name;
-        split (path, folder, name);
+        resolved.problem = "the folder / cannot be reached: " + describeError (errno);
+        return resolved;
+    }
 
-        char realFolder[PATH_MAX];
-        if (::realpath (folder.c_str(), realFolder) == nullptr)
+    std::vector<std::string> pending;
+    pushComponents (path, pending);
+    bool mustBeFolder = path.size() > 1 && path.back() == '/';
+    int links = 0;
+
+    // The links followed in place of a folder, and where their components start on the stack: a folder
+    // missing at the end of one is named as that link, whose target is gone.
+    struct FolderLink { juce::String shown, leadsTo; size_t from; };
+    std::vector<FolderLink> folderLinks;
+
+    while (! pending.empty())
+    {
+        const auto name = pending.back();
+        pending.pop_back();
+        const bool last = pending.empty();
+
+        if (name == "." || name == "..")
+        {
+            if (name == ".." && ! walk.up())
+            {
+                resolved.problem = "the folder " + fileAt (walk.text()).getFullPathName() + " cannot be reached: " + describeError (errno);
+                return resolved;
+            }
+            continue;
+        }
+
+        const auto shown = fileAt (joined (walk.text(), name)).getFullPathName();
+        if (::fstatat (walk.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         {
             const auto error = errno;
-            const auto shown = fileAt (folder).getFullPathName();
+            if (error == ENOENT && last && ! mustBeFolder)
+            {
+                resolved.real = fileAt (joined (walk.text(), name));
+                resolved.name = name;
+                resolved.folder = walk.open();
+                resolved.kind = RealPath::Kind::missing;
+                return resolved;
+            }
 
-            // A name that is no link, in a folder not made yet: a first save makes the folder.
+            // A name that leads through no link, in a folder not made yet: a first save makes the folder.
             if (error == ENOENT && links == 0 && ! mustBeFolder)
             {
-                resolved.problem = danglingLinkOnTheWay (folder);
-                if (resolved.problem.isNotEmpty())
-                    return resolved; // the kernel would not make the folder either
-
                 resolved.real = file;
                 resolved.kind = RealPath::Kind::missing;
                 return resolved;
             }
 
-            if (error == ENOENT)
-                resolved.problem = "the folder " + shown + " does not exist";
-            else if (error == ENOTDIR)
-                resolved.problem = "there is a file where a folder should be, on the way to " + shown;
-            else if (error == ELOOP)
-                resolved.problem = "the links on the way to " + shown + " lead round in a loop";
+            const auto through = std::find_if (folderLinks.rbegin(), folderLinks.rend(),
+                                               [&] (const FolderLink& l) { return pending.size() >= l.from; });
+            if (error == ENOENT && ! last && through != folderLinks.rend())
+                resolved.problem = "the folder " + through->shown + " is a link to " + through->leadsTo + ", which does not exist";
+            else if (error == ENOENT)
+                resolved.problem = last ? shown + " cannot be reached: " + describeError (error)
+                                        : "the folder " + shown + " does not exist";
             else
-                resolved.problem = "the folder " + shown + " cannot be reached: " + describeError (error);
-            return resolved;
-        }
-
-        if (::stat (realFolder, &info) == 0 && ! S_ISDIR (info.st_mode))
-        {
-            resolved.problem = "there is a file where its folder should be (" + fileAt (realFolder).getFullPathName() + ")";
-            return resolved;
-        }
-
-        const auto full = joined (realFolder, name);
-        if (::lstat (full.c_str(), &info) != 0)
-        {
-            if (errno != ENOENT || mustBeFolder)
-            {
-                resolved.problem = fileAt (full).getFullPathName() + " cannot be reached: " + describeError (errno);
-                return resolved;
-            }
-            resolved.real = fileAt (full);
-            resolved.kind = RealPath::Kind::missing;
+                resolved.problem = "the folder " + fileAt (walk.text()).getFullPathName() + " cannot be reached: "
+                                   + describeError (error);
             return resolved;
         }
 
         if (S_ISLNK (info.st_mode))
         {
+            if (++links > maximumLinks)
+            {
+                resolved.problem = "its links lead round in a loop, or through more than " + juce::String (maximumLinks) + " links";
+                return resolved;
+            }
+            if (! walk.mayFollow (info))
+            {
+                resolved.problem = "the link " + shown + " belongs to another user and stands in a folder everyone may write to ("
+                                   + fileAt (walk.text()).getFullPathName() + "), where such a link is never followed";
+                return resolved;
+            }
+
             char target[PATH_MAX];
-            const auto length = ::readlink (full.c_str(), target, sizeof (target) - 1);
+            const auto length = ::readlinkat (walk.descriptor(), name.c_str(), target, sizeof (target) - 1);
             if (length <= 0)
             {
-                resolved.problem = "the link " + fileAt (full).getFullPathName() + " cannot be read";
+                resolved.problem = "the link " + shown + " cannot be read";
                 return resolved;
             }
             const std::string leadsTo (target, (size_t) length);
-            path = leadsTo.front() == '/' ? leadsTo : joined (realFolder, leadsTo);
+            if (last && leadsTo.back() == '/')
+                mustBeFolder = true;
+            if (! last)
+                folderLinks.push_back ({ shown, fileAt (leadsTo.front() == '/' ? leadsTo : joined (walk.text(), leadsTo)).getFullPathName(),
+                                         pending.size() });
+            if (leadsTo.front() == '/' && ! walk.startAtRoot())
+            {
+                resolved.problem = "the folder / cannot be reached: " + describeError (errno);
+                return resolved;
+            }
+            pushComponents (leadsTo, pending);
             continue;
         }
 
-        resolved.real = fileAt (full);
+        if (! last)
+        {
+            if (! S_ISDIR (info.st_mode))
+            {
+                resolved.problem = "there is a file where its folder should be (" + shown + ")";
+                return resolved;
+            }
+            if (! walk.into (name))
+            {
+                resolved.problem = "the folder " + shown + " cannot be reached: " + describeError (errno);
+                return resolved;
+            }
+            continue;
+        }
+
+        resolved.real = fileAt (joined (walk.text(), name));
+        resolved.name = name;
+        resolved.folder = walk.open();
         resolved.kind = kindOf (info);
         resolved.mode = info.st_mode & 07777;
         resolved.owner = info.st_uid;
+        resolved.device = info.st_dev;
+        resolved.inode = info.st_ino;
         if (mustBeFolder && resolved.kind != RealPath::Kind::folder)
         {
             resolved.problem = "a link leads to " + resolved.real.getFullPathName() + " as if it were a folder";
             resolved.kind = RealPath::Kind::unresolvable;
             resolved.real = juce::File();
+            resolved.folder = nullptr;
         }
         return resolved;
     }
 
-    resolved.problem = "its links lead round in a loop, or through more than "
-                       + juce::String (maximumLinks) + " links";
+    // The path ends in "." or "..", or is "/": a folder.
+    resolved.real = fileAt (walk.text());
+    resolved.kind = RealPath::Kind::folder;
     return resolved;
+}
+
+FileReadOutcome readResolvedFile (const RealPath& path, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    if (! path.isRegularFile())
+        return path.kind == RealPath::Kind::missing || path.kind == RealPath::Kind::unresolvable ? FileReadOutcome::unreadable
+                                                                                                  : FileReadOutcome::notAFile;
+
+    Descriptor descriptor (::openat (folderOf (path), path.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! sameFile (info, path))
+        return FileReadOutcome::unreadable;
+    return readRegularFile (descriptor.fd, maxBytes, bytes);
+}
+
+juce::Result createFolder (const juce::File& folder)
+{
+    const auto path = resolvePath (folder);
+    switch (path.kind)
+    {
+        case RealPath::Kind::folder:       return juce::Result::ok();
+        case RealPath::Kind::unresolvable: return juce::Result::fail (path.problem);
+        case RealPath::Kind::missing:      break;
+        case RealPath::Kind::regularFile:
+        case RealPath::Kind::nullDevice:
+        case RealPath::Kind::device:
+        case RealPath::Kind::pipe:
+        case RealPath::Kind::socket:
+            return juce::Result::fail ("there is " + path.kindName() + " in its place");
+    }
+
+    // Folders on the way are made first, each as this one.
+    if (path.folder == nullptr)
+    {
+        if (folder.getParentDirectory() == folder)
+            return juce::Result::fail (describeError (ENOENT));
+        if (const auto made = createFolder (folder.getParentDirectory()); made.failed())
+            return made;
+        return resolvePath (folder).folder != nullptr ? createFolder (folder) : juce::Result::fail (describeError (ENOENT));
+    }
+
+    const int parent = folderOf (path);
+    if (::mkdirat (parent, path.name.c_str(), 0777) != 0)
+        return errno == EEXIST ? createFolder (folder) : juce::Result::fail (describeError (errno));
+
+    Descriptor made (::openat (parent, path.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.fd >= 0)
+    {
+        giveToOwnerOfFolder (made.fd, parent);
+        ::fsync (parent);
+    }
+    return juce::Result::ok();
 }
 
 juce::String describeError (int error)
@@ -461,36 +682,46 @@ juce::String describeError (int error)
 juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
                                 const juce::File& newFileLike)
 {
-    const auto path = resolvePath (target);
+    return replaceFileSafely (resolvePath (target), data, numBytes, newFileLike);
+}
+
+juce::Result replaceFileSafely (const RealPath& path, const void* data, size_t numBytes, const juce::File& newFileLike)
+{
+    const auto& target = path.given;
     if (const auto why = refusalToWrite (path); why.isNotEmpty())
         return failure (target, why);
 
-    const auto real = pathOf (path.real);
-    std::string folder, name;
-    split (real, folder, name);
+    const auto shownFolder = path.real.getParentDirectory().getFullPathName();
+    if (path.folder == nullptr)
+        return failure (target, "the folder " + shownFolder + " does not exist");
 
-    if (::access (folder.c_str(), W_OK) != 0)
-        return failure (target, errno == ENOENT ? "the folder " + fileAt (folder).getFullPathName() + " does not exist"
-                                                : "the folder " + fileAt (folder).getFullPathName() + " is not writable ("
-                                                      + describeError (errno) + ")");
-
+    // Everything below acts in the folder the name was resolved in, whatever the name leads to by now.
+    const int folder = folderOf (path);
     std::string temporary;
-    Descriptor descriptor (createLockedTemporaryFile (real, temporary));
+    Descriptor descriptor (createLockedTemporaryFile (folder, path.name, temporary));
     if (descriptor.fd < 0)
-        return failure (target, describeError (errno));
+    {
+        const auto error = errno;
+        if (error == ENOENT)
+            return failure (target, "the folder " + shownFolder + " does not exist");
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return failure (target, "the folder " + shownFolder + " is not writable (" + describeError (error) + ")");
+        return failure (target, describeError (error));
+    }
 
     // Whatever is left of the temporary file goes on every failure below; the lock goes with the
     // descriptor, after the rename.
     struct RemovedUnlessRenamed
     {
-        const std::string& path;
+        int folder;
+        const std::string& name;
         bool renamed = false;
         ~RemovedUnlessRenamed()
         {
             if (! renamed)
-                ::unlink (path.c_str());
+                ::unlinkat (folder, name.c_str(), 0);
         }
-    } temporaryFile { temporary };
+    } temporaryFile { folder, temporary };
 
     takeModeOf (descriptor.fd, path, newFileLike);
 
@@ -500,17 +731,32 @@ juce::Result replaceFileSafely (const juce::File& target, const void* data, size
     if (! readsBackAs (descriptor.fd, data, numBytes))
         return failure (target, "the file was not written completely");
 
-    // The real file may have become something else meanwhile: only ever rename over a regular file.
+    // What the rename would replace may have changed meanwhile: only ever a regular file, and one that
+    // a start would let us replace.
     struct stat info {};
-    if (::lstat (real.c_str(), &info) == 0 && ! S_ISREG (info.st_mode))
-        return failure (target, "something other than a file took its place (" + path.real.getFullPathName() + ")");
+    if (::fstatat (folder, path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        if (! S_ISREG (info.st_mode))
+            return failure (target, "something other than a file took its place (" + path.real.getFullPathName() + ")");
+        if (! path.isRegularFile() || ! sameFile (info, path))
+        {
+            auto now = path;
+            now.kind = RealPath::Kind::regularFile;
+            now.mode = info.st_mode & 07777;
+            now.owner = info.st_uid;
+            if (const auto why = refusalToWrite (now); why.isNotEmpty())
+                return failure (target, why);
+        }
+    }
 
     // One rename: the target is either the old file or the complete new one, never neither.
-    if (::rename (temporary.c_str(), real.c_str()) != 0)
+    if (::renameat (folder, temporary.c_str(), folder, path.name.c_str()) != 0)
         return failure (target, describeError (errno));
 
     temporaryFile.renamed = true;
-    syncFolder (folder);
+    // No test can see the folder's fsync (nor the file's in writeAll): what it keeps shows only across a
+    // power cut, which no test can make.
+    ::fsync (folder);
     return juce::Result::ok();
 }
 
@@ -537,37 +783,37 @@ juce::Result moveAside (const RealPath& path, const juce::String& word, juce::Fi
     if (path.mustBeLeftAsItIs())
         return juce::Result::fail ("it " + path.whyLeftAsItIs());
 
-    const auto real = pathOf (path.real);
+    // The file that was checked, in the folder it was found in, or nothing.
+    const int folder = folderOf (path);
     struct stat info {};
-    if (::lstat (real.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (folder < 0 || ::fstatat (folder, path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
         return juce::Result::fail ("it is no longer a file");
+    if (! sameFile (info, path))
+        return juce::Result::fail ("another file has taken its place");
     if (const auto why = whyLeftAsItIsNow (path, info); why.isNotEmpty())
         return juce::Result::fail ("it " + why);
 
     // renameat2 with RENAME_NOREPLACE would be exact; link and unlink give the same "never over anything".
-    const auto aside = asideNameFor (path.real, word);
-    const auto asidePath = pathOf (aside);
-    if (::link (real.c_str(), asidePath.c_str()) != 0)
+    const auto aside = asideNameIn (folder, path.name, word);
+    if (::linkat (folder, path.name.c_str(), folder, aside.c_str(), 0) != 0)
     {
         const auto error = errno;
         if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP)
             return juce::Result::fail (describeError (error));
 
         // Where the file system has no hard links, a plain rename to a name nobody has.
-        if (nameIsTaken (aside) || ::rename (real.c_str(), asidePath.c_str()) != 0)
+        if (nameIsTakenIn (folder, aside) || ::renameat (folder, path.name.c_str(), folder, aside.c_str()) != 0)
             return juce::Result::fail (describeError (errno));
     }
-    else if (::unlink (real.c_str()) != 0)
+    else if (::unlinkat (folder, path.name.c_str(), 0) != 0)
     {
         const auto error = errno;
-        ::unlink (asidePath.c_str());
+        ::unlinkat (folder, aside.c_str(), 0);
         return juce::Result::fail (describeError (error));
     }
 
-    std::string folder, name;
-    split (real, folder, name);
-    syncFolder (folder);
-    movedTo = aside;
+    ::fsync (folder);
+    movedTo = siblingOf (path, aside);
     return juce::Result::ok();
 }
 
@@ -576,23 +822,26 @@ juce::Result keepCopyAside (const RealPath& path, const juce::String& word, cons
 {
     if (path.real == juce::File())
         return juce::Result::fail (path.problem);
+    const int folder = folderOf (path);
+    if (folder < 0)
+        return juce::Result::fail (describeError (ENOENT));
 
-    const auto aside = asideNameFor (path.real, word);
-    const auto asidePath = pathOf (aside);
-    // O_EXCL guards only against a name taken between asideNameFor's look and this open: no test can
+    const auto aside = asideNameIn (folder, path.name, word);
+    // O_EXCL guards only against a name taken between asideNameIn's look and this open: no test can
     // make that happen on cue, so none sees this flag go.
-    Descriptor descriptor (::open (asidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor descriptor (::openat (folder, aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (descriptor.fd < 0)
         return juce::Result::fail (describeError (errno));
 
     takeModeOf (descriptor.fd, path);
     if (const int error = writeAll (descriptor.fd, static_cast<const char*> (bytes.getData()), bytes.getSize()); error != 0)
     {
-        ::unlink (asidePath.c_str());
+        ::unlinkat (folder, aside.c_str(), 0);
         return juce::Result::fail (describeError (error));
     }
 
-    keptAs = aside;
+    ::fsync (folder);
+    keptAs = siblingOf (path, aside);
     return juce::Result::ok();
 }
 
@@ -617,24 +866,40 @@ bool isTemporaryFileName (const juce::String& fileName, const juce::String& targ
     return stem == "*" || middle.substring (0, markerAt) == stem;
 }
 
-int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& targetName)
+namespace
 {
-    int removed = 0;
-
-    // Only names that can be ours are looked at: a folder such as ~/.config may hold many thousands.
-    const auto target = juce::File ("/" + targetName);
-    const auto stem = target.getFileNameWithoutExtension();
-    const auto pattern = "." + stem + temporaryMarker + "*" + target.getFileExtension();
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern))
+int removeLeftoversIn (int folder, const juce::String& targetName)
+{
+    std::vector<std::string> names;
     {
-        if (! isTemporaryFileName (file.getFileName(), targetName))
+        const int listed = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* listing = listed >= 0 ? ::fdopendir (listed) : nullptr;
+        if (listing == nullptr)
+        {
+            if (listed >= 0)
+                ::close (listed);
+            return 0;
+        }
+        // A folder such as ~/.config may hold many thousands: only names that can be ours are kept.
+        while (const auto* entry = ::readdir (listing))
+            if (entry->d_name[0] == '.' && isTemporaryFileName (juce::String::fromUTF8 (entry->d_name), targetName))
+                names.emplace_back (entry->d_name);
+        ::closedir (listing);
+    }
+
+    int removed = 0;
+    for (const auto& name : names)
+    {
+        // Only a regular file of the user's own: another user's file of the same name in a shared folder
+        // is theirs, whoever runs.
+        struct stat named {}, opened {};
+        if (::fstatat (folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (named.st_mode)
+            || named.st_uid != ::geteuid())
             continue;
 
-        const auto path = pathOf (file);
-        Descriptor descriptor (::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {}, named {};
-        if (descriptor.fd < 0 || ::fstat (descriptor.fd, &opened) != 0 || ! S_ISREG (opened.st_mode))
+        Descriptor descriptor (::openat (folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (descriptor.fd < 0 || ::fstat (descriptor.fd, &opened) != 0 || opened.st_ino != named.st_ino
+            || opened.st_dev != named.st_dev)
             continue;
 
         // A save of a live copy holds its temporary file locked until it is renamed into place.
@@ -643,14 +908,35 @@ int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& 
             continue;
 
         // Still the file that was checked: nothing was renamed into its name meanwhile.
-        if (::lstat (path.c_str(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
+        if (::fstatat (folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != opened.st_ino
+            || named.st_dev != opened.st_dev)
             continue;
 
-        if (::unlink (path.c_str()) == 0)
+        if (::unlinkat (folder, name.c_str(), 0) == 0)
             ++removed;
     }
-
     return removed;
+}
+} // namespace
+
+int removeLeftoverTemporaryFiles (const juce::File& folder, const juce::String& targetName)
+{
+    const auto path = resolvePath (folder);
+    if (path.kind != RealPath::Kind::folder || path.folder == nullptr)
+        return 0;
+
+    Descriptor opened (::openat (folderOf (path), path.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (opened.fd < 0 || ::fstat (opened.fd, &info) != 0 || ! sameFile (info, path))
+        return 0;
+    return removeLeftoversIn (opened.fd, targetName);
+}
+
+int removeLeftoverTemporaryFiles (const RealPath& beside)
+{
+    if (beside.folder == nullptr || beside.name.empty())
+        return 0;
+    return removeLeftoversIn (folderOf (beside), juce::String::fromUTF8 (beside.name.data(), (int) beside.name.size()));
 }
 
 bool liesInside (const RealPath& path, const juce::File& folder)
@@ -665,33 +951,179 @@ bool liesInside (const RealPath& path, const juce::File& folder)
     return path.real.isAChildOf (fileAt (realFolder));
 }
 
+OpenFolder::~OpenFolder()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+namespace
+{
+// flock hands a lock that is let go to whichever copy asks first, and that is the copy that has just let
+// it go and saves again: a waiting copy could starve. So waiting copies queue: each shows a ticket as a
+// shared byte-range lock on the folder at queueStart + ticket (any reader of the folder may take one, and
+// it goes with the descriptor, also when a copy dies), and a copy takes the lock only when nobody with a
+// lower ticket waits. Far beyond any range another program locks on a folder.
+constexpr off_t queueStart = off_t (1) << 32;
+
+// How often a wait looks again without an event: a holder that lets go without closing the folder (another
+// program; a copy that dies closes its descriptor before the kernel drops its lock) makes none.
+constexpr int recheckMilliseconds = 100;
+constexpr int recheckWithoutEventsMilliseconds = 10; // where inotify is not to be had
+
+/** Whether another descriptor holds a ticket in [from, from + length) (length 0: to the end), and where. */
+bool ticketHeldIn (int folder, off_t from, off_t length, off_t& heldAt)
+{
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    query.l_start = from;
+    query.l_len = length;
+    if (::fcntl (folder, F_OFD_GETLK, &query) != 0 || query.l_type == F_UNLCK)
+        return false;
+    heldAt = query.l_start;
+    return true;
+}
+
+bool anyoneQueued (int folder)
+{
+    off_t heldAt = 0;
+    return ticketHeldIn (folder, queueStart, 0, heldAt);
+}
+
+bool anyoneAhead (int folder, off_t ticket)
+{
+    off_t heldAt = 0;
+    return ticket > 0 && ticketHeldIn (folder, queueStart, ticket, heldAt);
+}
+
+/** One past the highest ticket another copy holds: the end of the queue. */
+off_t endOfQueue (int folder)
+{
+    off_t next = 0, heldAt = 0;
+    // Each look starts past the ticket found before, so it ends; the cap guards against a range another
+    // program might hold across the whole queue.
+    for (int look = 0; look < 1024 && ticketHeldIn (folder, queueStart + next, 0, heldAt) && heldAt >= queueStart + next; ++look)
+        next = heldAt - queueStart + 1;
+    return next;
+}
+
+bool setTicket (int folder, off_t ticket, short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = queueStart + ticket;
+    range.l_len = 1;
+    return ::fcntl (folder, F_OFD_SETLK, &range) == 0;
+}
+
+/** Wakes when something in the folder, or the folder itself, is closed: the holder letting go closes it. */
+class FolderCloseEvents
+{
+public:
+    explicit FolderCloseEvents (const std::string& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0 && ::inotify_add_watch (fd, folder.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ONLYDIR) < 0)
+        {
+            ::close (fd);
+            fd = -1;
+        }
+    }
+
+    ~FolderCloseEvents()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Blocks until an event or for at most milliseconds. */
+    void wait (int milliseconds) const
+    {
+        if (fd < 0)
+        {
+            ::poll (nullptr, 0, juce::jmin (milliseconds, recheckWithoutEventsMilliseconds));
+            return;
+        }
+
+        struct pollfd events { fd, POLLIN, 0 };
+        if (::poll (&events, 1, juce::jmin (milliseconds, recheckMilliseconds)) > 0)
+        {
+            alignas (struct inotify_event) char drained[4096];
+            while (::read (fd, drained, sizeof (drained)) > 0)
+            {
+            }
+        }
+    }
+
+private:
+    int fd;
+    JUCE_DECLARE_NON_COPYABLE (FolderCloseEvents)
+};
+} // namespace
+
 ScopedFolderLock::ScopedFolderLock (const RealPath& path)
 {
     if (path.real == juce::File())
         return;
 
-    descriptor = ::open (pathOf (path.real.getParentDirectory()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto folder = pathOf (path.real.getParentDirectory());
+    descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
 
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) maximumWaitMilliseconds;
-    while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (maximumWaitMilliseconds);
+    std::optional<FolderCloseEvents> closes;
+    off_t ticket = -1; // none yet: the first look takes a free lock nobody queues for at once
+
+    for (;;)
     {
-        const auto error = errno;
-        if ((error != EWOULDBLOCK && error != EINTR) || juce::Time::getMillisecondCounter() >= giveUpAt)
+        if (ticket < 0 ? ! anyoneQueued (descriptor) : ! anyoneAhead (descriptor, ticket))
         {
-            gaveUp = error == EWOULDBLOCK;
+            if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+                break;
+
+            // A file system without locks (or any other refusal): the caller goes on unlocked, as before.
+            if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                ::close (descriptor);
+                descriptor = -1;
+                return;
+            }
+        }
+
+        if (ticket < 0)
+        {
+            // Events are watched before the next look, so a holder that lets go meanwhile is never missed.
+            closes.emplace (folder);
+            ticket = endOfQueue (descriptor);
+            setTicket (descriptor, ticket, F_RDLCK); // without byte-range locks there is no queue, only the wait
+            continue;
+        }
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (giveUpAt - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+        {
+            gaveUp = true;
             ::close (descriptor);
             descriptor = -1;
             return;
         }
-        juce::Thread::sleep (5);
+        closes->wait ((int) left);
     }
+
+    if (ticket >= 0)
+        setTicket (descriptor, ticket, F_UNLCK);
 }
 
 ScopedFolderLock::~ScopedFolderLock()
 {
     if (descriptor >= 0)
+    {
+        // Let go before the close, so that the close a waiting copy wakes on finds the lock free.
+        ::flock (descriptor, LOCK_UN);
         ::close (descriptor);
+    }
 }
 } // namespace vorrels::core

@@ -1,47 +1,13 @@
 #include "core/XmlText.h"
 
+#include "core/Utf8Text.h"
+
 #include <vector>
 
 namespace vorrels::core
 {
 namespace
 {
-constexpr juce::uint32 notACharacter = 0xffffffff;
-
-/** The next character of strict UTF-8 at p, advancing past it; notACharacter for a byte that starts
-    none (a stray or cut-off sequence, an overlong form, a surrogate, past U+10FFFF), which is skipped
-    alone. juce::String holds whatever bytes it was given (a file name on Linux is any bytes), and its
-    own decoding reads such bytes as other characters or as the end of the text. */
-juce::uint32 nextCharacter (const unsigned char*& p, const unsigned char* end) noexcept
-{
-    const juce::uint32 lead = *p++;
-    if (lead < 0x80)
-        return lead;
-
-    int extra = 0;
-    juce::uint32 c = 0, smallest = 0;
-    if ((lead & 0xe0) == 0xc0)      { extra = 1; c = lead & 0x1f; smallest = 0x80; }
-    else if ((lead & 0xf0) == 0xe0) { extra = 2; c = lead & 0x0f; smallest = 0x800; }
-    else if ((lead & 0xf8) == 0xf0) { extra = 3; c = lead & 0x07; smallest = 0x10000; }
-    else return notACharacter;
-
-    if (end - p < extra)
-        return notACharacter;
-
-    for (int k = 0; k < extra; ++k)
-        if ((p[k] & 0xc0) != 0x80)
-            return notACharacter;
-
-    for (int k = 0; k < extra; ++k)
-        c = (c << 6) | (p[k] & 0x3f);
-
-    if (c < smallest || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-        return notACharacter;
-
-    p += extra;
-    return c;
-}
-
 /** The Char production of XML 1.0. */
 bool isXmlCharacter (juce::uint32 c) noexcept
 {
@@ -64,8 +30,9 @@ bool isControl (juce::uint32 c) noexcept
 template <typename Keep>
 juce::String filtered (const juce::String& text, Keep keep)
 {
-    const auto* p = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto* end = p + text.getNumBytesAsUTF8();
+    // The raw bytes, whatever they are: juce::String keeps any bytes it was given (a file name on Linux
+    // is any bytes), and its own decoding reads broken ones as other characters or as the end.
+    auto [p, end] = rawBytesOf (text);
 
     std::vector<juce::juce_wchar> kept;
     kept.reserve ((size_t) (end - p) + 1);
@@ -73,8 +40,8 @@ juce::String filtered (const juce::String& text, Keep keep)
 
     while (p < end)
     {
-        const auto c = nextCharacter (p, end);
-        const auto k = c != notACharacter && isXmlCharacter (c) ? keep (c) : 0;
+        const auto c = decodeUtf8 (p, end);
+        const auto k = c != brokenUtf8 && isXmlCharacter (c) ? keep (c) : 0;
         changed = changed || k != c;
         if (k != 0)
             kept.push_back ((juce::juce_wchar) k);
@@ -105,11 +72,10 @@ juce::String storableName (const juce::String& name)
 
 bool xmlCanHold (const juce::String& text)
 {
-    const auto* p = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto* end = p + text.getNumBytesAsUTF8();
+    auto [p, end] = rawBytesOf (text);
 
     while (p < end)
-        if (const auto c = nextCharacter (p, end); c == notACharacter || ! isXmlCharacter (c))
+        if (const auto c = decodeUtf8 (p, end); c == brokenUtf8 || ! isXmlCharacter (c))
             return false;
 
     return true;

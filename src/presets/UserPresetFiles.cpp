@@ -92,7 +92,7 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
         return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": it is a link to "
                                    + path.real.getFullPathName() + ", outside the preset folder, so it is left as it is.");
 
-    return core::replaceFileSafely (target, text);
+    return core::replaceFileSafely (path, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem)

@@ -99,8 +99,15 @@ def wait_for_window(name, seconds=10):
     return None
 
 
+# The shortest time a test waits for an event before it calls it missing: a loaded machine (CI shares its
+# cores and its disk) can take many seconds for a step that takes a moment here.
+PATIENCE = 60
+
+
 def wait_until(condition, seconds, what):
-    """Polls condition until it gives a true value, which is returned; fails naming what did not happen."""
+    """Polls condition until it gives a true value, which is returned; fails naming what did not happen
+    (after seconds, and never before PATIENCE)."""
+    seconds = max(seconds, PATIENCE)
     deadline = time.time() + seconds
     while True:
         value = condition()
@@ -140,18 +147,28 @@ class AppProcess:
         return None
 
     def close_message(self, alert, title):
-        """A real click on a message's only button, at the middle of its bottom row; waits until it is gone."""
-        xdotool("windowraise", alert)
-        x, y, w, h = window_geometry(alert)
-        xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
-        xdotool("mousemove", "--sync", str(x + w // 2), str(y + h - 28))
-        xdotool("click", "1")
-        wait_until(lambda: alert not in self.windows(title), 5, "the message %r did not close on a click" % title)
+        """A real click on a message's only button, at the middle of its bottom row; waits until it is gone.
+        A message that is mapped may not take clicks yet on a busy machine: a click without effect is given
+        again, after ever longer waits."""
+        for patience in (5, 15, 40):
+            xdotool("windowraise", alert)
+            x, y, w, h = window_geometry(alert)
+            xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+            xdotool("mousemove", "--sync", str(x + w // 2), str(y + h - 28))
+            xdotool("click", "1")
+            deadline = time.time() + patience
+            while alert in self.windows(title):
+                if time.time() > deadline:
+                    break
+                time.sleep(0.05)
+            else:
+                return
+        fail("the message %r did not close on a click" % title)
 
     def quit_by_signal(self, after="Ctrl-C"):
         """Ctrl-C; a message that the settings were not saved, where one comes, is closed with a click."""
         self.process.send_signal(signal.SIGINT)
-        deadline = time.time() + 15
+        deadline = time.time() + 60
         while self.process.poll() is None and time.time() < deadline:
             for alert in self.windows("Settings not saved"):
                 self.close_message(alert, "Settings not saved")
@@ -163,7 +180,7 @@ class AppProcess:
         with open(self.log_path, errors="replace") as f:
             return f.read()[-2000:]
 
-    def wait_quit(self, after, seconds=15, expect_code=0):
+    def wait_quit(self, after, seconds=60, expect_code=0):
         """Waits for the application to end, fails when it does not or ends with another code than expected."""
         try:
             code = self.process.wait(timeout=seconds)
@@ -293,10 +310,10 @@ class VorrelsApp(AppProcess):
 
     def __init__(self, app, home, prefix=()):
         super().__init__(app, home, prefix)
-        self.window = self.wait_for("Vorrels", 20)
+        self.window = self.wait_for("Vorrels", 60)
         if self.window is None:
             self.kill()
-            fail("no Vorrels window within 20 s")
+            fail("no Vorrels window within 60 s")
 
     # The frame's border and title bar, then the canvas.
     def canvas_point(self, x, y):

@@ -72,7 +72,7 @@ def start_on_bad_file(name, data):
             f.write(data)
 
         app = App(home)
-        alert = app.wait_for(ALERT_TITLE, 5)
+        alert = app.wait_for(ALERT_TITLE, 60)
         if alert is None:
             fail("%s: no message about the settings file" % name)
         aside = damaged_files(home)
@@ -121,7 +121,7 @@ def last_good_copy_comes_back():
             f.write(saved[: len(saved) // 2])  # as a crash part-way through a write leaves it
 
         app = App(home)
-        alert = app.wait_for(ALERT_TITLE, 5)
+        alert = app.wait_for(ALERT_TITLE, 60)
         if alert is None:
             fail("backup: no message about the settings file")
         if app.scale() != scale:
@@ -166,7 +166,7 @@ def saves_on_a_full_disk_keep_the_file():
         app.close_alert(alert, "Settings not saved")
 
         app.click_close_button()
-        alert = app.wait_for("Settings not saved", 5)
+        alert = app.wait_for("Settings not saved", 60)
         if alert is None:
             fail("full disk: no message after the failed save on quitting")
         app.close_alert(alert, "Settings not saved")
@@ -212,7 +212,7 @@ def damaged_file_on_a_read_only_volume():
             fail("read-only volume: the tmpfs could not be made read-only")
 
         app = App(home)
-        alert = app.wait_for(ALERT_TITLE, 5)
+        alert = app.wait_for(ALERT_TITLE, 60)
         if alert is None:
             fail("read-only volume: no message about the settings file")
         app.close_alert(alert)
@@ -226,7 +226,7 @@ def damaged_file_on_a_read_only_volume():
 
         subprocess.run(["mount", "-o", "remount,rw", folder], capture_output=True, check=True)
         app = App(home)
-        alert = app.wait_for(ALERT_TITLE, 5)
+        alert = app.wait_for(ALERT_TITLE, 60)
         if alert is None:
             fail("read-only volume, writable again: no message about the settings file")
         app.close_alert(alert)

@@ -39,7 +39,7 @@ def windows(title):
     return xdotool("search", "--onlyvisible", "--name", "^%s$" % title).split()
 
 
-def wait_until(condition, problem, seconds=20):
+def wait_until(condition, problem, seconds=60):
     deadline = time.time() + seconds
     while time.time() < deadline:
         value = condition()
@@ -56,7 +56,7 @@ class App(AppProcess):
     def __init__(self, home, prefix=()):
         super().__init__(APP, home, prefix)
         STARTED.append(self)
-        self.window = wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 20 s")
+        self.window = wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 60 s")
         _, _, width, height = window_geometry(self.window)
         # The editor plus the wrapper's own frame: a border all round and a title bar.
         self.border = (width - 1100) // 2

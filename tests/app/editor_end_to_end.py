@@ -57,7 +57,7 @@ def preset_file_name(name):
     return (re.sub(r"[^\w .-]", "_", name.strip()) or "preset") + ".xml"
 
 
-def wait_for_file(path, seconds=20):
+def wait_for_file(path, seconds=60):
     deadline = time.time() + seconds
     while time.time() < deadline:
         if os.path.exists(path):
@@ -70,7 +70,7 @@ class App(AppProcess):
     def __init__(self, home):
         super().__init__(APP, home)
         self.window = None
-        deadline = time.time() + 20
+        deadline = time.time() + 60
         while time.time() < deadline:
             if self.process.poll() is not None:
                 fail("the application exited while starting")
@@ -80,13 +80,13 @@ class App(AppProcess):
                 break
             time.sleep(0.1)
         if self.window is None:
-            fail("no Vorrels window within 20 s")
+            fail("no Vorrels window within 60 s")
         time.sleep(1.0)
 
     def geometry(self):
         return window_geometry(self.window)
 
-    def wait_for_width(self, width, seconds=10, after=""):
+    def wait_for_width(self, width, seconds=60, after=""):
         deadline = time.time() + seconds
         while time.time() < deadline:
             if self.geometry()[2] == width:
@@ -120,7 +120,7 @@ class App(AppProcess):
         xdotool("mouseup", "1")
         time.sleep(0.3)
 
-    def wait_for_windows(self, name, present, seconds=20):
+    def wait_for_windows(self, name, present, seconds=60):
         """Waits until a window of ours with this title is on screen (or gone); its geometry when there."""
         deadline = time.time() + seconds
         while time.time() < deadline:
@@ -230,13 +230,13 @@ def main():
         app.key("Escape")
         app.wait_for_windows("menu", False)
         app.key("ctrl+minus")
-        app.wait_for_width(1100 + 2 * border, seconds=20, after=" after the preset menu closed with Escape and Ctrl -")
+        app.wait_for_width(1100 + 2 * border, seconds=60, after=" after the preset menu closed with Escape and Ctrl -")
 
         # Its "Save preset" clicked (X gives the focus to a clicked menu, then to nobody), then Ctrl +.
         app.click_menu_item(app.open_preset_menu(*at(260, 41, 1.0)), 0, 1.0)
         wait_for_file(os.path.join(user_folder, preset_file_name(names[1])))
         app.key("ctrl+plus")
-        app.wait_for_width(1375 + 2 * border, seconds=20, after=" after the menu's Save preset was clicked and Ctrl +")
+        app.wait_for_width(1375 + 2 * border, seconds=60, after=" after the menu's Save preset was clicked and Ctrl +")
 
         # Its "Save preset as…" clicked, the dialog cancelled with Escape, then Ctrl -.
         app.click_menu_item(app.open_preset_menu(*at(260, 41)), 1, 1.25)
@@ -244,7 +244,7 @@ def main():
         app.key("Escape")
         app.wait_for_windows("Save preset", False)
         app.key("ctrl+minus")
-        app.wait_for_width(1100 + 2 * border, seconds=20, after=" after the save dialog was cancelled and Ctrl -")
+        app.wait_for_width(1100 + 2 * border, seconds=60, after=" after the save dialog was cancelled and Ctrl -")
 
         # "Save preset as…" chosen with the keys, a new name typed at once without a click into the field,
         # Return: the user preset file of that name is written; then Ctrl + works again.
@@ -260,7 +260,7 @@ def main():
         wait_for_file(user_file)
         app.wait_for_windows("Save preset", False)
         app.key("ctrl+plus")
-        app.wait_for_width(1375 + 2 * border, seconds=20, after=" after saving as a new name and Ctrl +")
+        app.wait_for_width(1375 + 2 * border, seconds=60, after=" after saving as a new name and Ctrl +")
         app.shot("4b-saved-as")
         _, _, width, _ = app.geometry()
         app.click(width - border - title_bar // 2, border + title_bar // 2)

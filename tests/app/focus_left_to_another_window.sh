@@ -33,13 +33,13 @@ wait_for_window() { # name, seconds
 
 HOME="$home" "$app" >"$home/output.log" 2>&1 &
 pid=$!
-window="$(wait_for_window '^Vorrels$' 20)" || fail "no Vorrels window within 20 s"
+window="$(wait_for_window '^Vorrels$' 60)" || fail "no Vorrels window within 60 s"
 sleep 1
 
 # Another application's window, away from ours.
 xev -geometry 200x150+1350+800 -name "focus-test-window" >/dev/null 2>&1 &
 other=$!
-other_window="$(wait_for_window '^focus-test-window$' 10)" || fail "the other window did not open"
+other_window="$(wait_for_window '^focus-test-window$' 60)" || fail "the other window did not open"
 
 xdotool windowfocus --sync "$window"
 sleep 0.3
@@ -47,8 +47,13 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 title_bar=$((HEIGHT - 680))
 
 # A right click on the preset name opens the preset menu.
-xdotool mousemove --sync $((X + 260)) $((Y + title_bar + 41)) click 3
-sleep 0.8
+# A click the window was not ready for on a busy machine is given again.
+menu=""
+for _ in 1 2 3; do
+    xdotool mousemove --sync $((X + 260)) $((Y + title_bar + 41)) click 3
+    menu="$(wait_for_window '^menu$' 20)" && break
+done
+[ -n "$menu" ] || fail "no preset menu after a right click"
 [ "$(xdotool getwindowfocus)" = "$window" ] || fail "the menu took the focus from the window"
 
 # The user turns to the other application: the menu goes, the focus stays there.

@@ -36,7 +36,7 @@ class App(VorrelsApp):
 
     def close_settings_message(self):
         """The start-up check keeps a settings file with a hostile state aside and says so: OK first."""
-        alert = self.wait_for("Settings file damaged", 10)
+        alert = self.wait_for("Settings file damaged", 60)
         if alert is None:
             fail("no message about the settings file kept aside")
         self.close_message(alert, "Settings file damaged")

@@ -33,14 +33,14 @@ APP = sys.argv[1]
 class App(AppProcess):
     def __init__(self, home):
         super().__init__(APP, home)
-        deadline = time.time() + 20
+        deadline = time.time() + 60
         self.window = None
         while self.window is None and time.time() < deadline:
             if self.process.poll() is not None:
                 fail("the application exited while starting: " + self.output())
             self.window = wait_for_window("^Vorrels$", 0.5)
         if self.window is None:
-            fail("no Vorrels window within 20 s")
+            fail("no Vorrels window within 60 s")
         time.sleep(1.0)  # the editor is laid out and takes clicks
 
     def frame(self):

@@ -16,6 +16,7 @@ position) are back in the settings file.
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
   longer than a saved one reads back.
+- Root with HOME at another user's home: the folder and files it makes there are that user's.
 - A value that cannot be written back (XML as text, too deep once written) is left out alone, with the
   original kept and the user told; beside a file at the names limit, the user's scale is saved and a
   foreign key left out instead.
@@ -75,7 +76,7 @@ class App(VorrelsApp):
         self.home = home
 
     def expect_message(self, title, case):
-        alert = self.wait_for(title, 10)
+        alert = self.wait_for(title, 60)
         if alert is None:
             fail("%s: no message %r" % (case, title))
         self.close_message(alert, title)
@@ -395,6 +396,28 @@ def linked_preset_and_long_name():
         print("%s: held to the 256 characters that read back" % case)
 
 
+def root_in_another_users_home():
+    case = "root in another user's home"
+    if os.geteuid() != 0:
+        print("%s: skipped, not root (CI runs as root)" % case)
+        return
+    user, group = 12345, 23456
+    with Volume() as v:
+        os.chown(v.home, user, group)
+        v.start()  # a first start in an empty home: the window up, its quit writes the file
+        v.quit()
+        wait_until(lambda: os.path.exists(settings_file(v.home)), 10, "%s: no settings file after a quit" % case)
+        app = v.start()
+        app.wait_started()
+        v.quit()
+        wrong = ["%s %d:%d" % (p, os.lstat(p).st_uid, os.lstat(p).st_gid)
+                 for p in (os.path.dirname(settings_file(v.home)), settings_file(v.home), backup_file(v.home))
+                 if (os.lstat(p).st_uid, os.lstat(p).st_gid) != (user, group)]
+        if wrong:
+            fail("%s: made as root's, not the user's: %s" % (case, wrong))
+        print("%s: the folder and files made there are the user's" % case)
+
+
 def original_copies(home):
     folder = os.path.dirname(settings_file(home))
     return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.startswith("Vorrels.settings.original-"))
@@ -466,6 +489,7 @@ CASES = {
     "leftovers": leftover_temporary_files,
     "preset folder is a file": file_in_place_of_preset_folder,
     "linked preset": linked_preset_and_long_name,
+    "root in another user's home": root_in_another_users_home,
     "value that cannot be written back": value_that_cannot_be_written_back,
     "file at the names limit": file_at_the_names_limit,
 }

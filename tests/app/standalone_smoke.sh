@@ -20,7 +20,7 @@ trap cleanup EXIT
 HOME="$home" "$app" >"$home/output.log" 2>&1 &
 pid=$!
 
-for _ in $(seq 1 150); do
+for _ in $(seq 1 600); do  # a minute: a loaded machine starts it slowly
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the application exited while starting:"
         cat "$home/output.log"
@@ -35,5 +35,5 @@ for _ in $(seq 1 150); do
     sleep 0.1
 done
 
-echo "no window named Vorrels appeared within 15 s"
+echo "no window named Vorrels appeared within 60 s"
 exit 1

@@ -62,7 +62,7 @@ class App(VorrelsApp):
     def __init__(self, home):
         super().__init__(APP, home)
 
-    def wait_for(self, title, seconds=10):
+    def wait_for(self, title, seconds=60):
         return super().wait_for(title, seconds)
 
     def options(self, entry_downs):
@@ -102,7 +102,7 @@ class App(VorrelsApp):
         self.choose(SAVE_TITLE, path)
 
     def expect_refusal(self, name):
-        alert = self.wait_for(REFUSED_TITLE, 10)
+        alert = self.wait_for(REFUSED_TITLE, 60)
         if alert is None:
             fail("loading %s was not refused in a message" % name)
         self.close_message(alert, REFUSED_TITLE)

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -504,6 +506,99 @@ TEST (SettingsStartup, AnotherUsersFileIsNeverReplacedOrMovedAside)
     }
 }
 
+// Root's settings file a link into a shared sticky folder (as /tmp is): another user's link there to a
+// file of root's is not followed, so the start neither calls root's file damaged nor writes anything; and
+// another user's file there named like our temporary file survives the sweep, which takes only ours.
+TEST (SettingsStartup, RootsStartInASharedFolderTouchesOnlyWhatIsRoots)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user here (CI runs as root)";
+
+    Home home;
+    const auto shared = home.folder.getChildFile ("tmp");
+    ASSERT_TRUE (shared.createDirectory().wasOk());
+    ASSERT_EQ (chmod (pathOf (shared).c_str(), 01777), 0);
+    const auto roots = home.folder.getChildFile ("roots-file");
+    write (roots, "not settings at all");
+    const auto theirLink = shared.getChildFile ("settings-link");
+    link (pathOf (roots), theirLink);
+    ASSERT_EQ (lchown (pathOf (theirLink).c_str(), 12345, 12345), 0);
+    link (pathOf (theirLink), home.settings());
+    const auto before = snapshot (home.folder);
+
+    const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+    EXPECT_EQ (check.outcome, Outcome::unresolvable);
+    EXPECT_TRUE (check.userMessage().contains (theirLink.getFullPathName())) << check.userMessage();
+    auto after = snapshot (home.folder);
+    after.erase ("config/Vorrels.settings.backup");
+    EXPECT_EQ (after, before);
+
+    // Now the settings file is root's own, in the shared folder, beside a file of another user's.
+    ASSERT_TRUE (home.settings().deleteFile());
+    write (shared.getChildFile ("Vorrels.settings"), goodFile);
+    link (pathOf (shared.getChildFile ("Vorrels.settings")), home.settings());
+    const auto theirs = shared.getChildFile (".Vorrels_tempabc123.settings");
+    const auto ours = shared.getChildFile (".Vorrels_tempdef456.settings");
+    write (theirs, "theirs");
+    write (ours, "ours");
+    ASSERT_EQ (chown (pathOf (theirs).c_str(), 12345, 12345), 0);
+
+    EXPECT_EQ (startChangeAndQuit (home.settings(), "displayScale", "1.5").outcome, Outcome::good);
+    EXPECT_EQ (read (theirs), "theirs");
+    EXPECT_FALSE (ours.exists());
+    EXPECT_NE (read (shared.getChildFile ("Vorrels.settings")).find ("1.5"), std::string::npos);
+}
+
+// Root run with HOME at another user's home (sudo that keeps HOME): the folder and files it makes there
+// are the user's, so the user's next start saves as ever instead of finding them "another user's".
+TEST (SettingsStartup, RootInAnotherUsersHomeLeavesTheUserFilesTheyCanSave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make files for another user (CI runs as root)";
+
+    for (const bool withConfig : { true, false })
+    {
+        SCOPED_TRACE (withConfig ? "the config folder there" : "no config folder yet");
+        Home home;
+        if (! withConfig)
+        {
+            ASSERT_TRUE (home.config.deleteRecursively());
+        }
+        for (const auto& f : { home.folder, home.config })
+        {
+            if (f.exists())
+            {
+                ASSERT_EQ (chown (pathOf (f).c_str(), 12345, 23456), 0);
+            }
+        }
+
+        startChangeAndQuit (home.settings(), "displayScale", "1.25");
+        startChangeAndQuit (home.settings(), "displayScale", "1.25"); // keeps the last good copy too
+        for (const auto& f : { home.config, home.settings(), home.backup() })
+        {
+            struct stat info {};
+            ASSERT_EQ (lstat (pathOf (f).c_str(), &info), 0) << pathOf (f);
+            EXPECT_EQ (info.st_uid, 12345u) << pathOf (f);
+            EXPECT_EQ (info.st_gid, 23456u) << pathOf (f);
+        }
+
+        // The user's own next start saves their change.
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            if (setgid (23456) != 0 || setuid (12345) != 0)
+                _exit (2);
+            const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+            _exit (check.outcome == Outcome::good && check.allowsSaving() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the user's start was refused";
+        EXPECT_NE (read (home.settings()).find ("1.5"), std::string::npos);
+    }
+}
+
 // The original kept before a rewrite is a copy of the real file's bytes (never a second name for it),
 // beside the real file, whenever the rewrite drops anything.
 TEST (SettingsStartup, WhatARewriteDropsIsKeptAsACopy)
@@ -951,8 +1046,26 @@ TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
 
     const auto saved = saving.get();
     EXPECT_TRUE (saved.failed());
-    EXPECT_TRUE (saved.getErrorMessage().contains (home.config.getFullPathName())) << saved.getErrorMessage();
+    // Who holds it is not known: the message says only how long it stayed locked.
+    EXPECT_EQ (saved.getErrorMessage(), "Could not save \"Vorrels.settings\": the folder " + home.config.getFullPathName()
+                                            + " stayed locked for 3 seconds.");
     EXPECT_EQ (read (home.settings()), before);
+}
+
+/** Whether a copy waits for the folder's lock: it shows itself in the queue, a byte-range lock on the
+    folder (/proc/locks: "1: OFDLCK ADVISORY READ -1 08:01:1234 4294967296 4294967296"). */
+bool aCopyWaitsFor (const juce::File& folder)
+{
+    struct stat info {};
+    if (stat (pathOf (folder).c_str(), &info) != 0)
+        return false;
+    char id[64];
+    std::snprintf (id, sizeof (id), " %02x:%02x:%lu ", major (info.st_dev), minor (info.st_dev), (unsigned long) info.st_ino);
+    std::ifstream locks ("/proc/locks");
+    for (std::string line; std::getline (locks, line);)
+        if (line.find ("OFDLCK") != std::string::npos && line.find (id) != std::string::npos)
+            return true;
+    return false;
 }
 
 // A start waits for another copy that is changing the file: it reads what that copy leaves, and never
@@ -967,8 +1080,12 @@ TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
     ASSERT_EQ (flock (held, LOCK_EX), 0);
     auto starting = std::async (std::launch::async, [&home] { return vorrels::core::prepareSettingsFile (home.settings()); });
 
-    // Meanwhile the other copy, holding the lock, has put the last good copy in place.
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // Once the start waits (it shows itself in the folder's queue), the other copy, holding the lock, puts
+    // the last good copy in place.
+    const auto gaveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (! aCopyWaitsFor (home.config) && std::chrono::steady_clock::now() < gaveUpAt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (aCopyWaitsFor (home.config)) << "the start did not wait for the lock";
     write (home.settings(), goodFile);
     close (held);
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -21,11 +24,14 @@
 #include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
 #include <thread>
 #include <vector>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -584,6 +590,257 @@ TEST (SafeFileWrite, TheFolderLockIsExclusiveAndItsWaitIsBounded)
     EXPECT_GE (juce::Time::getMillisecondCounter() - start,
                (juce::uint32) vorrels::core::ScopedFolderLock::maximumWaitMilliseconds - 10);
     close (other);
+std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
+
+void link (const juce::String& leadsTo, const juce::File& at)
+{
+    ASSERT_EQ (symlink (leadsTo.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+}
+
+// The kernel counts links over the whole path, 40 in all: a folder reached through 30 links holding a
+// file at the end of 11 more is refused as the kernel's own open refuses it, whatever the split.
+TEST (SafeFileWrite, LinksAreCountedOverTheWholePathAsTheKernelCountsThem)
+{
+    const struct { int folderLinks, fileLinks; bool resolves; } cases[] = {
+        { 30, 10, true }, { 30, 11, false }, { 0, 40, true }, { 0, 41, false }, { 40, 0, true }, { 41, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.folderLinks) + " folder links and " + juce::String (c.fileLinks) + " file links");
+        vorrels::test::ScopedFolder scope ("links");
+        const auto real = scope.folder.getChildFile ("real");
+        ASSERT_TRUE (real.createDirectory().wasOk());
+        ASSERT_TRUE (real.getChildFile ("Vorrels.settings").replaceWithText ("kept"));
+
+        // f0 -> f1 -> ... -> real, and in real: s0 -> s1 -> ... -> Vorrels.settings.
+        for (int i = 0; i < c.folderLinks; ++i)
+            link (i + 1 == c.folderLinks ? juce::String ("real") : "f" + juce::String (i + 1), scope.folder.getChildFile ("f" + juce::String (i)));
+        for (int i = 0; i < c.fileLinks; ++i)
+            link (i + 1 == c.fileLinks ? juce::String ("Vorrels.settings") : "s" + juce::String (i + 1), real.getChildFile ("s" + juce::String (i)));
+
+        const auto folder = c.folderLinks > 0 ? scope.folder.getFullPathName() + "/f0" : real.getFullPathName();
+        const auto name = juce::File (folder + "/" + (c.fileLinks > 0 ? "s0" : "Vorrels.settings"));
+
+        const int opened = open (name.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const auto kernelError = opened < 0 ? errno : 0;
+        if (opened >= 0)
+            close (opened);
+        EXPECT_EQ (kernelError, c.resolves ? 0 : ELOOP) << "the kernel counts otherwise here";
+
+        const auto path = vorrels::core::resolvePath (name);
+        EXPECT_EQ (path.isRegularFile(), c.resolves) << path.problem;
+        const auto saved = vorrels::core::replaceFileSafely (name, juce::String ("saved"));
+        EXPECT_EQ (saved.wasOk(), c.resolves) << saved.getErrorMessage();
+        EXPECT_EQ (real.getChildFile ("Vorrels.settings").loadFileAsString(), c.resolves ? "saved" : "kept");
+    }
+}
+
+// The kernel's protected_symlinks rule, held whatever the machine sets: in a sticky folder everyone may
+// write to, a link is followed only when it is the follower's own or the folder owner's. Another user's
+// link there to a file of root's must not make root's start call that file damaged and set it aside.
+TEST (SafeFileWrite, ALinkInASharedFolderIsFollowedOnlyWhenTheKernelRuleAllows)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a link to another user (CI runs as root)";
+
+    constexpr uid_t another = 12345, third = 23456;
+    const struct { const char* what; uid_t folderOwner, linkOwner; bool followed; } cases[] = {
+        { "another user's link in root's shared folder", 0, another, false },
+        { "a link of a third user in another user's shared folder", another, third, false },
+        { "the follower's own link", 0, 0, true },
+        { "the folder owner's link", another, another, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder scope ("shared");
+        const auto roots = scope.folder.getChildFile ("roots.settings");
+        ASSERT_TRUE (roots.replaceWithText ("<PROPERTIES>")); // reads as damaged
+        const auto shared = scope.folder.getChildFile ("shared");
+        ASSERT_TRUE (shared.createDirectory().wasOk());
+        ASSERT_EQ (chown (pathOf (shared).c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ (chmod (pathOf (shared).c_str(), 01777), 0);
+        const auto theirs = shared.getChildFile ("Vorrels.settings");
+        link (roots.getFullPathName(), theirs);
+        ASSERT_EQ (lchown (pathOf (theirs).c_str(), c.linkOwner, c.linkOwner), 0);
+        const auto ours = scope.folder.getChildFile ("Vorrels.settings");
+        link (theirs.getFullPathName(), ours);
+
+        const auto path = vorrels::core::resolvePath (ours);
+        EXPECT_EQ (path.isRegularFile(), c.followed) << path.problem;
+        if (! c.followed)
+        {
+            EXPECT_TRUE (path.problem.contains (theirs.getFullPathName())) << path.problem;
+            juce::File movedTo;
+            EXPECT_TRUE (vorrels::core::moveAside (path, "damaged", movedTo).failed());
+            EXPECT_TRUE (vorrels::core::replaceFileSafely (ours, juce::String ("saved")).failed());
+        }
+        else
+        {
+            EXPECT_EQ (path.real, roots);
+        }
+        EXPECT_EQ (roots.loadFileAsString(), "<PROPERTIES>");
+        EXPECT_EQ (scope.folder.findChildFiles (juce::File::findFiles, false, "roots.settings.*").size(), 0);
+    }
+}
+
+/** Everything below a folder, with what each entry is (a link's text, a file's bytes). */
+std::map<std::string, std::string> snapshot (const juce::File& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    {
+        struct stat info {};
+        lstat (pathOf (f).c_str(), &info);
+        auto what = std::to_string (info.st_mode) + " " + std::to_string (info.st_uid);
+        if (S_ISLNK (info.st_mode))
+            what += " -> " + f.getLinkedTarget().getFullPathName().toStdString();
+        else if (S_ISREG (info.st_mode))
+            what += " " + f.loadFileAsString().toStdString();
+        entries[f.getRelativePathFrom (folder).toStdString()] = what;
+    }
+    return entries;
+}
+
+// What is written, moved aside, copied or swept is in the folder the name was resolved in: a folder on
+// the way swapped for a link between resolving and acting redirects nothing to where the link leads.
+TEST (SafeFileWrite, ActionsStayInTheFolderTheNameWasResolvedIn)
+{
+    using vorrels::core::RealPath;
+    const struct { const char* what; std::function<juce::Result (const RealPath&)> act; const char* expectedThere; } cases[] = {
+        { "replace", [] (const RealPath& p) { return vorrels::core::replaceFileSafely (p, "new", 3); }, "Vorrels.settings" },
+        { "move aside", [] (const RealPath& p)
+          {
+              juce::File movedTo;
+              return vorrels::core::moveAside (p, "damaged", movedTo);
+          }, "Vorrels.settings.damaged-" },
+        { "keep a copy", [] (const RealPath& p)
+          {
+              juce::File keptAs;
+              return vorrels::core::keepCopyAside (p, "original", juce::MemoryBlock ("copy", 4), keptAs);
+          }, "Vorrels.settings.original-" },
+        { "sweep", [] (const RealPath& p)
+          {
+              return vorrels::core::removeLeftoverTemporaryFiles (p) == 1 ? juce::Result::ok() : juce::Result::fail ("not swept");
+          }, "Vorrels.settings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder scope ("swap");
+        const auto config = scope.folder.getChildFile ("config");
+        const auto elsewhere = scope.folder.getChildFile ("elsewhere");
+        ASSERT_TRUE (config.createDirectory().wasOk() && elsewhere.createDirectory().wasOk());
+        for (const auto& folder : { config, elsewhere })
+        {
+            ASSERT_TRUE (folder.getChildFile ("Vorrels.settings").replaceWithText ("old"));
+            ASSERT_TRUE (folder.getChildFile (".Vorrels_tempAbC123.settings").replaceWithText ("left"));
+        }
+        const auto outside = snapshot (elsewhere);
+
+        const auto path = vorrels::core::resolvePath (config.getChildFile ("Vorrels.settings"));
+        ASSERT_TRUE (path.isRegularFile()) << path.problem;
+
+        // The swap: the real folder renamed away, a link to another folder in its place.
+        const auto moved = scope.folder.getChildFile ("config.real");
+        ASSERT_TRUE (config.moveFileTo (moved));
+        link (elsewhere.getFullPathName(), config);
+
+        const auto result = c.act (path);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (snapshot (elsewhere), outside);
+        EXPECT_EQ (moved.findChildFiles (juce::File::findFiles, false, juce::String (c.expectedThere) + "*").size(), 1);
+        if (std::string (c.what) == "sweep")
+        {
+            EXPECT_FALSE (moved.getChildFile (".Vorrels_tempAbC123.settings").exists());
+        }
+    }
+}
+
+// A file put in the checked one's place after the check is not the file that was checked: it is not moved
+// aside, and (as root) another user's file put there is not replaced.
+TEST (SafeFileWrite, AFilePutInPlaceAfterTheCheckIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("placed");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("checked"));
+    const auto path = vorrels::core::resolvePath (target);
+
+    const auto other = scope.folder.getChildFile ("other");
+    ASSERT_TRUE (other.replaceWithText ("put in its place"));
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ (chown (pathOf (other).c_str(), 12345, 12345), 0);
+    }
+    ASSERT_EQ (rename (pathOf (other).c_str(), pathOf (target).c_str()), 0);
+
+    juce::File movedTo;
+    EXPECT_TRUE (vorrels::core::moveAside (path, "damaged", movedTo).failed());
+    if (geteuid() == 0)
+    {
+        EXPECT_TRUE (vorrels::core::replaceFileSafely (path, "new", 3).failed());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "put in its place");
+    EXPECT_EQ (scope.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+// Root sweeps only its own leftovers: another user's file named like our temporary file, in a shared
+// folder the settings file leads into, is theirs.
+TEST (SafeFileWrite, TheSweepRemovesOnlyTheUsersOwnFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user (CI runs as root)";
+
+    vorrels::test::ScopedFolder scope ("sweep");
+    ASSERT_EQ (chmod (pathOf (scope.folder).c_str(), 01777), 0);
+    const auto theirs = scope.folder.getChildFile (".Vorrels_tempabc123.settings");
+    const auto ours = scope.folder.getChildFile (".Vorrels_tempdef456.settings");
+    ASSERT_TRUE (theirs.replaceWithText ("theirs") && ours.replaceWithText ("ours"));
+    ASSERT_EQ (chown (pathOf (theirs).c_str(), 12345, 12345), 0);
+
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
+    EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+    EXPECT_FALSE (ours.exists());
+
+    ASSERT_TRUE (ours.replaceWithText ("ours"));
+    EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (vorrels::core::resolvePath (scope.folder.getChildFile ("Vorrels.settings"))), 1);
+    EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+}
+
+// Root with HOME at another user's home (sudo that keeps HOME): every folder and file it makes there is
+// that user's, so the user can go on saving; a file it makes in its own folder stays root's.
+TEST (SafeFileWrite, WhatRootMakesInAnotherUsersFolderIsThatUsers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make files for another user (CI runs as root)";
+
+    vorrels::test::ScopedFolder scope ("home");
+    const auto home = scope.folder.getChildFile ("user");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    ASSERT_EQ (chown (pathOf (home).c_str(), 12345, 23456), 0);
+
+    const auto owner = [] (const juce::File& f)
+    {
+        struct stat info {};
+        lstat (pathOf (f).c_str(), &info);
+        return std::to_string (info.st_uid) + ":" + std::to_string (info.st_gid);
+    };
+
+    // 12345 has no entry in the user database here: the group is the folder's.
+    ASSERT_TRUE (vorrels::core::createFolder (home.getChildFile (".config/Vorrels/User")).wasOk());
+    for (const auto* made : { ".config", ".config/Vorrels", ".config/Vorrels/User" })
+        EXPECT_EQ (owner (home.getChildFile (made)), "12345:23456") << made;
+
+    const auto file = home.getChildFile (".config/Vorrels.settings");
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (file, juce::String ("new")).wasOk());
+    EXPECT_EQ (owner (file), "12345:23456");
+
+    const auto roots = scope.folder.getChildFile ("roots.settings");
+    ASSERT_TRUE (vorrels::core::replaceFileSafely (roots, juce::String ("root's")).wasOk());
+    EXPECT_EQ (owner (roots), "0:0");
 }
 
 /** From here on, every flock() of this process fails with ENOLCK, as on a file system that has no locks
@@ -643,5 +900,66 @@ TEST (SafeFileWrite, AFileSystemWithoutLocksStillSaves)
     EXPECT_EQ (vorrels::core::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 1);
     EXPECT_TRUE (fresh.existsAsFile());
     EXPECT_FALSE (old.exists());
+}
+//==============================================================================
+// One copy locks the folder again the moment it lets it go, as a copy saving in a loop does, and holds it
+// long each time, as a save on a busy disk does. Another copy asking meanwhile still gets it, and again at
+// every turn: the one that let it go waits behind it.
+TEST (FolderLock, ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn)
+{
+    using vorrels::core::ScopedFolderLock;
+    if (const char* lockedFolder = std::getenv ("VORRELS_LOCKING_IN_A_LOOP"))
+    {
+        const auto target = vorrels::core::resolvePath (juce::File (lockedFolder).getChildFile ("Vorrels.settings"));
+        const juce::File told (std::getenv ("VORRELS_LOCKING_TOLD"));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes (2); // never left running
+        for (int turn = 0;; ++turn)
+        {
+            // Let go and locked again straight after: all else happens while it holds the lock.
+            const ScopedFolderLock lock (target);
+            ASSERT_TRUE (lock.isLocked());
+            if (turn == 0)
+            {
+                ASSERT_TRUE (told.getChildFile ("looping").create().wasOk());
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (200)); // the hold of a save on a busy disk
+            if (told.getChildFile ("stop").exists() || std::chrono::steady_clock::now() > until)
+                break;
+        }
+        return;
+    }
+
+    vorrels::test::ScopedFolder locked ("locked"), told ("told");
+    const auto target = locked.folder.getChildFile ("Vorrels.settings");
+    char self[4096] {};
+    ASSERT_GT (readlink ("/proc/self/exe", self, sizeof (self) - 1), 0);
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        setenv ("VORRELS_LOCKING_IN_A_LOOP", locked.folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("VORRELS_LOCKING_TOLD", told.folder.getFullPathName().toRawUTF8(), 1);
+        execl (self, self, "--gtest_filter=FolderLock.ACopyLockingInALoopLetsAWaitingCopyHaveItsTurn", (char*) nullptr);
+        _exit (127);
+    }
+
+    const auto gaveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (! told.folder.getChildFile ("looping").exists() && std::chrono::steady_clock::now() < gaveUpAt)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (told.folder.getChildFile ("looping").exists()) << "the other copy never locked the folder";
+
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        const ScopedFolderLock mine (vorrels::core::resolvePath (target));
+        EXPECT_TRUE (mine.isLocked()) << "turn " << turn;
+        EXPECT_FALSE (mine.timedOut()) << "turn " << turn;
+        if (! mine.isLocked())
+            break;
+    }
+
+    ASSERT_TRUE (told.folder.getChildFile ("stop").create().wasOk());
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy locking in a loop failed";
 }
 } // namespace

@@ -28,6 +28,14 @@ if [ "$(basename "$fuzzer")" = SettingsStartFuzz ]; then
     exit 0
 fi
 
+# The UTF-8 decoder: short byte strings from scratch, with the edges of each form in the dictionary.
+if [ "$(basename "$fuzzer")" = Utf8TextFuzz ]; then
+    mkdir "$work/new"
+    "$fuzzer" -runs=300000 -seed=1 -error_exitcode=1 -timeout=10 -max_len=64 -dict="$here/utf8.dict" \
+        -artifact_prefix="$work/" -print_final_stats=1 "$work/new"
+    exit 0
+fi
+
 python3 "$here/../support/hostile_xml.py" corpus "$work"
 
 # Texts built by repetition stay small here: the size limit is the longer runs' business (README).

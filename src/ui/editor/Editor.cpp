@@ -1,9 +1,12 @@
 #include "ui/editor/Editor.h"
 
+#include "core/Utf8Text.h"
 #include "core/XmlText.h"
 #include "app/Dialogs.h"
 #include "app/RevealFolder.h"
+#include "app/TextFieldInput.h"
 #include "core/SharedSettings.h"
+#include "core/UserFiles.h"
 #include "presets/UserPresetFiles.h"
 #include "ui/theme/AlertLayout.h"
 #include "ui/theme/Palette.h"
@@ -566,7 +569,7 @@ void Editor::saveCurrentPreset (bool saveAs)
 {
     const auto folder = userPresetFolder();
     if (! folder.isDirectory())
-        folder.createDirectory();
+        core::createFolder (folder);
 
     auto name = processor.getPresetName();
     if (name.isEmpty())
@@ -597,9 +600,9 @@ void Editor::saveCurrentPreset (bool saveAs)
     saveAsDialog = std::make_unique<juce::AlertWindow> ("Save preset", "Name your preset",
                                                         juce::MessageBoxIconType::NoIcon, &content);
     saveAsDialog->setLookAndFeel (&lookAndFeel);
-    saveAsDialog->addTextEditor ("name", name, "Preset name:", false);
+    saveAsDialog->addTextEditor ("name", core::validUtf8 (name), "Preset name:", false);
     if (auto* field = saveAsDialog->getTextEditor ("name"))
-        field->setInputRestrictions (VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
+        guardTextField (*field, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
     saveAsDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveAsDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -717,7 +720,7 @@ void Editor::loadPresetFromFile()
 {
     const auto folder = userPresetFolder();
     if (! folder.isDirectory())
-        folder.createDirectory();
+        core::createFolder (folder);
 
     Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          folder, "*.xml", content,

@@ -1,5 +1,6 @@
 #include "ui/editor/PresetNavStrip.h"
 
+#include "app/TextFieldInput.h"
 #include "core/PluginProcessor.h"
 #include "core/XmlText.h"
 #include "ui/theme/Theme.h"
@@ -192,7 +193,7 @@ void PresetNavStrip::beginRename()
                                 theme::accent.withAlpha ((juce::uint8) 76));
         editor->setBorder (juce::BorderSize<int> (1, 1, 1, 3)); // the text editor's own default
         editor->setIndents (2, 0);
-        editor->setInputRestrictions (VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
+        guardTextField (*editor, VorrelsAudioProcessor::maximumNameLength); // what a saved name reads back
         editor->applyFontToAllText (font);
         editor->applyColourToAllText (theme::textBright);
         editor->selectAll();

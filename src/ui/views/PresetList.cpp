@@ -1,6 +1,7 @@
 #include "ui/views/PresetList.h"
 
 #include "ui/theme/Theme.h"
+#include "app/TextFieldInput.h"
 
 namespace vorrels::ui::views::browser
 {
@@ -24,6 +25,7 @@ PresetList::PresetList()
     theme::styleTextEditor (searchBox, theme::makeRoleFont (theme::Body), theme::surface, theme::border,
                             theme::accent, theme::textBright, theme::accent.withAlpha ((juce::uint8) 76));
     searchBox.setIndents (12, 8);
+    guardTextField (searchBox);
     searchBox.onTextChange = [this]
     {
         if (onSearchChanged)

@@ -1,6 +1,7 @@
 #include "ui/widgets/InlineEntry.h"
 
 #include "ui/theme/Theme.h"
+#include "app/TextFieldInput.h"
 
 namespace vorrels::ui::widgets
 {
@@ -23,7 +24,8 @@ void InlineEntry::open (juce::Component& parent, const juce::String& text, juce:
                             theme::textBright, theme::accent.withAlpha (highlightAlpha));
     editor->setBorder ({ 1, 4, 1, 4 });
     editor->setEscapeAndReturnKeysConsumed (true);
-    editor->setText (text, false);
+    guardTextField (*editor);
+    setFieldText (*editor, text);
     editor->selectAll();
     editor->setBounds (bounds);
 

@@ -31,8 +31,8 @@ public:
 
     /** Opens (replacing any open one) as a visible child of parent, styled in the Value role with
         background raised, outline and focused outline focus, text textBright, highlight accent at
-        highlightAlpha, border (1, 4, 1, 4); the text is set without notification, all selected, and
-        the editor takes the keyboard focus. */
+        highlightAlpha, border (1, 4, 1, 4), guarded by TextFieldInput (no length limit); the text is
+        set as valid UTF-8 without notification, all selected, and the editor takes the keyboard focus. */
     void open (juce::Component& parent, const juce::String& text, juce::Rectangle<int> bounds,
                float highlightAlpha = 76.0f / 255.0f);
 

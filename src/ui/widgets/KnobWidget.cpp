@@ -1,6 +1,7 @@
 #include "ui/widgets/KnobWidget.h"
 
 #include "core/Parameters.h"
+#include "core/Utf8Text.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/KnobWiring.h"
 #include "ui/widgets/WheelStep.h"
@@ -630,7 +631,7 @@ void KnobWidget::handleContextMenuResult (int result)
 
         case pasteItem:
         {
-            const auto text = juce::SystemClipboard::getTextFromClipboard();
+            const auto text = core::validUtf8 (juce::SystemClipboard::getTextFromClipboard());
             if (text.isNotEmpty())
                 setValueAsGesture (text.getDoubleValue());
             break;

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Bytes that are not UTF-8 pasted into every text field of the real application built with
+AddressSanitizer and UndefinedBehaviorSanitizer, under the test display, by real keys (Ctrl+V): the
+clipboard, owned by xclip, ends in a lead byte without its continuation bytes (or holds another broken
+form). JUCE's editor walked such text past its end (a heap-buffer-overflow in String::substring from
+the fields' input filter); each field must take it decoded, a broken part as U+FFFD.
+
+Fields: the preset name (a click on it), "Save preset as...", the browser's search, a typed value (a
+double click on a value chip) and the file dialog's name box. The names given by Save As and by a
+rename are checked in the files written. The application must end normally, with no report from either
+sanitizer.
+
+Arguments: the application (unused) and the sanitized application. Exit 77 (skipped) when it was not built, or without a display,
+xdotool or xclip.
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+from apptest import (VorrelsApp, fail, read_settings, saved_state, skip_without_x, wait_until, window_geometry,
+                     xdotool)
+
+APP = sys.argv[2]
+
+# The bytes on the clipboard and the name they give once decoded; the leading letters keep the saved
+# presets' names apart.
+FORMS = [
+    (b"x\xc0", "x\ufffd"),
+    (b"y\xe0\x80", "y\ufffd\ufffd"),
+    (b"z\xf0\x90", "z\ufffd"),
+    (b"w\xe2\x82", "w\ufffd"),
+    (b"v\x80", "v\ufffd"),
+    (b"u\xed\xa0\x80", "u\ufffd\ufffd\ufffd"),
+]
+
+# The middle of the first oscillator's DCW attack chip on the canvas (its card at (8, 72), the chip row
+# 92 px down the card, 63 px wide from 8).
+DCW_ATTACK_CHIP = (47, 174)
+
+SANITIZER_REPORTS = ("AddressSanitizer", "runtime error:", "LeakSanitizer", "UndefinedBehaviorSanitizer")
+
+
+def paste(app, data, what):
+    """Puts data on the clipboard (xclip, answering one request as UTF8_STRING), presses Ctrl+A and
+    Ctrl+V, and waits until the application has asked for the clipboard: xclip ends once it answered."""
+    clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-loops", "1", "-quiet", "-i"],
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        clip.stdin.write(data)
+        clip.stdin.close()
+        clip.stderr.readline()  # "Waiting for one selection request.": xclip owns the clipboard
+        xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+v")
+        try:
+            clip.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("%s: the application never asked for the clipboard after Ctrl+V (%r)" % (what, data))
+    finally:
+        if clip.poll() is None:
+            clip.kill()
+            clip.wait()
+    if app.process.poll() is not None:
+        fail("%s: the application ended after a paste of %r (code %s):\n%s"
+             % (what, data, app.process.returncode, app.output()))
+
+
+def display_name(path):
+    try:
+        return ET.parse(path).getroot().get("displayName")
+    except ET.ParseError as e:
+        fail("%r does not read back: %s" % (path, e))
+
+
+def main():
+    if not os.path.exists(APP):
+        print("SKIPPED: no sanitized build of the application at %s (VORRELS_SANITIZED_APP=1 ./test.sh builds it)"
+              % APP)
+        sys.exit(77)
+    skip_without_x()
+    if shutil.which("xclip") is None:
+        print("SKIPPED: xclip is not installed")
+        sys.exit(77)
+
+    # Any report ends the application at once, and is kept in its log; leaks are not this test's.
+    os.environ["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:halt_on_error=1"
+    os.environ["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
+
+    home = tempfile.mkdtemp(prefix="vorrels-bytes-")
+    user = os.path.join(home, ".config", "Vorrels", "User")
+    app = None
+    try:
+        app = VorrelsApp(APP, home)
+
+        for data, decoded in FORMS:
+            # The preset name, renamed in place: a click on it, the paste, Return.
+            app.click(260, 41)
+            paste(app, data, "the preset name")
+            xdotool("key", "Return")
+
+            # Save As: the dialog's field has the keys; Return saves under the decoded name.
+            app.preset_menu(2)
+            wait_until(lambda: app.windows("Save preset"), 10, "no Save preset dialog")
+            paste(app, data, "Save As")
+            xdotool("key", "Return")
+            wait_until(lambda: not app.windows("Save preset"), 10, "the Save preset dialog stayed open")
+            names = wait_until(lambda: [display_name(f) for f in glob.glob(os.path.join(glob.escape(user), "*.xml"))
+                                        if display_name(f) == decoded], 10,
+                               "no preset saved as %r after a paste of %r" % (decoded, data))
+            if len(names) != 1:
+                fail("%d presets named %r" % (len(names), decoded))
+
+            # The browser's search (BROWSE, a click in the field), then Escape closes the browser.
+            app.click(452, 32)
+            app.click(300, 50)
+            paste(app, data, "the browser's search")
+            xdotool("key", "Escape")
+
+            # A typed value: a double click on the oscillator's DCW attack chip, the paste, Escape.
+            xdotool("mousemove", "0", "0")
+            xdotool("mousemove", "--sync", *map(str, app.canvas_point(*DCW_ATTACK_CHIP)))
+            xdotool("click", "--repeat", "2", "--delay", "80", "1")
+            paste(app, data, "a typed value")
+            xdotool("key", "Escape")
+
+            # The file dialog's name box (it has the keys from the start), then a click on Cancel (the
+            # field, once it holds the focus, keeps Escape).
+            app.preset_menu(3)
+            dialog = wait_until(lambda: app.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
+            paste(app, data, "the file dialog's name box")
+            dx, dy, dw, dh = window_geometry(dialog)
+            xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+            xdotool("mousemove", "--sync", str(dx + dw - 152), str(dy + dh - 25))
+            xdotool("click", "1")
+            wait_until(lambda: not app.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
+
+        app.close()
+        ui = saved_state(read_settings(home)).find("UISTATE")
+        if ui.get("presetName") != FORMS[-1][1]:
+            fail("the renamed preset is stored as %r, expected %r" % (ui.get("presetName"), FORMS[-1][1]))
+        with open(app.log_path, errors="replace") as f:
+            log = f.read()
+        for report in SANITIZER_REPORTS:
+            if report in log:
+                fail("a sanitizer reported:\n" + log[log.index(report) - 200:][:4000])
+        print("broken UTF-8 pasted into five fields: each took it decoded, no sanitizer report")
+    finally:
+        if app is not None:
+            app.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+main()
