@@ -590,6 +590,8 @@ TEST (SafeFileWrite, TheFolderLockIsExclusiveAndItsWaitIsBounded)
     EXPECT_GE (juce::Time::getMillisecondCounter() - start,
                (juce::uint32) vorrels::core::ScopedFolderLock::maximumWaitMilliseconds - 10);
     close (other);
+}
+
 std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
 void link (const juce::String& leadsTo, const juce::File& at)
