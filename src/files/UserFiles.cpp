@@ -754,6 +754,8 @@ juce::Result replaceFileSafely (const RealPath& path, const void* data, size_t n
         return failure (target, describeError (errno));
 
     temporaryFile.renamed = true;
+    // No test can see the folder's fsync (nor the file's in writeAll): what it keeps shows only across a
+    // power cut, which no test can make.
     ::fsync (folder);
     return juce::Result::ok();
 }
@@ -825,6 +827,8 @@ juce::Result keepCopyAside (const RealPath& path, const juce::String& word, cons
         return juce::Result::fail (describeError (ENOENT));
 
     const auto aside = asideNameIn (folder, path.name, word);
+    // O_EXCL guards only against a name taken between asideNameIn's look and this open: no test can
+    // make that happen on cue, so none sees this flag go.
     Descriptor descriptor (::openat (folder, aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (descriptor.fd < 0)
         return juce::Result::fail (describeError (errno));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using vorrels::test::save;
 
@@ -509,4 +510,32 @@ TEST (SavedState, ANameIsHeldToTheLengthThatReadsBack)
     VorrelsAudioProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (restored.getPresetName(), held);
+}
+
+// A length word past the end of the block: the text ends where the block does, even when the bytes
+// that follow it in memory would complete the tree.
+TEST (SavedState, ALengthWordPastTheBlockReadsNothingBeyondIt)
+{
+    VorrelsAudioProcessor reference;
+    setReal (reference, "drive", 9.0f);
+    auto bytes = save (reference);
+
+    // The block is cut before the closing '>' and its zero byte, which stay right after it in memory.
+    const auto* text = static_cast<const char*> (bytes.getData());
+    ASSERT_EQ (text[bytes.getSize() - 1], 0);
+    ASSERT_EQ (text[bytes.getSize() - 2], '>');
+    const auto cut = bytes.getSize() - 2;
+    const auto pastTheEnd = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() + 100);
+    std::memcpy (static_cast<char*> (bytes.getData()) + 4, &pastTheEnd, 4);
+
+    VorrelsAudioProcessor p;
+    setReal (p, "drive", 2.0f);
+    const auto before = save (p);
+    p.setStateInformation (bytes.getData(), (int) cut);
+    EXPECT_EQ (save (p), before);
+    EXPECT_FLOAT_EQ (raw (p, "drive"), 2.0f);
+
+    // The same block whole is taken, whatever its length word says.
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "drive"), 9.0f);
 }

@@ -125,6 +125,92 @@ TEST (SynthVoice, ReleaseFallsOverTheReleaseTimeWhateverTheSustain)
     }
 }
 
+// The amplitude envelope's attack and decay take the times set: measured from the rendered note, the
+// level is half way through each stage at half its time, and at the stage's end at its time.
+TEST (SynthVoice, AttackAndDecayTakeTheirTimes)
+{
+    const auto at = [] (const Synth::Output& out, double seconds) {
+        const auto centre = (size_t) std::lround (seconds * 44100.0);
+        return testsupport::peak (out.left, centre - 100, centre + 100);
+    };
+
+    {
+        SCOPED_TRACE ("attack");
+        Synth synth;
+        synth.set ("ampAttack", 0.4f);
+        synth.set ("ampSustain", 1.0f);
+        const auto out = synth.render (44100, { { 0, on (69) } });
+        const float full = at (out, 0.8);
+        ASSERT_GT (full, 0.1f);
+        EXPECT_NEAR (at (out, 0.2) / full, 0.5f, 0.03f);
+        EXPECT_NEAR (at (out, 0.4) / full, 1.0f, 0.03f);
+    }
+    {
+        SCOPED_TRACE ("decay");
+        Synth synth;
+        synth.set ("ampAttack", 0.0f);
+        synth.set ("ampDecay", 0.4f);
+        synth.set ("ampSustain", 0.0f);
+        const auto out = synth.render (44100, { { 0, on (69) } });
+        const float start = testsupport::peak (out.left, 0, 200);
+        ASSERT_GT (start, 0.1f);
+        EXPECT_NEAR (at (out, 0.2) / start, 0.5f, 0.04f);
+        EXPECT_LT (at (out, 0.45), 0.01f * start);
+    }
+    {
+        SCOPED_TRACE ("decay to a sustain");
+        Synth synth;
+        synth.set ("ampAttack", 0.0f);
+        synth.set ("ampDecay", 0.4f);
+        synth.set ("ampSustain", 0.5f);
+        const auto out = synth.render (44100, { { 0, on (69) } });
+        const float held = at (out, 0.8);
+        EXPECT_NEAR (at (out, 0.2) / held, 1.5f, 0.06f);
+        EXPECT_NEAR (at (out, 0.45) / held, 1.0f, 0.02f);
+    }
+}
+
+// The glide's pitch, heard as zero crossings: 1 - 1/e of the way at the glide time.
+TEST (SynthVoice, GlideReachesItsTimeConstantInTheAudio)
+{
+    Synth synth;
+    synth.set ("glideTime", 0.1f);
+    synth.set ("legato", 1.0f);
+    const auto out = synth.render (22050, { { 0, on (60) }, { 8820, on (72) } });
+    const double pitch = 60.0 + 12.0 * (1.0 - std::exp (-1.0));
+    const double hz = 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0);
+    EXPECT_NEAR (testsupport::zeroCrossingFrequency (out.left, 44100.0, 8820 + 4410 - 220, 8820 + 4410 + 220), hz, 4.0);
+}
+
+// The LFO's rate, heard as the period of the level it moves (LFO 1 to amp).
+TEST (SynthVoice, TheLfoMovesTheLevelAtItsRate)
+{
+    for (const float rate : { 2.0f, 5.0f })
+    {
+        SCOPED_TRACE (rate);
+        Synth synth;
+        synth.set ("lfo1Rate", rate);
+        synth.set ("lfo1Depth", 1.0f);
+        synth.set ("mod1Source", 5.0f);
+        synth.set ("mod1Dest", 3.0f);
+        synth.set ("mod1Amount", 0.5f);
+        const int seconds = 2;
+        const auto out = synth.render (44100 * (seconds + 1), { { 0, on (69) } });
+
+        // The level every 10 ms from the end of the first second on, and how often it crosses its mean.
+        std::vector<double> level;
+        for (size_t at = 44100; at + 441 <= out.left.size(); at += 441)
+            level.push_back (testsupport::peak (out.left, at, at + 441));
+        double mean = 0.0;
+        for (auto l : level)
+            mean += l / (double) level.size();
+        int crossings = 0;
+        for (size_t i = 1; i < level.size(); ++i)
+            crossings += (level[i - 1] < mean) != (level[i] < mean);
+        EXPECT_NEAR (crossings, 2.0f * rate * (float) seconds, 1.5f);
+    }
+}
+
 TEST (SynthVoice, OutputGainRampsLinearlyInGain)
 {
     // Two identical renders, one with the output raised mid-note: their ratio is the gain ramp.

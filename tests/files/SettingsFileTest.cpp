@@ -1,5 +1,6 @@
 // Saving the settings file: the same document PropertiesFile writes, and a save that cannot write
 // everything keeps the file on disk as it was.
+#include "files/SettingsDocument.h"
 #include "files/SettingsFile.h"
 #include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
@@ -242,4 +243,24 @@ TEST (SettingsFile, WhatXmlCannotHoldIsLeftOutOfEverySave)
     EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "CardOne");
     EXPECT_EQ (stored->getChildByName ("MIDIINPUT")->getStringAttribute ("identifier"), "port");
     EXPECT_EQ (reopened.getValue ("fav_x"), "ab");
+}
+
+// Settings whose document would read back as other settings are never written: a key without a name is
+// written as a VALUE the reader drops, and only the read-back check sees it.
+TEST (SettingsFile, SettingsThatWouldNotReadBackAsTheyAreAreNotWritten)
+{
+    juce::StringPairArray properties (false);
+    properties.set ("windowX", "5");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (vorrels::files::settingsBytesToWrite (properties, bytes).wasOk());
+
+    properties.set ("", "x");
+    const auto result = vorrels::files::settingsBytesToWrite (properties, bytes);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("would not read back")) << result.getErrorMessage();
+
+    vorrels::files::WritableSettings fitted;
+    ASSERT_TRUE (vorrels::files::fitSettingsForWriting (properties, fitted).wasOk());
+    EXPECT_EQ (fitted.properties.size(), 1);
+    EXPECT_EQ (fitted.properties.getValue ("windowX", {}), "5");
 }

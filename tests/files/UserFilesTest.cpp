@@ -10,19 +10,26 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utime.h>
 
+#include <thread>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -332,6 +339,257 @@ TEST (SafeFileWrite, OnlyOurOwnLeftoverTemporaryFilesAreRemoved)
     EXPECT_EQ (left.joinIntoString (" "), ".Other_tempa1B2c3.settings .Vorrels_temp12.settings .Vorrels_tempfolder.settings "
                                           ".Vorrels_templinks.settings");
     EXPECT_EQ (target.loadFileAsString(), "kept");
+}
+
+// Only regular files are swept: a pipe or a socket named as a leftover of ours is left as it is.
+TEST (SafeFileWrite, ALeftoverThatIsNotARegularFileIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("sweep");
+    const auto pipe = scope.folder.getChildFile (".Vorrels_temppipe12.settings");
+    const auto socketFile = scope.folder.getChildFile (".Vorrels_tempsock12.settings");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT (socketFile.getFullPathName().getNumBytesAsUTF8(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketFile.getFullPathName().toRawUTF8());
+    ASSERT_EQ (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings"), 0);
+    struct stat info {};
+    EXPECT_TRUE (lstat (pipe.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+    EXPECT_TRUE (lstat (socketFile.getFullPathName().toRawUTF8(), &info) == 0 && S_ISSOCK (info.st_mode));
+    close (listener);
+}
+
+// A pipe put in place of the file while its new bytes are being written is never renamed over.
+TEST (SafeFileWrite, SomethingThatTakesTheFilesPlaceDuringASaveIsLeftAsItIs)
+{
+    vorrels::test::ScopedFolder scope ("swap");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    // Large enough that the write, its flush and its read-back outlast the swap by far.
+    const std::vector<char> bytes (64 * 1024 * 1024, 'x');
+    juce::Result result = juce::Result::ok();
+    std::thread save ([&] { result = vorrels::files::replaceFileSafely (target, bytes.data(), bytes.size()); });
+
+    // Waits for the save's temporary file, then puts a pipe where the file was.
+    bool swapped = false;
+    while (! swapped)
+    {
+        const bool writing = ! scope.folder.findChildFiles (juce::File::findFiles, false, ".Vorrels_temp*").isEmpty();
+        if (writing)
+        {
+            ASSERT_EQ (unlink (target.getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ (mkfifo (target.getFullPathName().toRawUTF8(), 0600), 0);
+            swapped = true;
+        }
+        else
+        {
+            std::this_thread::yield();
+        }
+    }
+    save.join();
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("something other than a file took its place"))
+        << result.getErrorMessage();
+    struct stat info {};
+    EXPECT_TRUE (lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+    EXPECT_EQ (strayFiles (target).size(), 0) << strayFiles (target).joinIntoString (" ");
+}
+
+// Inside a folder means below it, not a name that begins with the folder's name.
+TEST (SafeFileWrite, LiesInsideOnlyBelowTheFolder)
+{
+    vorrels::test::ScopedFolder scope ("inside");
+    const auto user = scope.folder.getChildFile ("User");
+    for (const auto* folder : { "User", "User/Bass", "User2", "Use" })
+        ASSERT_TRUE (scope.folder.getChildFile (folder).createDirectory().wasOk());
+    const auto linked = scope.folder.getChildFile ("UserLink");
+    ASSERT_EQ (symlink (user.getFullPathName().toRawUTF8(), linked.getFullPathName().toRawUTF8()), 0);
+
+    const struct { const char* file; bool inside; } cases[] = {
+        { "User/a.xml", true },
+        { "User/Bass/a.xml", true },
+        { "UserLink/a.xml", true },
+        { "User2/a.xml", false },
+        { "User2", false },
+        { "Use/a.xml", false },
+        { "User", false },
+        { "a.xml", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto path = vorrels::files::resolvePath (scope.folder.getChildFile (c.file));
+        EXPECT_EQ (vorrels::files::liesInside (path, user), c.inside) << c.file;
+        EXPECT_EQ (vorrels::files::liesInside (path, linked), c.inside) << c.file << " through a linked folder";
+    }
+}
+
+// Each kind of thing a name can lead to is named as it is, and a save over anything but a regular file
+// is refused with the thing left as it is.
+TEST (SafeFileWrite, EachKindOfThingIsNamedAndOnlyAFileIsWritten)
+{
+    using Kind = vorrels::files::RealPath::Kind;
+    vorrels::test::ScopedFolder scope ("kinds");
+    const auto at = [&scope] (const char* name) { return scope.folder.getChildFile (name); };
+    ASSERT_TRUE (at ("file").replaceWithText ("kept"));
+    ASSERT_TRUE (at ("folder").createDirectory().wasOk());
+    ASSERT_EQ (mkfifo (at ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
+    const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy (address.sun_path, at ("socket").getFullPathName().toRawUTF8());
+    ASSERT_EQ (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    const struct { juce::File file; Kind kind; const char* refusal; } cases[] = {
+        { at ("file"), Kind::regularFile, nullptr },
+        { at ("nothing"), Kind::missing, nullptr },
+        { at ("folder"), Kind::folder, "there is a folder where the file should be" },
+        { at ("pipe"), Kind::pipe, "there is a pipe where the file should be" },
+        { at ("socket"), Kind::socket, "there is a socket where the file should be" },
+        { juce::File ("/dev/null"), Kind::nullDevice, "there is a device where the file should be" },
+        { juce::File ("/dev/zero"), Kind::device, "there is a device where the file should be" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        EXPECT_EQ (vorrels::files::resolvePath (c.file).kind, c.kind);
+        if (c.refusal == nullptr)
+            continue;
+        struct stat before {}, after {};
+        ASSERT_EQ (lstat (c.file.getFullPathName().toRawUTF8(), &before), 0);
+        const auto result = vorrels::files::replaceFileSafely (c.file, juce::String ("new"));
+        EXPECT_TRUE (result.getErrorMessage().contains (c.refusal)) << result.getErrorMessage();
+        ASSERT_EQ (lstat (c.file.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        EXPECT_EQ (after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ (at ("file").loadFileAsString(), "kept");
+    close (listener);
+}
+
+// Root can write anywhere: another user's file must still be left as it is, whatever its mode.
+TEST (SafeFileWrite, AnotherUsersFileIsNeitherReplacedNorMovedAside)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user"; // CI runs the tests as root
+
+    vorrels::test::ScopedFolder scope ("owner");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    ASSERT_TRUE (target.replaceWithText ("theirs"));
+    ASSERT_EQ (chown (target.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+    const auto written = vorrels::files::replaceFileSafely (target, juce::String ("ours"));
+    EXPECT_TRUE (written.getErrorMessage().contains ("belongs to another user")) << written.getErrorMessage();
+    juce::File movedTo;
+    const auto moved = vorrels::files::moveAside (vorrels::files::resolvePath (target), "damaged", movedTo);
+    EXPECT_TRUE (moved.getErrorMessage().contains ("belongs to another user")) << moved.getErrorMessage();
+
+    // Given away after it was resolved: the rule is asked again as the file stands.
+    const auto other = scope.folder.getChildFile ("Other.settings");
+    ASSERT_TRUE (other.replaceWithText ("mine, then theirs"));
+    const auto resolvedWhileOurs = vorrels::files::resolvePath (other);
+    ASSERT_EQ (chown (other.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    EXPECT_TRUE (vorrels::files::moveAside (resolvedWhileOurs, "damaged", movedTo).failed());
+
+    EXPECT_EQ (target.loadFileAsString(), "theirs");
+    EXPECT_EQ (other.loadFileAsString(), "mine, then theirs");
+    struct stat info {};
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_uid, 65534u);
+    EXPECT_EQ (strayFiles (target).joinIntoString (" "), "Other.settings");
+}
+
+// A file moved or copied aside never takes the place of anything already there.
+TEST (SafeFileWrite, WhatIsSetAsideNeverReplacesAnything)
+{
+    vorrels::test::ScopedFolder scope ("aside");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+
+    // Earlier files under the names of this second and the next few, whichever the clock gives.
+    const auto now = juce::Time::getCurrentTime();
+    juce::Array<juce::File> earlier;
+    for (int s = -1; s < 5; ++s)
+        for (const auto* word : { "damaged", "unreadable" })
+        {
+            const auto name = target.getFileName() + "." + word + "-"
+                              + (now + juce::RelativeTime::seconds (s)).formatted ("%Y-%m-%d-%H%M%S");
+            earlier.add (scope.folder.getChildFile (name));
+            ASSERT_TRUE (earlier.getLast().replaceWithText ("earlier " + juce::String (earlier.size())));
+        }
+
+    ASSERT_TRUE (target.replaceWithText ("moved"));
+    juce::File movedTo;
+    const auto moved = vorrels::files::moveAside (vorrels::files::resolvePath (target), "damaged", movedTo);
+    ASSERT_TRUE (moved.wasOk()) << moved.getErrorMessage();
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (movedTo.loadFileAsString(), "moved");
+
+    ASSERT_TRUE (target.replaceWithText ("copied"));
+    juce::File keptAs;
+    juce::MemoryBlock bytes ("copy", 4);
+    const auto kept = vorrels::files::keepCopyAside (vorrels::files::resolvePath (target), "unreadable", bytes, keptAs);
+    ASSERT_TRUE (kept.wasOk()) << kept.getErrorMessage();
+    EXPECT_EQ (keptAs.loadFileAsString(), "copy");
+    EXPECT_EQ (target.loadFileAsString(), "copied");
+
+    for (int i = 0; i < earlier.size(); ++i)
+        EXPECT_EQ (earlier[i].loadFileAsString(), "earlier " + juce::String (i + 1)) << earlier[i].getFileName();
+}
+
+// A save in progress holds its temporary file: a sweep at the same time (another copy starting) leaves it.
+TEST (SafeFileWrite, ASweepDuringASaveLeavesItsTemporaryFile)
+{
+    vorrels::test::ScopedFolder scope ("live");
+    const auto target = scope.folder.getChildFile ("Vorrels.settings");
+    const std::vector<char> bytes (64 * 1024 * 1024, 'y');
+    juce::Result result = juce::Result::ok();
+    std::thread save ([&] { result = vorrels::files::replaceFileSafely (target, bytes.data(), bytes.size()); });
+
+    int removed = 0;
+    for (bool seen = false; ! seen;)
+    {
+        seen = ! scope.folder.findChildFiles (juce::File::findFiles, false, ".Vorrels_temp*").isEmpty();
+        if (seen)
+            removed = vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings");
+        else
+            std::this_thread::yield();
+    }
+    save.join();
+
+    EXPECT_EQ (removed, 0);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (target.getSize(), (juce::int64) bytes.size());
+}
+
+// The folder lock keeps out every other holder, and gives up on one that never lets go after its wait.
+TEST (SafeFileWrite, TheFolderLockIsExclusiveAndItsWaitIsBounded)
+{
+    vorrels::test::ScopedFolder scope ("lock");
+    const auto path = vorrels::files::resolvePath (scope.folder.getChildFile ("Vorrels.settings"));
+    const auto folder = scope.folder.getFullPathName().toRawUTF8();
+    const int other = open (folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (other, 0);
+    {
+        vorrels::files::ScopedFolderLock lock (path);
+        ASSERT_TRUE (lock.isLocked());
+        EXPECT_NE (flock (other, LOCK_EX | LOCK_NB), 0);
+    }
+    ASSERT_EQ (flock (other, LOCK_EX | LOCK_NB), 0);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    vorrels::files::ScopedFolderLock refused (path);
+    EXPECT_FALSE (refused.isLocked());
+    EXPECT_TRUE (refused.timedOut());
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start,
+               (juce::uint32) vorrels::files::ScopedFolderLock::maximumWaitMilliseconds - 10);
+    close (other);
 }
 
 std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
