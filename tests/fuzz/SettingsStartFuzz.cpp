@@ -530,7 +530,7 @@ int runOneStart (const uint8_t* data, size_t size)
         toWrite.addMap (values);
 
         // As the application saves: what cannot be written back is left out, foreign keys before ours.
-        vorrels::core::WritableSettings fitted;
+        vorrels::files::WritableSettings fitted;
         if (const auto written = vorrels::files::fitSettingsForWriting (toWrite, fitted); written.failed())
         {
             if (plain || ownPlain)
