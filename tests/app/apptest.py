@@ -376,8 +376,18 @@ class VorrelsApp(AppProcess):
         xdotool("click", "1")
 
     def close(self):
-        """The title bar's close button: the application quits as from its menu, saving its state."""
-        self.click_close_button()
+        """The title bar's close button: the application quits as from its menu, saving its state. A click
+        that a window still settling (moved onto the screen, its frame arriving) let pass is made again
+        at the window's new place."""
+        for patience in (10, 20):
+            self.click_close_button()
+            try:
+                self.process.wait(timeout=patience)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        else:
+            self.click_close_button()
         self.wait_quit("its close button")
 
 
