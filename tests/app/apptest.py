@@ -88,6 +88,22 @@ def window_geometry(window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+def settled(window, seconds=60):
+    """window once its place and size have held for a moment: a new window may still be moved onto the
+    screen or framed by the window manager, and a click at its first place would miss."""
+    deadline = time.time() + seconds
+    try:
+        last, same = window_geometry(window), 0
+        while same < 4 and time.time() < deadline:
+            time.sleep(0.1)
+            now = window_geometry(window)
+            same = same + 1 if now == last else 0
+            last = now
+    except Exception:
+        pass  # gone meanwhile: the caller's next step says so
+    return window
+
+
 def wait_for_window(name, seconds=10):
     """The newest visible window whose title matches the pattern, or None after the given time."""
     deadline = time.time() + seconds
@@ -142,7 +158,7 @@ class AppProcess:
                 fail("the application exited (code %s): %s" % (self.process.returncode, self.output()))
             ids = self.windows(title)
             if ids:
-                return ids[-1]
+                return settled(ids[-1])
             time.sleep(0.05)
         return None
 
