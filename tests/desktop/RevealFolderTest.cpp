@@ -188,11 +188,19 @@ TEST_F (FakeOpeners, TheOpenerRunsInASessionOfItsOwnWithOnlyTheStandardDescripto
     EXPECT_EQ (fields[3].getIntValue(), pid);  // and of its session
     EXPECT_NE (fields[3].getIntValue(), (int) getsid (0));
 
+    // The new program's name shows a moment before exec has closed the shell's own descriptors: a leaked
+    // one never goes, so the wait ends and the check fails.
+    const std::set<juce::String> standard { "0", "1", "2" };
     std::set<juce::String> descriptors;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (procFile ("fd"), false, "*", juce::File::findFilesAndDirectories))
-        descriptors.insert (entry.getFile().getFileName());
-    EXPECT_EQ (descriptors, (std::set<juce::String> { "0", "1", "2" }));
+    runMessagesUntil ([&]
+    {
+        descriptors.clear();
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (procFile ("fd"), false, "*", juce::File::findFilesAndDirectories))
+            descriptors.insert (entry.getFile().getFileName());
+        return descriptors == standard;
+    }, 5000);
+    EXPECT_EQ (descriptors, standard);
 
     // Still this process's child: ended, it is waited for and told.
     kill (pid, SIGTERM);
