@@ -92,9 +92,18 @@ class App(AppProcess):
     def pick(self, open_menu, entry, separators_above, title):
         """Opens a menu of four entries and two separators (both our menus have them), clicks the entry
         (0 to 3) with the given number of separators above it; returns the dialog the entry opens."""
-        for _ in range(3):
+        for attempt in range(3):
             open_menu()
-            menu = wait_until(lambda: (windows("menu") or [None])[-1], "the menu did not open for %r" % title)
+            # A click the window let pass (still settling on a busy machine) is made again.
+            deadline = time.time() + (10 if attempt < 2 else 60)
+            menu = None
+            while menu is None and time.time() < deadline:
+                menu = (windows("menu") or [None])[-1]
+                time.sleep(0.05)
+            if menu is None:
+                if attempt < 2:
+                    continue
+                wait_until(lambda: (windows("menu") or [None])[-1], "the menu did not open for %r" % title, 1)
             opened = time.time()
             mx, my, mw, mh = window_geometry(menu)
             scale = self.menu_scale
