@@ -55,7 +55,7 @@ configure_and_build() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
         ${VORRELS_CMAKE_ARGS:-} >/dev/null
     local jobs
-    jobs="$(nproc)"
+    jobs="${VORRELS_JOBS:-$(nproc)}"
     cmake --build "$BUILD_DIR" --parallel "$jobs" ${targets[@]:+--target "${targets[@]}"}
 }
 
@@ -65,7 +65,7 @@ build_fuzz_target() {
     local dir="$BUILD_DIR/fuzz"
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${VORRELS_JOBS:-$(nproc)}"
 }
 
 # The application built with AddressSanitizer and UndefinedBehaviorSanitizer (g++, our own sources still
@@ -77,7 +77,7 @@ build_sanitized_app() {
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORRELS_BUILD_TESTS=OFF \
         -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)" --target Vorrels_Standalone
+    cmake --build "$dir" --parallel "${VORRELS_JOBS:-$(nproc)}" --target Vorrels_Standalone
 }
 
 # Starts a virtual display when none is set (tests that paint or open windows need one).
