@@ -163,6 +163,11 @@ public:
             return;
         }
 
+        // A lost display saves as a quit does, and ends the process; from here on, since the start's own
+        // X calls (the window made and shown) can find it gone too, and JUCE's handler would end the
+        // process without a word.
+        displayLoss = std::make_unique<DisplayLossHandler> ([this] { return keepAfterDisplayLost(); });
+
         // Every window and dialog draws with the theme's faces (and their fallback for other scripts);
         // the dialogs the look makes belong to our window.
         lookAndFeel.onAlertWindowCreated = [] (juce::AlertWindow& window, juce::Component* associatedComponent)
@@ -226,9 +231,6 @@ public:
 
         // Ctrl-C, kill and a closed terminal quit as the close button does, saving the sound.
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
-
-        // A lost display saves as a quit does, and ends the process.
-        displayLoss = std::make_unique<DisplayLossHandler> ([this] { return keepAfterDisplayLost(); });
     }
 
     void shutdown() override

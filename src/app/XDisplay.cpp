@@ -8,8 +8,13 @@
  #include <X11/Xlib.h>
 
  #include <atomic>
+ #include <chrono>
+ #include <condition_variable>
+ #include <csignal>
  #include <cstdlib>
+ #include <mutex>
  #include <string>
+ #include <thread>
 
  #include <unistd.h>
 #endif
@@ -64,6 +69,82 @@ int onConnectionLost (Display*)
     // Not exit(): handlers run at exit could reach the dead connection.
     _exit (1);
 }
+
+// How long a server may take to answer a new connection: far longer than any takes, even over a slow ssh
+// link. One that accepted it and never answers (hung, stopped, a socket left by something else) would
+// keep the start waiting for ever, as Xlib has no bound of its own.
+constexpr int answerWithinSeconds = 20;
+
+/** While it lives, the process ends with line on stderr and status 1 unless answered() comes within
+    answerWithinSeconds. Nothing of the user's is touched while the connection is opened, so ending then
+    leaves nothing half done. */
+class UnansweredConnectionWatch
+{
+public:
+    explicit UnansweredConnectionWatch (juce::String line)
+        : watch ([this, text = std::move (line)]
+          {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! answer.wait_for (lock, std::chrono::seconds (answerWithinSeconds), [this] { return done; }))
+              {
+                  writeToStderr (text);
+                  _exit (1);
+              }
+          })
+    {
+    }
+
+    ~UnansweredConnectionWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        answer.notify_all();
+        watch.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable answer;
+    bool done = false;
+    std::thread watch; // last: it starts once the members it uses are there
+};
+
+// Set while JUCE opens its connection: JUCE's handler lets Xlib end the process (exit) when the connection
+// is lost then, before any handler of ours is in place, and this line says why. A handler run at exit,
+// registered after this string was made, runs before it goes.
+std::string lineIfLostWhileOpening;
+
+void tellLostWhileOpening()
+{
+    if (! lineIfLostWhileOpening.empty())
+        writeToStderr (juce::String::fromUTF8 (lineIfLostWhileOpening.data(), (int) lineIfLostWhileOpening.size()));
+}
+
+/** Ctrl-C ends the process by its default action while it lives. JUCE's own handler only notes it for a
+    message loop that is not running yet, so a start waiting for a server would ignore it. */
+class DefaultInterruptWhileOpening
+{
+public:
+    DefaultInterruptWhileOpening()
+    {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset (&byDefault.sa_mask);
+        restore = ::sigaction (SIGINT, &byDefault, &previous) == 0;
+    }
+
+    ~DefaultInterruptWhileOpening()
+    {
+        if (restore)
+            ::sigaction (SIGINT, &previous, nullptr);
+    }
+
+private:
+    struct sigaction previous {};
+    bool restore = false;
+};
 } // namespace
 
 juce::String whyNoDisplay()
@@ -72,7 +153,20 @@ juce::String whyNoDisplay()
     if (name.isEmpty())
         return "Vorrels needs an X display to open its window, and DISPLAY is not set.";
 
-    auto* windowSystem = juce::XWindowSystem::getInstance();
+    juce::XWindowSystem* windowSystem = nullptr;
+    {
+        const DefaultInterruptWhileOpening interruptible;
+        const UnansweredConnectionWatch watch ("Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: "
+                                               "its server accepted the connection but did not answer within "
+                                               + juce::String (answerWithinSeconds) + " seconds.");
+        static const bool toldAtExit = std::atexit (tellLostWhileOpening) == 0;
+        if (toldAtExit)
+            lineIfLostWhileOpening = ("Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: the "
+                                      "connection was lost as it was opened.").toStdString();
+        windowSystem = juce::XWindowSystem::getInstance();
+        lineIfLostWhileOpening.clear();
+    }
+
     if (windowSystem == nullptr || ! windowSystem->isX11Available() || windowSystem->getDisplay() == nullptr)
         return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: no X server there accepted"
                " the connection.";

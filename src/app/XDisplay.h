@@ -11,8 +11,10 @@ namespace vorrels::app
 
     Returns one line for the terminal naming the display and why there is none (DISPLAY not set, or the
     display it names cannot be opened), or an empty string once JUCE has its connection. DISPLAY unset
-    is refused as Xlib refuses it, even where JUCE would try ":0.0". Call it first in the application's
-    initialise: nothing of the user's is touched before. Message thread.
+    is refused as Xlib refuses it, even where JUCE would try ":0.0". A server that accepts the connection
+    but does not answer ends the process with such a line and status 1 after a while, and Ctrl-C ends it
+    at once meanwhile. Call it first in the application's initialise: nothing of the user's is touched
+    before. Message thread.
 */
 juce::String whyNoDisplay();
 

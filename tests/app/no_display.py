@@ -5,13 +5,17 @@ user's files as they were.
 Each case starts the application in a scratch HOME holding what its start would change: a damaged settings
 file (the settings check would keep it aside), its last good copy (which would be put in its place) and a
 temporary file left by a crashed preset save (which would be deleted). The HOME is compared, path by path
-(kind, mode, bytes, modification time), before and after. Cases: DISPLAY unset, DISPLAY empty, and DISPLAY
-naming a display number where no X server runs.
-Needs no display; runs everywhere.
+(kind, mode, bytes, modification time), before and after. Cases: DISPLAY unset, DISPLAY empty, DISPLAY
+naming a display number where no X server runs, and one whose socket accepts the connection and never
+answers (a hung or stopped server): the start ends by itself with its line, and a Ctrl-C while it waits
+ends it at once.
+Needs no display; runs everywhere (the silent server's case is skipped where its socket cannot be made).
 """
 import hashlib
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -56,7 +60,9 @@ def unused_display():
     fail("no unused display number")
 
 
-def run_without_display(case, display, expected_words):
+def run_without_display(case, display, expected_words, interrupt_on=None):
+    """interrupt_on: a listening socket; once the application has connected to it, it gets a Ctrl-C
+    (SIGINT), and must end by it."""
     home = tempfile.mkdtemp(prefix="vorrels-nodisplay-")
     try:
         seed_home(home)
@@ -65,22 +71,43 @@ def run_without_display(case, display, expected_words):
         env.pop("DISPLAY", None)
         if display is not None:
             env["DISPLAY"] = display
+        process = subprocess.Popen([APP], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   errors="replace")
+        if interrupt_on is not None:
+            interrupt_on.settimeout(120)
+            try:
+                connection, _ = interrupt_on.accept()  # the start now waits for the server's answer
+            except socket.timeout:
+                process.kill()
+                fail("%s: the application did not connect" % case)
+            process.send_signal(signal.SIGINT)
         try:
-            run = subprocess.run([APP], env=env, capture_output=True, text=True, errors="replace", timeout=120)
+            stdout, stderr = process.communicate(timeout=120)
         except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
             fail("%s: the application did not end" % case)
+        run = subprocess.CompletedProcess([APP], process.returncode, stdout, stderr)
+        if interrupt_on is not None:
+            connection.close()
+            if run.returncode != -signal.SIGINT:
+                fail("%s: the application did not end by the Ctrl-C (status %d); stderr: %r"
+                     % (case, run.returncode, run.stderr))
+            expected_words = None
 
         lines = [line for line in run.stderr.splitlines() if line.strip()]
-        if run.returncode != 1:
+        if expected_words is None:
+            lines = ["ended by the Ctrl-C"]
+        elif run.returncode != 1:
             fail("%s: exit status %d, expected 1; stderr: %r" % (case, run.returncode, run.stderr))
-        if len(lines) != 1 or any(word not in lines[0] for word in expected_words):
+        elif len(lines) != 1 or any(word not in lines[0] for word in expected_words):
             fail("%s: stderr should be one line naming %s, it is: %r" % (case, expected_words, run.stderr))
 
         after = snapshot(home)
         if after != before:
             changed = sorted(set(before.items()) ^ set(after.items()))
             fail("%s: the user's files changed: %s" % (case, changed))
-        print("%s: status 1, %r, the HOME left as it was" % (case, lines[0]))
+        print("%s: status %d, %r, the HOME left as it was" % (case, run.returncode, lines[0]))
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -95,5 +122,25 @@ def main():
     for case, display, words in cases:
         run_without_display(case, display, words)
 
+    # A server that takes the connection and never answers: a socket that listens and reads nothing (a new
+    # one for each case, so that no connection of the one before waits in it).
+    silent = unused_display()
+    path = "/tmp/.X11-unix/X%s" % silent[1:]
+    for case, interrupt in (("DISPLAY %s whose server never answers" % silent, False),
+                            ("DISPLAY %s whose server never answers, Ctrl-C" % silent, True)):
+        try:
+            os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+            server = socket.socket(socket.AF_UNIX)
+            server.bind(path)
+        except OSError as e:
+            print("%s: skipped, its socket cannot be made (%s)" % (case, e))
+            continue
+        try:
+            server.listen(8)
+            run_without_display(case, silent, None if interrupt else ['"%s"' % silent, "did not answer"],
+                                interrupt_on=server if interrupt else None)
+        finally:
+            server.close()
+            os.unlink(path)
 
 main()
