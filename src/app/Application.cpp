@@ -82,6 +82,20 @@ public:
             juce::MessageManager::callAsync (std::move (f));
     }
 
+    /** Tells the settings the sound this copy started with, as the wrapper writes it at a quit: a copy
+        that quits without changing it keeps the sound another copy saved meanwhile. */
+    void recordStartingSound()
+    {
+        auto& holder = *getPluginHolder();
+        auto* settings = dynamic_cast<files::SettingsFile*> (holder.settings.get());
+        if (settings == nullptr || holder.processor == nullptr)
+            return;
+
+        juce::MemoryBlock state;
+        holder.processor->getStateInformation (state);
+        settings->startedWith ("filterState", state.toBase64Encoding());
+    }
+
     /** The keys the wrapper writes as the window goes, written before the last save instead. */
     void storeWindowPosition()
     {
@@ -211,6 +225,7 @@ public:
         // is now one the application really started with, and may become the last good copy.
         mainWindow->afterFirstCompletePaint ([this]
         {
+            mainWindow->recordStartingSound();
             if (const auto kept = settings->keepAsLastGoodCopy(); kept.failed() && ! quitting)
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Last good copy not kept",
                                                         "Vorrels could not keep the last good copy of its settings. "

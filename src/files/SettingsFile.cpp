@@ -193,7 +193,10 @@ juce::Result SettingsFile::writeMerged()
                 const auto& value = ours.getAllValues()[i];
                 present[key] = true;
                 const auto before = baseline.find (key);
-                if (before == baseline.end() || before->second != value)
+                const auto started = startValues.find (key);
+                const bool changed = before != baseline.end() ? before->second != value
+                                                              : started == startValues.end() || started->second != value;
+                if (changed)
                     merged[key] = value;
             }
             for (const auto& [key, value] : baseline)
@@ -244,6 +247,11 @@ juce::String SettingsFile::toXmlText()
 {
     const juce::ScopedLock sl (getLock());
     return settingsDocumentText (getAllProperties());
+}
+
+void SettingsFile::startedWith (const juce::String& key, const juce::String& value)
+{
+    startValues[key] = value;
 }
 
 juce::Result SettingsFile::keepAsLastGoodCopy()

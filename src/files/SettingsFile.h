@@ -61,6 +61,13 @@ public:
         so that the user hears of it (leftOutMessage). */
     std::function<void (const juce::StringArray& leftOut, const juce::File& original)> onLeftOut;
 
+    /** Records value as what this copy started with under key, writing nothing. The wrapper writes some
+        keys at every quit whether or not they changed (the sound); where the file this copy read held no
+        such key, a save could not tell the value it started with from a change, and would write it over
+        what another copy saved there meanwhile. A save now writes key only once its value differs from
+        this one (or from the one last read or written). */
+    void startedWith (const juce::String& key, const juce::String& value);
+
     /** Makes the file this run started with the last good copy (see prepareSettingsFile): call once the
         application has started on it. */
     juce::Result keepAsLastGoodCopy();
@@ -91,6 +98,7 @@ private:
 
     SettingsFileCheck check;
     std::map<juce::String, juce::String> baseline; ///< the properties as last read from or written to the file
+    std::map<juce::String, juce::String> startValues; ///< see startedWith
     int millisecondsBeforeSaving;
     juce::Result lastSave = juce::Result::ok();
     SaveTimer saveTimer;

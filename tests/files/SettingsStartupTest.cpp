@@ -1026,6 +1026,32 @@ TEST (SettingsStartup, ACopyThatQuitsLaterKeepsTheOthersChanges)
     EXPECT_FALSE (after.containsKey ("fav_a.xml"));
 }
 
+// The wrapper writes the sound at every quit, changed or not. Two copies started on a file without one:
+// the copy that never changed its sound keeps the one the other saved (also after a save of its own
+// that the file had no sound for yet), and a sound it did change is saved.
+TEST (SettingsStartup, ACopyThatNeverChangedTheSoundKeepsTheOthers)
+{
+    Home home;
+    write (home.settings(), goodFile);
+    SettingsFile a (home.settings(), vorrels::files::settingsFileOptions());
+    SettingsFile b (home.settings(), vorrels::files::settingsFileOptions());
+    a.startedWith ("filterState", "5.default");
+    b.startedWith ("filterState", "5.default");
+
+    b.setValue ("displayScale", "0.75");
+    ASSERT_TRUE (b.saveNow().wasOk());
+    a.setValue ("filterState", "5.stepped");
+    ASSERT_TRUE (a.saveNow().wasOk());
+    b.setValue ("filterState", "5.default"); // b quits
+    ASSERT_TRUE (b.saveNow().wasOk());
+    EXPECT_EQ (SettingsFile (home.settings(), vorrels::files::settingsFileOptions()).getValue ("filterState"), "5.stepped");
+    EXPECT_EQ (SettingsFile (home.settings(), vorrels::files::settingsFileOptions()).getValue ("displayScale"), "0.75");
+
+    b.setValue ("filterState", "5.changed");
+    ASSERT_TRUE (b.saveNow().wasOk());
+    EXPECT_EQ (SettingsFile (home.settings(), vorrels::files::settingsFileOptions()).getValue ("filterState"), "5.changed");
+}
+
 // A save waits for another copy's save, but a lock another program never lets go of fails the save
 // with its reason instead of freezing the window.
 TEST (SettingsStartup, ALockHeldForeverFailsTheSaveInsteadOfHanging)
