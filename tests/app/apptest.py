@@ -43,7 +43,11 @@ def x_state():
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+    try:
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=60).stdout.strip()
+    except subprocess.TimeoutExpired:
+        # "--sync" moves wait for the pointer to move, which a move to where it already is never does.
+        fail("xdotool %s did not return within 60 s" % " ".join(args))
 
 
 def juce_base64_encode(data):
