@@ -33,9 +33,13 @@ namespace vorrels::ui
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,
                public juce::Timer,
-               private juce::FocusChangeListener
+               private juce::FocusChangeListener,
+               private juce::ChangeListener
 {
 public:
+    /** The footer's and the identity's look: quick while a note sounds, slow at rest. */
+    static constexpr int footerTickMs = 50, restingFooterTickMs = 500;
+
     enum ViewMode : int
     {
         canvas = 0,
@@ -147,6 +151,7 @@ private:
     void placeWindowOnScreen();
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void globalFocusChanged (juce::Component* focused) override;
     /** Deletes the dialog held in slot once its callback has returned, unless another replaced it. */
     void releaseDialogLater (std::unique_ptr<juce::AlertWindow>& slot, juce::AlertWindow* dialog);

@@ -87,6 +87,42 @@ TEST (EditorScale, StoredScalesOpenAtTheirSnappedSize)
     }
 }
 
+TEST_F (EditorFixture, IdentityChangesArriveAsMessagesAndTheFooterLookRestsWithoutANote)
+{
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), Editor::restingFooterTickMs) << "no note: the footer look is slow";
+
+    // With the look stopped, changes made on the message thread still reach the header.
+    editor->stopTimer();
+    bench.processor.setPresetIdentity ("Elsewhere", "");
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (presetShown (*editor), "Elsewhere");
+
+    bench.setValue ("drive", 12.0f);
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (presetShown (*editor), "Elsewhere *");
+
+    bench.processor.setPresetName ("Renamed");
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (presetShown (*editor), "Renamed *");
+
+    // A sounding note moves the load display: the look is quick until the note ends.
+    auto& processor = bench.processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), Editor::footerTickMs);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), Editor::restingFooterTickMs);
+}
+
 TEST_F (EditorFixture, CtrlShortcutsStepThroughTheScalesAndStoreThem)
 {
     const struct
