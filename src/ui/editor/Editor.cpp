@@ -9,7 +9,6 @@ namespace vorrels::ui
 {
 namespace
 {
-constexpr int tooltipDelayMs = 600;
 constexpr int grainSize = 96;
 const juce::String factoryPrefix ("factory:");
 const juce::Identifier displayScaleKey ("displayScale");
@@ -23,7 +22,6 @@ Editor::Editor (VorrelsAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       catalogue (presets::Catalogue::loadEmbedded()),
-      tooltipWindow (this, tooltipDelayMs),
       header (p.apvts),
       matrixSlideOut (p)
 {

@@ -10,6 +10,7 @@
 #include "ui/editor/Notice.h"
 #include "ui/editor/SettingsPanel.h"
 #include "ui/editor/StatusFooter.h"
+#include "ui/editor/Tooltips.h"
 
 #include <functional>
 #include <utility>
@@ -39,6 +40,7 @@ class Editor : public juce::AudioProcessorEditor,
 public:
     /** The footer's and the identity's look: quick while a note sounds, slow at rest. */
     static constexpr int footerTickMs = 50, restingFooterTickMs = 500;
+    static constexpr int tooltipDelayMs = 600;
 
     enum ViewMode : int
     {
@@ -137,6 +139,7 @@ public:
     views::BrowseView& getBrowseView() noexcept { return *browseView; }
     juce::Component& getContent() noexcept { return content; }
     Notice& getNotice() noexcept { return notice; }
+    Tooltips& getTooltips() noexcept { return tooltips; }
 
 private:
     void timerCallback() override;
@@ -160,7 +163,6 @@ private:
     VorrelsAudioProcessor& processor;
     LookAndFeel lookAndFeel;
     presets::Catalogue catalogue;
-    juce::TooltipWindow tooltipWindow;
     juce::Component content;
     Header header;
     widgets::StatusFooter footer;
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<views::SingleCanvasView> canvasView;
     std::unique_ptr<views::BrowseView> browseView;
     Notice notice;
+    Tooltips tooltips { *this, tooltipDelayMs };
 
     int viewMode = canvas;
     int currentPresetIndex = 1;

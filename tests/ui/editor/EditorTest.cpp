@@ -87,6 +87,21 @@ TEST (EditorScale, StoredScalesOpenAtTheirSnappedSize)
     }
 }
 
+TEST_F (EditorFixture, NoPollingTooltipWindowTheTipsFollowTheMouse)
+{
+    // The framework's tooltip window asks X for the pointer several times a second, even at rest.
+    std::function<int (juce::Component&)> pollingTips = [&] (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::TooltipWindow*> (&c) != nullptr ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += pollingTips (*child);
+        return n;
+    };
+    EXPECT_EQ (pollingTips (*editor), 0);
+    EXPECT_EQ (editor->getTooltips().getParentComponent(), editor.get());
+    EXPECT_FALSE (editor->getTooltips().isWaitingToShow());
+}
+
 TEST_F (EditorFixture, IdentityChangesArriveAsMessagesAndTheFooterLookRestsWithoutANote)
 {
     tick();
