@@ -87,7 +87,7 @@ TEST (EditorScale, StoredScalesOpenAtTheirSnappedSize)
     }
 }
 
-TEST_F (EditorFixture, NoPollingTooltipWindowTheTipsFollowTheMouse)
+TEST_F (EditorFixture, NoPollingTooltipWindowOrHiddenTextFieldTheTipsFollowTheMouse)
 {
     // The framework's tooltip window asks X for the pointer several times a second, even at rest.
     std::function<int (juce::Component&)> pollingTips = [&] (juce::Component& c)
@@ -100,6 +100,20 @@ TEST_F (EditorFixture, NoPollingTooltipWindowTheTipsFollowTheMouse)
     EXPECT_EQ (pollingTips (*editor), 0);
     EXPECT_EQ (editor->getTooltips().getParentComponent(), editor.get());
     EXPECT_FALSE (editor->getTooltips().isWaitingToShow());
+
+    // So does every live text field: the synth page holds none, the browser only while open.
+    std::function<int (juce::Component&)> textFields = [&] (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += textFields (*child);
+        return n;
+    };
+    EXPECT_EQ (textFields (*editor), 0) << "synth page";
+    editor->setView (Editor::browse);
+    EXPECT_EQ (textFields (*editor), 1) << "browser: its search field";
+    editor->setView (Editor::canvas);
+    EXPECT_EQ (textFields (*editor), 0) << "back on the synth page";
 }
 
 TEST_F (EditorFixture, IdentityChangesArriveAsMessagesAndTheFooterLookRestsWithoutANote)
