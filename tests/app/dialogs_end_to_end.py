@@ -27,7 +27,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state,
-                     skip_without_x, transient_for, window_geometry, xdotool)
+                     settled, skip_without_x, transient_for, window_geometry, xdotool)
 
 APP = sys.argv[1]
 MODE = sys.argv[2]
@@ -56,7 +56,7 @@ class App(AppProcess):
     def __init__(self, home, prefix=()):
         super().__init__(APP, home, prefix)
         STARTED.append(self)
-        self.window = wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 60 s")
+        self.window = settled(wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 60 s"))
         _, _, width, height = window_geometry(self.window)
         # The editor plus the wrapper's own frame: a border all round and a title bar.
         self.border = (width - 1100) // 2
@@ -70,6 +70,7 @@ class App(AppProcess):
         return wx + self.border + round(x * scale), wy + self.border + self.title_bar + round(y * scale)
 
     def click_at(self, x, y, button="1"):
+        xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
         xdotool("mousemove", "--sync", str(x), str(y))
         xdotool("click", button)
 

@@ -25,8 +25,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import (AppProcess, WindowManagerDisplay, fail, read_settings, saved_state, skip_without_x,
-                     window_geometry, xdotool)
+from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state, settled, skip_without_x,
+                     wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -81,7 +81,7 @@ class App(AppProcess):
             time.sleep(0.1)
         if self.window is None:
             fail("no Vorrels window within 60 s")
-        time.sleep(1.0)
+        settled(self.window)
 
     def geometry(self):
         return window_geometry(self.window)
@@ -104,6 +104,11 @@ class App(AppProcess):
         time.sleep(0.4)
 
     def key(self, name):
+        # Keys go where X has the focus: after one of our menus or dialogs the window manager gives it
+        # back to our window a moment later, and a key sent before then would go nowhere.
+        if UNDER_OPENBOX:
+            wait_until(lambda: focused_window() == self.window, 60,
+                       "our window did not get the focus back for %s (it is on %s)" % (name, focused_window()))
         xdotool("key", "--clearmodifiers", name)
         time.sleep(0.4)
 
