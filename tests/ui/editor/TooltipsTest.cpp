@@ -22,7 +22,10 @@ struct TipWindow : juce::Component
         addAndMakeVisible (withoutTip);
         withTip.setBounds (10, 10, 100, 40);
         withoutTip.setBounds (150, 10, 100, 40);
-        setSize (300, 200);
+        // In the screen's far corner, where the real pointer of tests running beside this one (which go to
+        // their windows in the middle, or to the top left) does not cross it and send its own exits.
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+        setBounds (screen.getRight() - 300, screen.getBottom() - 200, 300, 200);
         addToDesktop (0);
         setVisible (true);
     }
