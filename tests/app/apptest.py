@@ -190,9 +190,9 @@ class AppProcess:
 
     def close_message(self, alert, title):
         """A real click on a message's only button, at the middle of its bottom row; waits until it is gone.
-        A message that is mapped may not take clicks yet on a busy machine: a click without effect is given
-        again, after ever longer waits."""
-        for patience in (5, 15, 40):
+        A message that is mapped may not take clicks yet on a busy machine: a click nothing came of for a
+        whole minute is made again."""
+        for patience in (60, 60):
             xdotool("windowraise", alert)
             x, y, w, h = window_geometry(alert)
             xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
@@ -375,9 +375,9 @@ class VorrelsApp(AppProcess):
 
     def preset_menu(self, entry):
         """Chooses an entry of the preset menu (a right click on the preset name) with the keys."""
-        for _ in range(3):  # a click the window was not ready for is given again
+        for _ in range(2):  # a click nothing came of for a minute (the window still settling) is made again
             self.click(260, 41, button="3")
-            if self.wait_for("menu", 3):
+            if self.wait_for("menu", 60):
                 break
         wait_until(lambda: self.windows("menu"), 1, "no preset menu after a right click")
         xdotool("key", *(["Down"] * entry), "Return")
@@ -437,15 +437,13 @@ class VorrelsApp(AppProcess):
         """The title bar's close button: the application quits as from its menu, saving its state. A click
         that a window still settling (moved onto the screen, its frame arriving) let pass is made again
         at the window's new place."""
-        for patience in (10, 20):
+        for _ in range(2):
             self.click_close_button()
             try:
-                self.process.wait(timeout=patience)
+                self.process.wait(timeout=PATIENCE)
                 break
             except subprocess.TimeoutExpired:
                 pass
-        else:
-            self.click_close_button()
         self.wait_quit("its close button")
 
 

@@ -103,12 +103,17 @@ class App(AppProcess):
             time.sleep(0.1)
         time.sleep(0.4)
 
+    def ours_focused(self):
+        """Whether X has the keyboard focus on a visible window of ours (the editor's or a dialog's)."""
+        focused = focused_window()
+        return focused in xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".").split()
+
     def key(self, name):
-        # Keys go where X has the focus: after one of our menus or dialogs the window manager gives it
-        # back to our window a moment later, and a key sent before then would go nowhere.
+        # Keys go where X has the focus: when one of our dialogs opens or closes the window manager moves
+        # it a moment later, and a key sent before then would go to nobody.
         if UNDER_OPENBOX:
-            wait_until(lambda: focused_window() == self.window, 60,
-                       "our window did not get the focus back for %s (it is on %s)" % (name, focused_window()))
+            wait_until(self.ours_focused, 60,
+                       "no window of ours got the focus for %s (it is on %s)" % (name, focused_window()))
         xdotool("key", "--clearmodifiers", name)
         time.sleep(0.4)
 
