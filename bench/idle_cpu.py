@@ -3,7 +3,8 @@
 
 Usage: idle_cpu.py <path to the Vorrels application>   (needs a display, e.g. under xvfb-run, and xdotool)
 Prints percent of one core for the synth page at scales 1.0 and 1.5, and with the browser and the
-settings panel open. The screen must hold the window at 150 % (1658 x 1054 and a title bar, so at
+settings panel open, and the wake-ups per second (voluntary context switches of all its threads): the
+percentage grows with the machine's load, the wake-ups hardly do. The screen must hold the window at 150 % (1658 x 1054 and a title bar, so at
 least 1920 x 1200): a window opened at another scale than asked ends the run with a message instead
 of measuring the wrong thing.
 """
@@ -27,6 +28,19 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
+
+
+def wakeups(pid):
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total
 
 
 def measure(scale, click=None):
@@ -60,9 +74,10 @@ def measure(scale, click=None):
             xdotool("click", "1")
             xdotool("mousemove", "--sync", "0", "0")
             time.sleep(1.0)
-        start = cpu_seconds(process.pid)
+        start, woken = cpu_seconds(process.pid), wakeups(process.pid)
         time.sleep(SECONDS)
-        return 100.0 * (cpu_seconds(process.pid) - start) / SECONDS
+        return (100.0 * (cpu_seconds(process.pid) - start) / SECONDS,
+                (wakeups(process.pid) - woken) / SECONDS)
     finally:
         process.kill()
         process.wait()
@@ -75,6 +90,6 @@ cases = [
     ("preset browser, scale 1.0", 1.0, (452, 32)),
     ("settings panel, scale 1.0", 1.0, (1070, 32)),
 ]
-print("%-28s %s" % ("idle for %g s" % SECONDS, "% of one core"))
+print("%-28s %s" % ("idle for %g s" % SECONDS, "% of one core   wake-ups/s"))
 for label, scale, click in cases:
-    print("%-28s %5.2f" % (label, measure(scale, click)))
+    print("%-28s %5.2f %16.0f" % ((label,) + measure(scale, click)))

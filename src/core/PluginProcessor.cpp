@@ -44,7 +44,7 @@ VorrelsAudioProcessor::VorrelsAudioProcessor()
         if (auto* parameter = midiRouter.parameterAt (i))
             apvts.addParameterListener (parameter->paramID, &dirtyTracker);
 
-    startTimer (33);
+    startTimer (restingControllerTickMs);
 }
 
 VorrelsAudioProcessor::~VorrelsAudioProcessor()
@@ -156,13 +156,35 @@ void VorrelsAudioProcessor::updateCpuLoad (juce::int64 startTicks, int numSample
     cpuLoadPercent.store (previous + (float) ((load - previous) * alpha), std::memory_order_relaxed);
 }
 
-void VorrelsAudioProcessor::timerCallback()
+void VorrelsAudioProcessor::beginMidiLearn (const juce::String& id)
 {
-    announceLearnedValues();
+    midiRouter.beginMidiLearn (id);
+    lastControllerMs = juce::Time::getMillisecondCounter();
+    startTimer (controllerTickMs);
 }
 
-void VorrelsAudioProcessor::announceLearnedValues()
+void VorrelsAudioProcessor::timerCallback()
 {
+    const auto now = juce::Time::getMillisecondCounter();
+    if (announceLearnedValues())
+        lastControllerMs = now;
+
+    // The audio thread cannot wake us without locking: a slow look at rest, quick while it matters.
+    const bool busy = midiRouter.learnTargetIndex() >= 0 || now - lastControllerMs < (juce::uint32) restAfterMs;
+    const int interval = busy ? controllerTickMs : restingControllerTickMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void VorrelsAudioProcessor::notifyIdentityChanged()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        identityChanged.sendChangeMessage();
+}
+
+bool VorrelsAudioProcessor::announceLearnedValues()
+{
+    bool any = false;
     for (int i = 0; i < midiRouter.numParameters(); ++i)
     {
         float normalised = 0.0f;
@@ -183,7 +205,9 @@ void VorrelsAudioProcessor::announceLearnedValues()
         }
 
         parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+        any = true;
     }
+    return any;
 }
 
 juce::AudioProcessorEditor* VorrelsAudioProcessor::createEditor()

@@ -59,8 +59,15 @@ public:
     // Message thread: MIDI learn.
     int findParameterIndex (const juce::String& id) const noexcept { return midiRouter.findParameterIndex (id); }
     bool isMidiLearning (const juce::String& id) const noexcept { return midiRouter.isMidiLearning (id); }
-    void beginMidiLearn (const juce::String& id) noexcept { midiRouter.beginMidiLearn (id); }
+    /** Arms learn for a parameter; the next controller's values are handed on at the quick pace. */
+    void beginMidiLearn (const juce::String& id);
     void cancelMidiLearn() noexcept { midiRouter.cancelMidiLearn(); }
+
+    /** How often learned controller values are handed on: quickly while learn is armed or a controller
+        moved within restAfterMs, slowly at rest (a sleeping window wakes for nothing). */
+    static constexpr int controllerTickMs = 33, restingControllerTickMs = 250, restAfterMs = 1000;
+    /** The current pace of that hand-on, in milliseconds. */
+    int getControllerTickMs() const noexcept { return getTimerInterval(); }
 
     /** Parameter index a controller is learned to, or -1. */
     int learnedParameterFor (int controller) const noexcept { return midiRouter.controllerMapping (controller); }
@@ -103,6 +110,11 @@ public:
     /** True once any parameter changed since the last preset load or identity change. */
     std::atomic<bool> presetDirty { false };
 
+    /** Tells its listeners, asynchronously, that the preset identity or its modified mark may have
+        changed. Sent only for changes made on the message thread; a host's change on another thread is
+        found by the editor's slow look. */
+    juce::ChangeBroadcaster identityChanged;
+
     /** Carried through the saved state for the editor; a host may restore it from any thread. */
     std::atomic<int> activeView { 0 };
 
@@ -128,8 +140,12 @@ public:
 private:
     void timerCallback() override;
 
-    /** Hands learned controller values to the host and the parameter state. Message thread. */
-    void announceLearnedValues();
+    /** Hands learned controller values to the host and the parameter state; true when there was one.
+        Message thread. */
+    bool announceLearnedValues();
+    /** Sends identityChanged when called on the message thread. */
+    void notifyIdentityChanged();
+    juce::uint32 lastControllerMs = 0;
     /** Folds one timed block into the smoothed load; spanSamples is the time since the last timed one. */
     void updateCpuLoad (juce::int64 startTicks, int numSamples, int spanSamples) noexcept;
 

@@ -121,7 +121,8 @@ void VorrelsAudioProcessor::DirtyTracker::parameterChanged (const juce::String& 
         return;
     }
 
-    processor.presetDirty.store (true);
+    if (! processor.presetDirty.exchange (true))
+        processor.notifyIdentityChanged();
 }
 
 void VorrelsAudioProcessor::keepReplacedValue (const juce::String& parameterId) noexcept
@@ -371,6 +372,7 @@ void VorrelsAudioProcessor::setStateInformation (const void* data, int sizeInByt
     activeView.store (view);
 
     resetRequested.store (true);
+    notifyIdentityChanged();
 }
 
 std::unique_ptr<juce::XmlElement> VorrelsAudioProcessor::copyStateAsXml()
@@ -399,6 +401,7 @@ void VorrelsAudioProcessor::replaceStateFromXml (const juce::XmlElement& xml)
     const juce::ScopedLock lock (stateLock);
     takeParameterTree (tree);
     presetDirty.store (false);
+    notifyIdentityChanged();
 }
 
 void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const juce::String& source)
@@ -409,12 +412,16 @@ void VorrelsAudioProcessor::setPresetIdentity (const juce::String& name, const j
         presetSource = keptSource (source);
     }
     presetDirty.store (false);
+    notifyIdentityChanged();
 }
 
 void VorrelsAudioProcessor::setPresetName (const juce::String& name)
 {
-    const juce::ScopedLock lock (presetLock);
-    presetName = keptName (name);
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = keptName (name);
+    }
+    notifyIdentityChanged();
 }
 
 juce::String VorrelsAudioProcessor::getPresetName() const

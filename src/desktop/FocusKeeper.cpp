@@ -6,7 +6,7 @@ namespace vorrels::desktop
 {
 namespace
 {
-constexpr int modalCheckMs = 50;
+constexpr int modalCheckMs = FocusKeeper::modalCheckMs;
 constexpr int settleTicks = 20; // how long X may take to settle the focus after a dialog, in checks
 
 bool takesKeys (const juce::Component& c)
@@ -56,7 +56,7 @@ FocusKeeper::FocusKeeper (juce::Component& watched) : root (watched)
 {
     root.addMouseListener (this, true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
-    startTimer (modalCheckMs);
+    startTimer (restingCheckMs);
 }
 
 FocusKeeper::~FocusKeeper()
@@ -77,6 +77,9 @@ juce::Component& FocusKeeper::focusTargetFor (juce::Component& pressed) const
 
 void FocusKeeper::mouseDown (const juce::MouseEvent& e)
 {
+    // A press may open a menu: look for it quickly until it has closed and the focus has settled.
+    watchQuickly();
+
     if (e.eventComponent == nullptr || ! root.isShowing())
         return;
 
@@ -100,7 +103,27 @@ void FocusKeeper::mouseDown (const juce::MouseEvent& e)
         target.grabKeyboardFocus();
 }
 
+void FocusKeeper::watchQuickly()
+{
+    quietTicks = 0;
+    if (getTimerInterval() != modalCheckMs)
+        startTimer (modalCheckMs);
+}
+
 void FocusKeeper::timerCallback()
+{
+    lookForModals();
+
+    // Nothing open and nothing to settle: a slow look catches a menu opened without a press or a
+    // focus change (by a key); presses and focus changes speed it up at once.
+    if (modalWasOpen)
+        quietTicks = 0;
+    const int interval = modalWasOpen || ++quietTicks < settleTicks ? modalCheckMs : restingCheckMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void FocusKeeper::lookForModals()
 {
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
     {
@@ -144,5 +167,6 @@ void FocusKeeper::timerCallback()
 void FocusKeeper::globalFocusChanged (juce::Component*)
 {
     refreshModifierKeys();
+    watchQuickly();
 }
 } // namespace vorrels::desktop

@@ -44,6 +44,12 @@ public:
     explicit FocusKeeper (juce::Component& root);
     ~FocusKeeper() override;
 
+    /** Looks for an open menu or dialog this often while one is open, has just closed, or may be about to
+        open (after a press or a focus change); slowly otherwise. */
+    static constexpr int modalCheckMs = 50, restingCheckMs = 250;
+    /** The current pace of that look, in milliseconds. */
+    int getCheckMs() const noexcept { return getTimerInterval(); }
+
     /** The component a press on pressed gives the focus to: itself or its nearest ancestor below root
         that takes keys, else root. */
     juce::Component& focusTargetFor (juce::Component& pressed) const;
@@ -51,11 +57,14 @@ public:
 private:
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
+    void lookForModals();
+    void watchQuickly();
     void globalFocusChanged (juce::Component*) override;
 
     juce::Component& root;
     bool modalWasOpen = false;
     int ticksSinceModal = 0;
+    int quietTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FocusKeeper)
 };

@@ -68,6 +68,42 @@ TEST (Processor, FixedAnswersAndBuses)
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout));
 }
 
+TEST (Processor, ControllerLookIsQuickOnlyWhileLearningOrAControllerMoves)
+{
+    VorrelsAudioProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    ParameterSpy listener;
+    p.apvts.addParameterListener ("filterCutoff", &listener);
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto sendController = [&] (int value)
+    {
+        juce::MidiBuffer midi;
+        addController (midi, 74, value, 17);
+        p.processBlock (buffer, midi);
+    };
+    const auto resting = [&] { return p.getControllerTickMs() == VorrelsAudioProcessor::restingControllerTickMs; };
+
+    EXPECT_TRUE (resting()) << "a new processor wakes rarely";
+
+    p.beginMidiLearn ("filterCutoff");
+    EXPECT_EQ (p.getControllerTickMs(), VorrelsAudioProcessor::controllerTickMs) << "armed, the next controller is taken quickly";
+    sendController (64);
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.calls >= 1; }, 5000));
+
+    // Once the controller has been still for a while, the look slows down again.
+    ASSERT_TRUE (vorrels::test::runMessagesUntil (resting, 10000));
+
+    // The learned controller moved at rest still arrives, and speeds the look up for what follows.
+    const int callsBefore = listener.calls;
+    const float valueBefore = listener.lastValue;
+    sendController (100);
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.calls > callsBefore; }, 5000));
+    EXPECT_EQ (p.getControllerTickMs(), VorrelsAudioProcessor::controllerTickMs);
+    EXPECT_GT (listener.lastValue, valueBefore);
+
+    p.apvts.removeParameterListener ("filterCutoff", &listener);
+}
+
 TEST (Processor, LearnedControllerReachesHostStateAndListeners)
 {
     VorrelsAudioProcessor p;

@@ -118,7 +118,7 @@ TEST (TextFieldInput, EveryFieldOfOursTakesOnlyValidText)
     EXPECT_EQ (pastedInto (*rename, broken), decoded);
 
     vorrels::ui::views::browser::PresetList list;
-    EXPECT_EQ (pastedInto (list.searchBox, broken), decoded);
+    EXPECT_EQ (pastedInto (list.getSearchBox(), broken), decoded);
 
     juce::Component owner;
     owner.setBounds (0, 0, 100, 30);

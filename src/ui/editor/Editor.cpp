@@ -9,8 +9,6 @@ namespace vorrels::ui
 {
 namespace
 {
-constexpr int timerIntervalMs = 50;
-constexpr int tooltipDelayMs = 600;
 constexpr int grainSize = 96;
 const juce::String factoryPrefix ("factory:");
 const juce::Identifier displayScaleKey ("displayScale");
@@ -24,7 +22,6 @@ Editor::Editor (VorrelsAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       catalogue (presets::Catalogue::loadEmbedded()),
-      tooltipWindow (this, tooltipDelayMs),
       header (p.apvts),
       matrixSlideOut (p)
 {
@@ -94,11 +91,13 @@ Editor::Editor (VorrelsAudioProcessor& p)
     // The scale shortcuts work before anything has been clicked.
     setWantsKeyboardFocus (true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
-    startTimer (timerIntervalMs);
+    processor.identityChanged.addChangeListener (this);
+    startTimer (restingFooterTickMs);
 }
 
 Editor::~Editor()
 {
+    processor.identityChanged.removeChangeListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     juce::PopupMenu::dismissAllActiveMenus(); // open menus borrow the look below
     setLookAndFeel (nullptr);
@@ -441,6 +440,17 @@ void Editor::timerCallback()
     footer.setVoiceCount (1);
     footer.setCpuLoad (processor.cpuLoadPercent.load());
 
+    // The identity comes by identityChanged; this look catches a host's change on another thread.
+    followProcessorIdentity();
+
+    // The load only moves while a note sounds: at rest the window wakes rarely.
+    const int interval = processor.currentNote.load() >= 0 ? footerTickMs : restingFooterTickMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void Editor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
     followProcessorIdentity();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/editor/Notice.h"
 #include "ui/editor/SettingsPanel.h"
 #include "ui/editor/StatusFooter.h"
+#include "ui/editor/Tooltips.h"
 
 #include <functional>
 #include <utility>
@@ -33,9 +34,14 @@ namespace vorrels::ui
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,
                public juce::Timer,
-               private juce::FocusChangeListener
+               private juce::FocusChangeListener,
+               private juce::ChangeListener
 {
 public:
+    /** The footer's and the identity's look: quick while a note sounds, slow at rest. */
+    static constexpr int footerTickMs = 50, restingFooterTickMs = 500;
+    static constexpr int tooltipDelayMs = 600;
+
     enum ViewMode : int
     {
         canvas = 0,
@@ -133,6 +139,7 @@ public:
     views::BrowseView& getBrowseView() noexcept { return *browseView; }
     juce::Component& getContent() noexcept { return content; }
     Notice& getNotice() noexcept { return notice; }
+    Tooltips& getTooltips() noexcept { return tooltips; }
 
 private:
     void timerCallback() override;
@@ -147,6 +154,7 @@ private:
     void placeWindowOnScreen();
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void globalFocusChanged (juce::Component* focused) override;
     /** Deletes the dialog held in slot once its callback has returned, unless another replaced it. */
     void releaseDialogLater (std::unique_ptr<juce::AlertWindow>& slot, juce::AlertWindow* dialog);
@@ -155,7 +163,6 @@ private:
     VorrelsAudioProcessor& processor;
     LookAndFeel lookAndFeel;
     presets::Catalogue catalogue;
-    juce::TooltipWindow tooltipWindow;
     juce::Component content;
     Header header;
     widgets::StatusFooter footer;
@@ -164,6 +171,7 @@ private:
     std::unique_ptr<views::SingleCanvasView> canvasView;
     std::unique_ptr<views::BrowseView> browseView;
     Notice notice;
+    Tooltips tooltips { *this, tooltipDelayMs };
 
     int viewMode = canvas;
     int currentPresetIndex = 1;

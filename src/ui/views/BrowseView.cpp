@@ -38,8 +38,14 @@ void BrowseView::resized()
 
 void BrowseView::visibilityChanged()
 {
-    if (! isVisible())
+    // The search field lives only while the browser is open (see PresetList::releaseSearchBox).
+    if (isVisible())
+        impl->presetList->getSearchBox();
+    else
+    {
         impl->restoreStateBeforeAudition();
+        impl->presetList->releaseSearchBox();
+    }
 }
 
 bool BrowseView::keyPressed (const juce::KeyPress& key)

@@ -21,18 +21,6 @@ bool SearchBox::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 PresetList::PresetList()
 {
-    searchBox.setTextToShowWhenEmpty (juce::String::fromUTF8 ("search presets\xe2\x80\xa6"), theme::textMuted);
-    theme::styleTextEditor (searchBox, theme::makeRoleFont (theme::Body), theme::surface, theme::border,
-                            theme::accent, theme::textBright, theme::accent.withAlpha ((juce::uint8) 76));
-    searchBox.setIndents (12, 8);
-    desktop::guardTextField (searchBox);
-    searchBox.onTextChange = [this]
-    {
-        if (onSearchChanged)
-            onSearchChanged (searchBox.getText());
-    };
-    addAndMakeVisible (searchBox);
-
     sortButton.onClick = [this]
     {
         if (onSortToggled)
@@ -52,11 +40,45 @@ int PresetList::sortButtonWidth()
     return std::max (89, longest + 16);
 }
 
+SearchBox& PresetList::getSearchBox()
+{
+    if (searchBox != nullptr)
+        return *searchBox;
+
+    searchBox = std::make_unique<SearchBox>();
+    searchBox->setTextToShowWhenEmpty (juce::String::fromUTF8 ("search presets\xe2\x80\xa6"), theme::textMuted);
+    theme::styleTextEditor (*searchBox, theme::makeRoleFont (theme::Body), theme::surface, theme::border,
+                            theme::accent, theme::textBright, theme::accent.withAlpha ((juce::uint8) 76));
+    searchBox->setIndents (12, 8);
+    desktop::guardTextField (*searchBox);
+    searchBox->setText (searchText, false);
+    searchBox->onTextChange = [this]
+    {
+        searchText = searchBox->getText();
+        if (onSearchChanged)
+            onSearchChanged (searchText);
+    };
+    addAndMakeVisible (*searchBox);
+    resized();
+    return *searchBox;
+}
+
+void PresetList::releaseSearchBox()
+{
+    if (searchBox == nullptr)
+        return;
+
+    searchText = searchBox->getText();
+    removeChildComponent (searchBox.get());
+    searchBox.reset();
+}
+
 void PresetList::resized()
 {
     constexpr int right = 576, gap = 8, left = 24;
     const int sortWidth = sortButtonWidth();
-    searchBox.setBounds (left, 32, std::max (right - sortWidth - gap - left, 0), 36);
+    if (searchBox != nullptr)
+        searchBox->setBounds (left, 32, std::max (right - sortWidth - gap - left, 0), 36);
     sortButton.setBounds (right - sortWidth, 32, sortWidth, 36);
 }
 

@@ -45,8 +45,23 @@ public:
     int scrollOffset = 0;       // pixels by which the rows are moved up
     std::function<void (juce::String text)> onSearchChanged;
     std::function<void()> onSortToggled;
-    SearchBox searchBox;
+
+    /** The search field, made when first asked for. */
+    SearchBox& getSearchBox();
+    /** Drops the search field, keeping its text for the next one: every live text field has the
+        framework ask X for the pointer ten times a second and blink a caret timer, hidden or not. */
+    void releaseSearchBox();
+    bool hasSearchBox() const noexcept { return searchBox != nullptr; }
+    /** The text searched for, with or without a field. */
+    juce::String getSearchText() const { return searchBox != nullptr ? searchBox->getText() : searchText; }
+
     HairBorderButton sortButton { sortByNameText() };
+
+private:
+    std::unique_ptr<SearchBox> searchBox;
+    juce::String searchText;
+
+public:
 
     /** The sort button's two texts. */
     static juce::String sortByNameText();

@@ -87,6 +87,71 @@ TEST (EditorScale, StoredScalesOpenAtTheirSnappedSize)
     }
 }
 
+TEST_F (EditorFixture, NoPollingTooltipWindowOrHiddenTextFieldTheTipsFollowTheMouse)
+{
+    // The framework's tooltip window asks X for the pointer several times a second, even at rest.
+    std::function<int (juce::Component&)> pollingTips = [&] (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::TooltipWindow*> (&c) != nullptr ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += pollingTips (*child);
+        return n;
+    };
+    EXPECT_EQ (pollingTips (*editor), 0);
+    EXPECT_EQ (editor->getTooltips().getParentComponent(), editor.get());
+    EXPECT_FALSE (editor->getTooltips().isWaitingToShow());
+
+    // So does every live text field: the synth page holds none, the browser only while open.
+    std::function<int (juce::Component&)> textFields = [&] (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += textFields (*child);
+        return n;
+    };
+    EXPECT_EQ (textFields (*editor), 0) << "synth page";
+    editor->setView (Editor::browse);
+    EXPECT_EQ (textFields (*editor), 1) << "browser: its search field";
+    editor->setView (Editor::canvas);
+    EXPECT_EQ (textFields (*editor), 0) << "back on the synth page";
+}
+
+TEST_F (EditorFixture, IdentityChangesArriveAsMessagesAndTheFooterLookRestsWithoutANote)
+{
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), Editor::restingFooterTickMs) << "no note: the footer look is slow";
+
+    // With the look stopped, changes made on the message thread still reach the header.
+    editor->stopTimer();
+    bench.processor.setPresetIdentity ("Elsewhere", "");
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (presetShown (*editor), "Elsewhere");
+
+    bench.setValue ("drive", 12.0f);
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (presetShown (*editor), "Elsewhere *");
+
+    bench.processor.setPresetName ("Renamed");
+    UiTestBench::deliverPendingMessages();
+    EXPECT_EQ (presetShown (*editor), "Renamed *");
+
+    // A sounding note moves the load display: the look is quick until the note ends.
+    auto& processor = bench.processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), Editor::footerTickMs);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_EQ (editor->getTimerInterval(), Editor::restingFooterTickMs);
+}
+
 TEST_F (EditorFixture, CtrlShortcutsStepThroughTheScalesAndStoreThem)
 {
     const struct

@@ -285,12 +285,12 @@ TEST (Browser, TheSearchBoxLeavesTheBrowsersKeysToTheBrowser)
     // even while the field has the focus.
     for (const int key : { (int) juce::KeyPress::upKey, (int) juce::KeyPress::downKey,
                            (int) juce::KeyPress::returnKey, (int) juce::KeyPress::escapeKey })
-        EXPECT_FALSE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (key))) << key;
+        EXPECT_FALSE (UiTestBench::pressKey (f.list().getSearchBox(), juce::KeyPress (key))) << key;
 
-    EXPECT_TRUE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (juce::KeyPress::leftKey)));
-    EXPECT_TRUE (UiTestBench::pressKey (f.list().searchBox, juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (UiTestBench::pressKey (f.list().getSearchBox(), juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_TRUE (UiTestBench::pressKey (f.list().getSearchBox(), juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
     UiTestBench::deliverPendingMessages();
-    EXPECT_EQ (f.list().searchBox.getText(), "glass");
+    EXPECT_EQ (f.list().getSearchBox().getText(), "glass");
     EXPECT_EQ (f.closes, 0);
 }
 
@@ -325,3 +325,24 @@ TEST (Browser, TheWheelScrollsTheListByWholeRowsAndKeepsTheSelection)
     EXPECT_EQ (list.selectedRow, 12);
 }
 } // namespace
+
+TEST (Browser, TheSearchFieldLivesOnlyWhileTheBrowserIsOpenAndItsTextStays)
+{
+    // A text field, even hidden, has the framework ask X for the pointer ten times a second.
+    BrowserFixture f;
+    f.search ("glass");
+    const auto shownNames = f.rowNames();
+
+    f.view->setVisible (false);
+    EXPECT_FALSE (f.list().hasSearchBox()) << "closed, the browser holds no text field";
+    EXPECT_EQ (f.list().getSearchText(), "glass");
+
+    f.view->setVisible (true);
+    ASSERT_TRUE (f.list().hasSearchBox());
+    EXPECT_EQ (f.list().getSearchBox().getText(), "glass");
+    EXPECT_EQ (f.list().getSearchBox().getBounds(), juce::Rectangle<int> (24, 32, 576 - browser::PresetList::sortButtonWidth() - 8 - 24, 36));
+    EXPECT_EQ (f.rowNames(), shownNames);
+
+    f.search ("bass"); // the new field still searches
+    EXPECT_EQ (f.impl().searchText, "bass");
+}

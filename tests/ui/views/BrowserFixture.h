@@ -76,7 +76,7 @@ struct BrowserFixture
 
     void search (const juce::String& text)
     {
-        list().searchBox.setText (text, true);
+        list().getSearchBox().setText (text, true);
         UiTestBench::deliverPendingMessages(); // the text editor reports its changes asynchronously
     }
 

@@ -261,7 +261,7 @@ TEST (BrowserPanels, SortButtonHoldsEitherTextWhole)
     auto& list = f.list();
     auto& button = list.sortButton;
     EXPECT_EQ (button.getRight(), 576);
-    EXPECT_EQ (list.searchBox.getRight() + 8, button.getX());
+    EXPECT_EQ (list.getSearchBox().getRight() + 8, button.getX());
 
     for (const auto& text : { browser::PresetList::sortByNameText(), browser::PresetList::sortRecentText() })
     {
