@@ -107,21 +107,26 @@ class App(AppProcess):
                     continue
                 fail("the menu did not open for %r" % title)
             opened = time.time()
-            mx, my, mw, mh = window_geometry(menu)
+            # A menu may be laid out again after it is mapped: read where it is once it holds still.
+            mx, my, mw, mh = window_geometry(settled(menu))
             scale = self.menu_scale
             item = (mh - scale * (2 * 2 + 2 * 10)) / 4  # four entries, two 10 px separators, a 2 px border
             y = my + scale * 2 + item * (entry + 0.5) + scale * 10 * separators_above
-            xdotool("mousemove", "--sync", str(mx + mw // 2), str(round(y)))
+            x = mx + mw // 2
             # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
             time.sleep(max(0.0, opened + 0.35 - time.time()))
-            xdotool("click", "1")
-            # The menu closes when the click has chosen the entry; its dialog follows, however long a
-            # busy machine takes. A menu still open let the click pass: closed, and all done again.
-            wait_until(lambda: windows(title) or not windows("menu"), "the menu stayed open after a click on %r" % title)
-            if windows("menu") and not windows(title):
-                xdotool("key", "Escape")
-                continue
-            return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog from its menu entry" % title)
+            for nudge in (0, 1):
+                xdotool("mousemove", "--sync", str(x), str(round(y) + nudge))
+                xdotool("click", "1")
+                # The menu closes as soon as a click has chosen the entry; its dialog may follow much
+                # later on a busy machine. The framework's menu now and then lets a click on an entry pass
+                # on a loaded machine: a menu still open after a whole minute chose nothing, and a second
+                # click cannot choose twice.
+                wait_until(lambda: windows(title) or not windows("menu") or time.time() > opened + 60 * (nudge + 1),
+                           "the menu's click on %r was not seen" % title, 120)
+                if windows(title) or not windows("menu"):
+                    return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog from its menu entry" % title)
+            fail("the menu stayed open after two clicks on %r" % title)
         fail("no %r dialog from its menu entry" % title)
 
     def options(self, entry, title):

@@ -136,7 +136,8 @@ class App(AppProcess):
         while time.time() < deadline:
             ids = xdotool("search", "--onlyvisible", "--name", "^%s$" % name).split()
             if bool(ids) == present:
-                return window_geometry(ids[-1]) if ids else None
+                # A window may be placed or laid out again after it is mapped: its geometry once it holds.
+                return window_geometry(settled(ids[-1])) if ids else None
             time.sleep(0.1)
         fail("the window %r %s within %d s" % (name, "did not open" if present else "stayed open", seconds))
 
@@ -150,7 +151,18 @@ class App(AppProcess):
         mx, my, mw, mh = menu
         item_height = (mh - scale * (2 * 2 + 2 * 10)) / 4
         wx, wy, _, _ = self.geometry()
-        self.click(mx - wx + mw // 2, my - wy + round(scale * 2 + (index + 0.5) * item_height))
+        x, y = mx - wx + mw // 2, my - wy + round(scale * 2 + (index + 0.5) * item_height)
+        # The menu closes as soon as a click has chosen the entry. The framework's menu now and then lets a
+        # click on an entry pass on a loaded machine: one still open after a whole minute chose nothing,
+        # and a second click cannot choose twice.
+        for nudge in (0, 1):
+            self.click(x, y + nudge)
+            deadline = time.time() + 60
+            while time.time() < deadline and xdotool("search", "--onlyvisible", "--name", "^menu$"):
+                time.sleep(0.1)
+            if not xdotool("search", "--onlyvisible", "--name", "^menu$"):
+                return
+        fail("the preset menu stayed open after two clicks on entry %d" % index)
 
     def shot(self, name):
         if SHOTS:
@@ -189,8 +201,9 @@ def main():
         _, _, width, height = app.wait_for_width(1375 + 2 * border)
         if height != 850 + title_bar + 2 * border:
             fail("scaled height %d, expected %d" % (height, 850 + title_bar + 2 * border))
-        if read_settings(home).get("displayScale") != "1.25":
-            fail("settings file has displayScale %r" % read_settings(home).get("displayScale"))
+        # The scale is stored as it changes; the save may finish a moment after the window has grown.
+        wait_until(lambda: read_settings(home).get("displayScale") == "1.25", 60,
+                   "the settings file did not come to hold displayScale 1.25")
 
         def at(x, y, scale=1.25):
             """A point of the logical canvas in window coordinates."""
