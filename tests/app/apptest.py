@@ -144,7 +144,7 @@ def wait_until(condition, seconds, what):
 
 # What the sanitizers of the application built with AddressSanitizer and UndefinedBehaviorSanitizer say.
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
-SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers")
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers")  # JUCE's own faults
 _test_folder = None
 
 
@@ -164,13 +164,12 @@ def sanitizer_environment():
     first report ends it (status 1), and is read from the test's folder as the test ends, since a status
     1 alone is what a test of a lost display expects. AddressSanitizer writes its reports to files there;
     the undefined-behaviour checks of a g++ build write theirs to the output, kept there too. Leaks are
-    reported at the exit, but for those the suppression files name."""
-    common = "print_stacktrace=1:halt_on_error=1"
+    reported at the exit (none is suppressed: the libraries underneath leave none)."""
+    # Both variables set the shared options, the one read last winning: log_path goes in both.
+    common = "print_stacktrace=1:halt_on_error=1:log_path=" + os.path.join(test_folder(), "report")
     return {
-        "ASAN_OPTIONS": "%s:log_path=%s:abort_on_error=0:detect_leaks=1"
-                        % (common, os.path.join(test_folder(), "report")),
+        "ASAN_OPTIONS": common + ":abort_on_error=0:detect_leaks=1",
         "UBSAN_OPTIONS": common + ":suppressions=" + os.path.join(SUPPRESSIONS, "ubsan.supp"),
-        "LSAN_OPTIONS": "suppressions=" + os.path.join(SUPPRESSIONS, "lsan.supp"),
     }
 
 

@@ -37,9 +37,15 @@ def main():
         if os.path.exists(path) and subprocess.run([*prefix, "test", test, path]).returncode != 0:
             print("SKIPPED: %s cannot reach %s (a folder on its path is closed to other users)" % (PLAIN_USER, path))
             sys.exit(77)
+    # A Python that user may run (this one may sit in root's home), for the script and the helpers it starts.
+    python = next((p for p in (os.path.realpath(sys.executable), "/usr/bin/python3")
+                   if subprocess.run([*prefix, "test", "-x", p]).returncode == 0), None)
+    if python is None:
+        print("SKIPPED: %s can run no Python here" % PLAIN_USER)
+        sys.exit(77)
     # Python must not write its caches into the source tree as that user.
     env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
-    os.execvpe(prefix[0], [*prefix, sys.executable, script, *sys.argv[2:]], env)
+    os.execvpe(prefix[0], [*prefix, python, script, *sys.argv[2:]], env)
 
 
 main()
