@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -25,11 +26,36 @@ JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
 def fail(message):
     print("FAILED: " + message)
+    # Where in the script: the step that failed, and the ones that called it.
+    print("".join(traceback.format_stack()[:-1][-4:]).rstrip())
+    print(x_state())
     sys.exit(1)
 
 
+def x_state():
+    """What the display showed when a test failed: the focus and every visible window, newest last (a
+    missed click or key shows here as a window that was not yet where the test took it to be)."""
+    if not os.environ.get("DISPLAY"):
+        return "(no display)"
+    try:
+        lines = ["the display then: focus on %s %r" % (focused_window() or "nothing",
+                                                           xdotool("getwindowname", focused_window()))]
+        for window in xdotool("search", "--onlyvisible", "--name", ".").split():
+            lines.append("  window %s %r pid %s at %s" % (window, xdotool("getwindowname", window),
+                                                         xdotool("getwindowpid", window) or "-",
+                                                         window_geometry(window)))
+        lines.append("  pointer %s" % xdotool("getmouselocation"))
+        return "\n".join(lines)
+    except Exception as error:  # the display itself may be what went away
+        return "the display then: unreadable (%s)" % error
+
+
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout.strip()
+    try:
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=60).stdout.strip()
+    except subprocess.TimeoutExpired:
+        # "--sync" moves wait for the pointer to move, which a move to where it already is never does.
+        fail("xdotool %s did not return within 60 s" % " ".join(args))
 
 
 def juce_base64_encode(data):
@@ -227,9 +253,9 @@ class AppProcess:
 
     def close_message(self, alert, title):
         """A real click on a message's only button, at the middle of its bottom row; waits until it is gone.
-        A message that is mapped may not take clicks yet on a busy machine: a click without effect is given
-        again, after ever longer waits."""
-        for patience in (5, 15, 40):
+        A message that is mapped may not take clicks yet on a busy machine: a click nothing came of for a
+        whole minute is made again."""
+        for patience in (60, 60):
             xdotool("windowraise", alert)
             x, y, w, h = window_geometry(alert)
             xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
@@ -386,6 +412,8 @@ class VorrelsApp(AppProcess):
 
     HOT = (0xFF, 0x3C, 0x77)  # the notice's stripe (theme "hot")
     NOTICE = (250, 588, 600, 48)  # the notice's bounds on the canvas
+    NEXT_ARROW = (382, 32)  # the header's next arrow on the canvas
+    PRESET_NAME = (160, 8, 190, 44)  # the preset's number and name in the header, between its arrows: x, y, w, h
 
     def __init__(self, app, home, prefix=()):
         super().__init__(app, home, prefix)
@@ -410,9 +438,9 @@ class VorrelsApp(AppProcess):
 
     def preset_menu(self, entry):
         """Chooses an entry of the preset menu (a right click on the preset name) with the keys."""
-        for _ in range(3):  # a click the window was not ready for is given again
+        for _ in range(2):  # a click nothing came of for a minute (the window still settling) is made again
             self.click(260, 41, button="3")
-            if self.wait_for("menu", 3):
+            if self.wait_for("menu", 60):
                 break
         wait_until(lambda: self.windows("menu"), 1, "no preset menu after a right click")
         xdotool("key", *(["Down"] * entry), "Return")
@@ -428,6 +456,20 @@ class VorrelsApp(AppProcess):
         xdotool("type", "--delay", "5", path)
         xdotool("key", "Return", "Return")  # takes the typed path, then opens it
         wait_until(lambda: not self.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
+
+    def preset_name_shown(self):
+        """The header's preset number and name as they look now (a value to compare with another)."""
+        x, y = self.canvas_point(*self.PRESET_NAME[:2])
+        wx, wy, _, _ = window_geometry(self.window)
+        return WindowImage(self.window).region(x - wx, y - wy, *self.PRESET_NAME[2:])
+
+    def next_preset(self):
+        """A click on the header's next arrow; waits until the name it shows has changed, so that the
+        application has taken the click (a signal or a display loss sent after it then comes after it)."""
+        before = self.preset_name_shown()
+        self.click(*self.NEXT_ARROW)
+        return wait_until(lambda: (lambda shown: shown if shown != before else None)(self.preset_name_shown()),
+                          20, "the next arrow did not change the preset name")
 
     def notice_shown(self):
         """Whether the notice's stripe is on screen now."""
@@ -458,15 +500,13 @@ class VorrelsApp(AppProcess):
         """The title bar's close button: the application quits as from its menu, saving its state. A click
         that a window still settling (moved onto the screen, its frame arriving) let pass is made again
         at the window's new place."""
-        for patience in (10, 20):
+        for _ in range(2):
             self.click_close_button()
             try:
-                self.process.wait(timeout=patience)
+                self.process.wait(timeout=PATIENCE)
                 break
             except subprocess.TimeoutExpired:
                 pass
-        else:
-            self.click_close_button()
         self.wait_quit("its close button")
 
 

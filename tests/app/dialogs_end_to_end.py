@@ -27,7 +27,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state,
-                     skip_without_x, transient_for, window_geometry, xdotool)
+                     settled, skip_without_x, transient_for, window_geometry, xdotool)
 
 APP = sys.argv[1]
 MODE = sys.argv[2]
@@ -56,7 +56,7 @@ class App(AppProcess):
     def __init__(self, home, prefix=()):
         super().__init__(APP, home, prefix)
         STARTED.append(self)
-        self.window = wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 60 s")
+        self.window = settled(wait_until(lambda: (windows("Vorrels") or [None])[-1], "no Vorrels window within 60 s"))
         _, _, width, height = window_geometry(self.window)
         # The editor plus the wrapper's own frame: a border all round and a title bar.
         self.border = (width - 1100) // 2
@@ -70,6 +70,7 @@ class App(AppProcess):
         return wx + self.border + round(x * scale), wy + self.border + self.title_bar + round(y * scale)
 
     def click_at(self, x, y, button="1"):
+        xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
         xdotool("mousemove", "--sync", str(x), str(y))
         xdotool("click", button)
 
@@ -92,18 +93,19 @@ class App(AppProcess):
     def pick(self, open_menu, entry, separators_above, title):
         """Opens a menu of four entries and two separators (both our menus have them), clicks the entry
         (0 to 3) with the given number of separators above it; returns the dialog the entry opens."""
-        for attempt in range(3):
+        for attempt in range(2):
             open_menu()
-            # A click the window let pass (still settling on a busy machine) is made again.
-            deadline = time.time() + (10 if attempt < 2 else 60)
+            # A busy machine may take many seconds to show the menu; only a click that nothing came of
+            # for a whole minute is taken as let pass (the window still settling), and made again.
+            deadline = time.time() + 60
             menu = None
             while menu is None and time.time() < deadline:
                 menu = (windows("menu") or [None])[-1]
                 time.sleep(0.05)
             if menu is None:
-                if attempt < 2:
+                if attempt == 0:
                     continue
-                wait_until(lambda: (windows("menu") or [None])[-1], "the menu did not open for %r" % title, 1)
+                fail("the menu did not open for %r" % title)
             opened = time.time()
             mx, my, mw, mh = window_geometry(menu)
             scale = self.menu_scale
@@ -113,13 +115,13 @@ class App(AppProcess):
             # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
             time.sleep(max(0.0, opened + 0.35 - time.time()))
             xdotool("click", "1")
-            deadline = time.time() + 5
-            while time.time() < deadline:
-                if windows(title):
-                    return windows(title)[-1]
-                time.sleep(0.05)
-            if windows("menu"):
+            # The menu closes when the click has chosen the entry; its dialog follows, however long a
+            # busy machine takes. A menu still open let the click pass: closed, and all done again.
+            wait_until(lambda: windows(title) or not windows("menu"), "the menu stayed open after a click on %r" % title)
+            if windows("menu") and not windows(title):
                 xdotool("key", "Escape")
+                continue
+            return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog from its menu entry" % title)
         fail("no %r dialog from its menu entry" % title)
 
     def options(self, entry, title):

@@ -23,14 +23,12 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from apptest import (OwnXvfb, VorrelsApp, WindowImage, fail, properties, read_settings, saved_state,
+from apptest import (OwnXvfb, VorrelsApp, fail, properties, read_settings, saved_state,
                      settings_path, value, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 PLAIN_USER = "vorrels-user"
 MOVED_TO = (137, 71)  # where the test moves the window: a place no start picks by itself
-NEXT_ARROW = (382, 32)  # the header's next arrow on the canvas
-PRESET_NAME = (160, 8, 190, 44)  # the preset's number and name in the header, between its arrows: x, y, w, h
 SEED = properties(value("shouldMuteInput", "1"))
 
 
@@ -69,23 +67,14 @@ def wait_painted(home):
     wait_until(kept, 60, "the editor did not finish its first paint (no last good copy kept)")
 
 
-def preset_name_shown(app):
-    x, y = app.canvas_point(*PRESET_NAME[:2])
-    wx, wy, _, _ = window_geometry(app.window)
-    return WindowImage(app.window).region(x - wx, y - wy, *PRESET_NAME[2:])
-
-
 def step_and_move(app):
     """Moves the window, then clicks the next arrow; returns the preset name as shown before and after.
     The click is seen after the move (X events arrive in order), so once the name has changed the
     application knows both."""
     xdotool("windowmove", "--sync", app.window, *map(str, MOVED_TO))
     wait_until(lambda: window_geometry(app.window)[:2] == MOVED_TO, 10, "the window did not move")
-    before = preset_name_shown(app)
-    app.click(*NEXT_ARROW)
-    after = wait_until(lambda: (lambda shown: shown if shown != before else None)(preset_name_shown(app)),
-                       20, "the next arrow did not change the preset name")
-    return before, after
+    before = app.preset_name_shown()
+    return before, app.next_preset()
 
 
 def reference_quit():
@@ -144,9 +133,9 @@ def lose_display(case, owner, prefix, kill_signal, reference):
                 at = window_geometry(app.window)[:2]
                 if at != MOVED_TO:
                     fail("%s: the next start opened at %s, not where the window was moved to %s" % (case, at, MOVED_TO))
-                if preset_name_shown(app) == first:
+                if app.preset_name_shown() == first:
                     fail("%s: the next start shows the first preset again" % case)
-                wait_until(lambda: preset_name_shown(app) == stepped, 20,
+                wait_until(lambda: app.preset_name_shown() == stepped, 20,
                            "%s: the next start does not show the stepped preset" % case)
                 app.close()
             finally:

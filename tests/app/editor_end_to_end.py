@@ -25,8 +25,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import (AppProcess, WindowManagerDisplay, fail, read_settings, saved_state, skip_without_x,
-                     window_geometry, xdotool)
+from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state, settled, skip_without_x,
+                     wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -81,7 +81,7 @@ class App(AppProcess):
             time.sleep(0.1)
         if self.window is None:
             fail("no Vorrels window within 60 s")
-        time.sleep(1.0)
+        settled(self.window)
 
     def geometry(self):
         return window_geometry(self.window)
@@ -103,7 +103,17 @@ class App(AppProcess):
             time.sleep(0.1)
         time.sleep(0.4)
 
+    def ours_focused(self):
+        """Whether X has the keyboard focus on a visible window of ours (the editor's or a dialog's)."""
+        focused = focused_window()
+        return focused in xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".").split()
+
     def key(self, name):
+        # Keys go where X has the focus: when one of our dialogs opens or closes the window manager moves
+        # it a moment later, and a key sent before then would go to nobody.
+        if UNDER_OPENBOX:
+            wait_until(self.ours_focused, 60,
+                       "no window of ours got the focus for %s (it is on %s)" % (name, focused_window()))
         xdotool("key", "--clearmodifiers", name)
         time.sleep(0.4)
 

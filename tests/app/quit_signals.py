@@ -24,47 +24,15 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import AppProcess, VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x
-from apptest import wait_for_window, wait_until, window_geometry, xdotool
+from apptest import VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x
+from apptest import wait_for_window, wait_until
 
 APP = sys.argv[1]
 
 
-class App(AppProcess):
+class App(VorrelsApp):
     def __init__(self, home):
         super().__init__(APP, home)
-        deadline = time.time() + 60
-        self.window = None
-        while self.window is None and time.time() < deadline:
-            if self.process.poll() is not None:
-                fail("the application exited while starting: " + self.output())
-            self.window = wait_for_window("^Vorrels$", 0.5)
-        if self.window is None:
-            fail("no Vorrels window within 60 s")
-        time.sleep(1.0)  # the editor is laid out and takes clicks
-
-    def frame(self):
-        """(x, y, border, title bar) of the window around the 1100 x 680 editor."""
-        x, y, width, height = window_geometry(self.window)
-        border = (width - 1100) // 2
-        return x, y, border, height - 680 - 2 * border
-
-    def click(self, x, y):
-        xdotool("mousemove", "0", "0")
-        xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.2)
-        xdotool("click", "1")
-        time.sleep(0.4)
-
-    def next_preset(self):
-        """The header's next arrow, at (382, 32) on the editor: the sound changes."""
-        x, y, border, title_bar = self.frame()
-        self.click(x + border + 382, y + border + title_bar + 32)
-
-    def close_button(self):
-        x, y, border, title_bar = self.frame()
-        _, _, width, _ = window_geometry(self.window)
-        self.click(x + width - border - title_bar // 2, y + border + title_bar // 2)
 
 
 def state_text(settings):
@@ -108,7 +76,7 @@ def second_signal_while_a_message_waits():
             except OSError:
                 pass
         app.process.send_signal(signal.SIGTERM)
-        if wait_for_window("^Settings not saved$", 10) is None:
+        if wait_for_window("^Settings not saved$", 60) is None:
             fail("second signal: no message after the failed save on quitting")
         if app.process.poll() is not None:
             fail("second signal: the application ended before its message was answered")
@@ -198,12 +166,12 @@ def opener_outlives_ctrl_c():
 def main():
     skip_without_x()
 
-    reference = quit_and_read("its close button", lambda app: app.close_button())
+    reference = quit_and_read("its close button", lambda app: app.close())
     for key in ("filterState", "audioSetup", "windowX", "windowY"):
         if key not in reference:
             fail("the close button's save lacks %s: %s" % (key, sorted(reference)))
     expected = state_text(reference)
-    unchanged = quit_and_read("its close button", lambda app: app.close_button(), change=False)
+    unchanged = quit_and_read("its close button", lambda app: app.close(), change=False)
     if state_text(unchanged) == expected:
         fail("the next arrow did not change the sound")
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -543,29 +544,39 @@ TEST (SafeFileWrite, WhatIsSetAsideNeverReplacesAnything)
         EXPECT_EQ (earlier[i].loadFileAsString(), "earlier " + juce::String (i + 1)) << earlier[i].getFileName();
 }
 
-// A save in progress holds its temporary file: a sweep at the same time (another copy starting) leaves it.
-TEST (SafeFileWrite, ASweepDuringASaveLeavesItsTemporaryFile)
+// A save in progress holds its temporary file: sweeps all through it (other copies starting) never take
+// the file being written. One may take a new file before the save has locked it; the save then makes
+// another, so only the save's result and the file it leaves tell.
+TEST (SafeFileWrite, SweepsDuringASaveLeaveItsTemporaryFile)
 {
     vorrels::test::ScopedFolder scope ("live");
     const auto target = scope.folder.getChildFile ("Vorrels.settings");
     const std::vector<char> bytes (64 * 1024 * 1024, 'y');
     juce::Result result = juce::Result::ok();
-    std::thread save ([&] { result = vorrels::files::replaceFileSafely (target, bytes.data(), bytes.size()); });
-
-    int removed = 0;
-    for (bool seen = false; ! seen;)
+    std::atomic<bool> saved { false };
+    std::thread save ([&]
     {
-        seen = ! scope.folder.findChildFiles (juce::File::findFiles, false, ".Vorrels_temp*").isEmpty();
-        if (seen)
-            removed = vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings");
-        else
+        result = vorrels::files::replaceFileSafely (target, bytes.data(), bytes.size());
+        saved = true;
+    });
+
+    bool sweptBesideOne = false;
+    while (! saved)
+    {
+        if (scope.folder.findChildFiles (juce::File::findFiles, false, ".Vorrels_temp*").isEmpty())
+        {
             std::this_thread::yield();
+            continue;
+        }
+        sweptBesideOne = true;
+        vorrels::files::removeLeftoverTemporaryFiles (scope.folder, "Vorrels.settings");
     }
     save.join();
 
-    EXPECT_EQ (removed, 0);
+    EXPECT_TRUE (sweptBesideOne);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_EQ (target.getSize(), (juce::int64) bytes.size());
+    EXPECT_TRUE (scope.folder.findChildFiles (juce::File::findFiles, false, ".Vorrels_temp*").isEmpty());
 }
 
 // The folder lock keeps out every other holder, and gives up on one that never lets go after its wait.
