@@ -68,10 +68,10 @@ class App(VorrelsApp):
     def options(self, entry_downs):
         """Opens the title bar's "Options" menu with a click and picks an entry by arrow keys."""
         x, y, _, _ = window_geometry(self.window)
-        for patience in (5, 15, 40):  # a click a window still busy starting let pass is given again
+        for _ in range(2):  # a click nothing came of for a minute (the window still starting) is made again
             xdotool("windowraise", self.window)
             move_and_click(x + 30, y + 14)
-            if self.wait_for("menu", patience):
+            if self.wait_for("menu", 60):
                 break
         wait_until(lambda: self.windows("menu"), 10, "no \"Options\" menu after a click")
         # The menu opens under the pointer; off it again, no entry is highlighted and the keys count
