@@ -251,6 +251,15 @@ class AppProcess:
             time.sleep(0.05)
         return None
 
+    def wait_gone(self, title, seconds):
+        """Whether every window of ours with this title is gone within the given time."""
+        deadline = time.time() + seconds
+        while self.windows(title):
+            if time.time() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
     def close_message(self, alert, title):
         """A real click on a message's only button, at the middle of its bottom row; waits until it is gone.
         A message that is mapped may not take clicks yet on a busy machine: a click nothing came of for a

@@ -117,12 +117,17 @@ def main():
             # The file dialog's name box (it has the keys from the start), then a click on Cancel (the
             # field, once it holds the focus, keeps Escape).
             app.preset_menu(3)
-            dialog = wait_until(lambda: app.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
+            dialog = app.wait_for("Load Vorrels preset", 60)
+            if dialog is None:
+                fail("no file dialog")
             paste(app, data, "the file dialog's name box")
-            dx, dy, dw, dh = window_geometry(dialog)
-            xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
-            xdotool("mousemove", "--sync", str(dx + dw - 152), str(dy + dh - 25))
-            xdotool("click", "1")
+            for _ in range(2):  # a click nothing came of for a minute (the dialog still settling) is made again
+                dx, dy, dw, dh = window_geometry(dialog)
+                xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+                xdotool("mousemove", "--sync", str(dx + dw - 152), str(dy + dh - 25))
+                xdotool("click", "1")
+                if app.wait_gone("Load Vorrels preset", 60):
+                    break
             wait_until(lambda: not app.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
 
         app.close()
