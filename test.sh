@@ -5,7 +5,7 @@ source "$(dirname "$0")/scripts/common.sh"
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 configure_and_build VorrelsTests Vorrels_Standalone
 build_fuzz_target
-if [ "${VORRELS_SANITIZED_APP:-0}" = 1 ]; then
+if [ "${VORRELS_SANITIZED_APP:-1}" != 0 ]; then
     build_sanitized_app
 fi
 ensure_display

@@ -69,8 +69,8 @@ build_fuzz_target() {
 }
 
 # The application built with AddressSanitizer and UndefinedBehaviorSanitizer (g++, our own sources still
-# under -Werror) into $BUILD_DIR/asan, where Standalone.PastedBytes looks for it. Not part of the default
-# run (test.sh builds it when VORRELS_SANITIZED_APP=1): a second whole build of JUCE.
+# under -Werror) into $BUILD_DIR/asan, where the Standalone tests of that build look for it. test.sh builds it
+# unless VORRELS_SANITIZED_APP=0: a second whole build of JUCE.
 build_sanitized_app() {
     local dir="$BUILD_DIR/asan"
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"

@@ -1,17 +1,25 @@
 """What the real-application tests share: X input through xdotool, the settings file and the state the
 application stores in it (JUCE's own base64 of its state block), and the table of hostile XML texts."""
+import atexit
 import os
 import shutil
 import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from hostile_xml import as_settings_file, for_the_application as hostile_texts  # noqa: E402, F401
+
+# A test of the sanitized application (CTest sets VORRELS_SANITIZED) is skipped where that build is missing:
+# test.sh makes it unless VORRELS_SANITIZED_APP=0.
+if os.environ.get("VORRELS_SANITIZED") == "1" and len(sys.argv) > 1 and not os.path.exists(sys.argv[1]):
+    print("SKIPPED: no sanitized build of the application at %s" % sys.argv[1])
+    sys.exit(77)
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
@@ -160,15 +168,70 @@ def wait_until(condition, seconds, what):
         time.sleep(0.05)
 
 
+# What the sanitizers of the application built with AddressSanitizer and UndefinedBehaviorSanitizer say.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers")  # JUCE's own faults
+_test_folder = None
+
+
+def test_folder():
+    """A folder of this test's own that outlives the HOMEs it removes: the application's output and the
+    sanitizers' reports, read as the test ends."""
+    global _test_folder
+    if _test_folder is None:
+        _test_folder = tempfile.mkdtemp(prefix="vorrels-app-test-")
+        os.chmod(_test_folder, 0o1777)  # the application may run as a plain user
+        atexit.register(_fail_on_sanitizer_reports)
+    return _test_folder
+
+
+def sanitizer_environment():
+    """The options every start of the application runs with. They matter only to the sanitized build: the
+    first report ends it (status 1), and is read from the test's folder as the test ends, since a status
+    1 alone is what a test of a lost display expects. AddressSanitizer writes its reports to files there;
+    the undefined-behaviour checks of a g++ build write theirs to the output, kept there too. Leaks are
+    reported at the exit (none is suppressed: the libraries underneath leave none)."""
+    # Both variables set the shared options, the one read last winning: log_path goes in both.
+    common = "print_stacktrace=1:halt_on_error=1:log_path=" + os.path.join(test_folder(), "report")
+    return {
+        "ASAN_OPTIONS": common + ":abort_on_error=0:detect_leaks=1",
+        "UBSAN_OPTIONS": common + ":suppressions=" + os.path.join(SUPPRESSIONS, "ubsan.supp"),
+    }
+
+
+def sanitizer_reports():
+    """Every report the application's sanitizers made so far, as (file, text from the report on)."""
+    found = []
+    if _test_folder is not None:
+        for name in sorted(os.listdir(_test_folder)):
+            with open(os.path.join(_test_folder, name), errors="replace") as f:
+                text = f.read()
+            at = [text.find(report) for report in SANITIZER_REPORTS if report in text]
+            if at:
+                found.append((name, text[max(0, min(at) - 300):]))
+    return found
+
+
+def _fail_on_sanitizer_reports():
+    """At the test's end, however it ended: any report fails it."""
+    reports = sanitizer_reports()
+    shutil.rmtree(_test_folder, ignore_errors=True)
+    if reports:
+        for name, text in reports:
+            print("FAILED: a sanitizer reported (%s):\n%s" % (name, text[:8000]))
+        sys.stdout.flush()
+        os._exit(1)
+
+
 class AppProcess:
-    """The real application with a private HOME, its output kept in HOME/app.log. prefix: a command the
-    application runs under (e.g. setpriv)."""
+    """The real application with a private HOME, its output kept in the test's folder, one file for each
+    HOME. prefix: a command the application runs under (e.g. setpriv)."""
 
     def __init__(self, app, home, prefix=()):
-        self.log_path = os.path.join(home, "app.log")
+        self.log_path = os.path.join(test_folder(), "app-%s.log" % os.path.realpath(home).strip("/").replace("/", "-"))
         self.log = open(self.log_path, "a")
-        self.process = subprocess.Popen([*prefix, app], env=dict(os.environ, HOME=home), stdout=self.log,
-                                        stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([*prefix, app], env=dict(os.environ, HOME=home, **sanitizer_environment()),
+                                        stdout=self.log, stderr=subprocess.STDOUT)
 
     def windows(self, title):
         """This process's visible windows whose title is exactly title."""
@@ -187,6 +250,15 @@ class AppProcess:
                 return settled(ids[-1])
             time.sleep(0.05)
         return None
+
+    def wait_gone(self, title, seconds):
+        """Whether every window of ours with this title is gone within the given time."""
+        deadline = time.time() + seconds
+        while self.windows(title):
+            if time.time() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
 
     def close_message(self, alert, title):
         """A real click on a message's only button, at the middle of its bottom row; waits until it is gone.

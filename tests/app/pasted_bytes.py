@@ -8,10 +8,10 @@ the fields' input filter); each field must take it decoded, a broken part as U+F
 Fields: the preset name (a click on it), "Save preset as...", the browser's search, a typed value (a
 double click on a value chip) and the file dialog's name box. The names given by Save As and by a
 rename are checked in the files written. The application must end normally, with no report from either
-sanitizer.
+sanitizer (apptest fails the test on any report, leaks at the exit among them).
 
-Arguments: the application (unused) and the sanitized application. Exit 77 (skipped) when it was not built, or without a display,
-xdotool or xclip.
+Argument: the sanitized application. Exit 77 (skipped) when it was not built, or without a display, xdotool
+or xclip.
 """
 import glob
 import os
@@ -21,10 +21,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from apptest import (VorrelsApp, fail, read_settings, saved_state, skip_without_x, wait_until, window_geometry,
-                     xdotool)
+from apptest import (VorrelsApp, fail, read_settings, sanitizer_reports, saved_state, skip_without_x, wait_until,
+                     window_geometry, xdotool)
 
-APP = sys.argv[2]
+APP = sys.argv[1]
 
 # The bytes on the clipboard and the name they give once decoded; the leading letters keep the saved
 # presets' names apart.
@@ -40,9 +40,6 @@ FORMS = [
 # The middle of the first oscillator's DCW attack chip on the canvas (its card at (8, 72), the chip row
 # 92 px down the card, 63 px wide from 8).
 DCW_ATTACK_CHIP = (47, 174)
-
-SANITIZER_REPORTS = ("AddressSanitizer", "runtime error:", "LeakSanitizer", "UndefinedBehaviorSanitizer")
-
 
 def paste(app, data, what):
     """Puts data on the clipboard (xclip, answering one request as UTF8_STRING), presses Ctrl+A and
@@ -75,18 +72,10 @@ def display_name(path):
 
 
 def main():
-    if not os.path.exists(APP):
-        print("SKIPPED: no sanitized build of the application at %s (VORRELS_SANITIZED_APP=1 ./test.sh builds it)"
-              % APP)
-        sys.exit(77)
     skip_without_x()
     if shutil.which("xclip") is None:
         print("SKIPPED: xclip is not installed")
         sys.exit(77)
-
-    # Any report ends the application at once, and is kept in its log; leaks are not this test's.
-    os.environ["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0:halt_on_error=1"
-    os.environ["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
 
     home = tempfile.mkdtemp(prefix="vorrels-bytes-")
     user = os.path.join(home, ".config", "Vorrels", "User")
@@ -128,23 +117,25 @@ def main():
             # The file dialog's name box (it has the keys from the start), then a click on Cancel (the
             # field, once it holds the focus, keeps Escape).
             app.preset_menu(3)
-            dialog = wait_until(lambda: app.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
+            dialog = app.wait_for("Load Vorrels preset", 60)
+            if dialog is None:
+                fail("no file dialog")
             paste(app, data, "the file dialog's name box")
-            dx, dy, dw, dh = window_geometry(dialog)
-            xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
-            xdotool("mousemove", "--sync", str(dx + dw - 152), str(dy + dh - 25))
-            xdotool("click", "1")
+            for _ in range(2):  # a click nothing came of for a minute (the dialog still settling) is made again
+                dx, dy, dw, dh = window_geometry(dialog)
+                xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
+                xdotool("mousemove", "--sync", str(dx + dw - 152), str(dy + dh - 25))
+                xdotool("click", "1")
+                if app.wait_gone("Load Vorrels preset", 60):
+                    break
             wait_until(lambda: not app.windows("Load Vorrels preset"), 10, "the file dialog stayed open")
 
         app.close()
         ui = saved_state(read_settings(home)).find("UISTATE")
         if ui.get("presetName") != FORMS[-1][1]:
             fail("the renamed preset is stored as %r, expected %r" % (ui.get("presetName"), FORMS[-1][1]))
-        with open(app.log_path, errors="replace") as f:
-            log = f.read()
-        for report in SANITIZER_REPORTS:
-            if report in log:
-                fail("a sanitizer reported:\n" + log[log.index(report) - 200:][:4000])
+        if sanitizer_reports():
+            fail("a sanitizer reported")  # the reports follow, as the test ends
         print("broken UTF-8 pasted into five fields: each took it decoded, no sanitizer report")
     finally:
         if app is not None:

@@ -68,8 +68,11 @@ class App(VorrelsApp):
     def options(self, entry_downs):
         """Opens the title bar's "Options" menu with a click and picks an entry by arrow keys."""
         x, y, _, _ = window_geometry(self.window)
-        xdotool("windowraise", self.window)
-        move_and_click(x + 30, y + 14)
+        for _ in range(2):  # a click nothing came of for a minute (the window still starting) is made again
+            xdotool("windowraise", self.window)
+            move_and_click(x + 30, y + 14)
+            if self.wait_for("menu", 60):
+                break
         wait_until(lambda: self.windows("menu"), 10, "no \"Options\" menu after a click")
         # The menu opens under the pointer; off it again, no entry is highlighted and the keys count
         # from the first. JUCE's menu follows the pointer on a timer, not on its events: the one wait
