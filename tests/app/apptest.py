@@ -2,6 +2,7 @@
 application stores in it (JUCE's own base64 of its state block), and the table of hostile XML texts."""
 import atexit
 import os
+import pwd
 import shutil
 import signal
 import struct
@@ -388,6 +389,26 @@ def fill_volume(folder, leave=4096):
     size = os.path.getsize(filler)
     os.truncate(filler, max(0, size - leave))
     return filler
+
+
+# The plain user the tests run as beside root.
+PLAIN_USER = "vorrels-user"
+
+
+def plain_user():
+    """The plain user's entry and the prefix that runs a program as that user (made with useradd when
+    missing), or None with the reason it cannot be had."""
+    if shutil.which("setpriv") is None:
+        return None, "no setpriv"
+    try:
+        owner = pwd.getpwnam(PLAIN_USER)
+    except KeyError:
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", PLAIN_USER],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            return None, "useradd failed: " + made.stderr.strip()
+        owner = pwd.getpwnam(PLAIN_USER)
+    return (owner, ("setpriv", "--reuid=%d" % owner.pw_uid, "--regid=%d" % owner.pw_gid, "--clear-groups")), None
 
 
 def skip_without_x():

@@ -7,12 +7,10 @@ Exit 77 (skipped), saying why, where the test does not run as root (it runs as a
 is no setpriv, or that user cannot reach the script or the application.
 """
 import os
-import pwd
-import shutil
 import subprocess
 import sys
 
-PLAIN_USER = "vorrels-user"
+from apptest import PLAIN_USER, plain_user
 
 
 def main():
@@ -20,19 +18,11 @@ def main():
     if os.geteuid() != 0:
         print("SKIPPED: not root, so the test itself runs as a plain user")
         sys.exit(77)
-    if shutil.which("setpriv") is None:
-        print("SKIPPED: no setpriv")
+    found, why = plain_user()
+    if found is None:
+        print("SKIPPED: " + why)
         sys.exit(77)
-    try:
-        user = pwd.getpwnam(PLAIN_USER)
-    except KeyError:
-        made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", PLAIN_USER],
-                              capture_output=True, text=True)
-        if made.returncode != 0:
-            print("SKIPPED: useradd failed: " + made.stderr.strip())
-            sys.exit(77)
-        user = pwd.getpwnam(PLAIN_USER)
-    prefix = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid, "--clear-groups"]
+    _, prefix = found
     for path, test in ((script, "-r"), (app, "-x")):
         if os.path.exists(path) and subprocess.run([*prefix, "test", test, path]).returncode != 0:
             print("SKIPPED: %s cannot reach %s (a folder on its path is closed to other users)" % (PLAIN_USER, path))

@@ -23,11 +23,11 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from apptest import (OwnXvfb, VorrelsApp, fail, properties, read_settings, saved_state,
+import apptest
+from apptest import (PLAIN_USER, OwnXvfb, VorrelsApp, fail, properties, read_settings, saved_state,
                      settings_path, value, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
-PLAIN_USER = "vorrels-user"
 MOVED_TO = (137, 71)  # where the test moves the window: a place no start picks by itself
 SEED = properties(value("shouldMuteInput", "1"))
 
@@ -148,20 +148,13 @@ def lose_display(case, owner, prefix, kill_signal, reference):
 def plain_user():
     """The plain user's entry and the prefix that runs the application as that user, or None with the
     reason it cannot."""
-    if shutil.which("setpriv") is None:
-        return None, "no setpriv"
-    try:
-        owner = pwd.getpwnam(PLAIN_USER)
-    except KeyError:
-        made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", PLAIN_USER],
-                              capture_output=True, text=True)
-        if made.returncode != 0:
-            return None, "useradd failed: " + made.stderr.strip()
-        owner = pwd.getpwnam(PLAIN_USER)
-    prefix = ("setpriv", "--reuid=%d" % owner.pw_uid, "--regid=%d" % owner.pw_gid, "--clear-groups")
+    found, why = apptest.plain_user()
+    if found is None:
+        return None, why
+    _, prefix = found
     if subprocess.run([*prefix, "test", "-x", APP], capture_output=True).returncode != 0:
         return None, "%s cannot run %s (a folder on its path is closed to other users)" % (PLAIN_USER, APP)
-    return (owner, prefix), None
+    return found, None
 
 
 def main():
