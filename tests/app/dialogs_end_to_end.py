@@ -77,6 +77,13 @@ class App(AppProcess):
     def dialog(self, title):
         return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog" % title)
 
+    def escape(self, dialog):
+        """Escape to a dialog once X has given it the keyboard focus: a key sent in the moment before goes
+        to the window the dialog blocks, and is lost."""
+        wait_until(lambda: focused_window() == dialog,
+                   "the dialog %s did not get the focus (it is on %s)" % (dialog, focused_window()))
+        xdotool("key", "Escape")
+
     def closed(self, title):
         wait_until(lambda: not windows(title), "the %r dialog stayed open" % title)
 
@@ -153,8 +160,7 @@ def bare(home):
     app = App(home)
     scale, keys = 1.0, "ctrl+plus"
     for entry, title in ((0, "Audio/MIDI Settings"), (1, "Save current state"), (2, "Load a saved state")):
-        app.options(entry, title)
-        xdotool("key", "Escape")
+        app.escape(app.options(entry, title))
         app.closed(title)
         scale = 1.25 if keys == "ctrl+plus" else 1.0
         app.scale_with(keys, scale, "after the %r dialog closed with Escape" % title)
@@ -173,8 +179,7 @@ def no_leak_at_quit(home):
 
     def close_then_quit(open_dialog, title):
         def run(app):
-            open_dialog(app)
-            xdotool("key", "Escape")
+            app.escape(open_dialog(app))
             app.closed(title)
             app.quit()
         return run
@@ -273,8 +278,7 @@ def under_openbox(home):
         expect_files(names)
 
         # Escape, and the user goes to another application at once: the focus is left there.
-        app.save_as_menu(1.0)
-        xdotool("key", "Escape")
+        app.escape(app.save_as_menu(1.0))
         app.closed("Save preset")
         app.click_at(ox + ow // 2, oy + oh // 2)
         wait_until(lambda: focused_window() == other_window,
@@ -310,7 +314,7 @@ def under_openbox(home):
     _, _, width, height = window_geometry(dialog)
     if width < 350 * 1.5 * 0.95:
         fail("at 150 %% the Save preset dialog is %d x %d" % (width, height))
-    xdotool("key", "Escape")
+    app.escape(dialog)
     app.closed("Save preset")
     for entry, title, least_width in ((0, "Audio/MIDI Settings", 500), (1, "Save current state", 600),
                                       (2, "Load a saved state", 600)):
@@ -320,7 +324,7 @@ def under_openbox(home):
         _, _, width, height = window_geometry(dialog)
         if width < least_width * 1.5 * 0.95:
             fail("at 150 %% the %r dialog is %d x %d" % (title, width, height))
-        xdotool("key", "Escape")
+        app.escape(dialog)
         app.closed(title)
     app.quit()
 
