@@ -21,8 +21,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from apptest import (VorrelsApp, fail, read_settings, sanitizer_reports, saved_state, skip_without_x, wait_until,
-                     window_geometry, xdotool)
+from apptest import (PATIENCE, VorrelsApp, fail, focused_window, read_settings, sanitizer_reports, saved_state,
+                     skip_without_x, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 
@@ -41,9 +41,13 @@ FORMS = [
 # 92 px down the card, 63 px wide from 8).
 DCW_ATTACK_CHIP = (47, 174)
 
-def paste(app, data, what):
+def paste(app, data, what, window=None):
     """Puts data on the clipboard (xclip, answering one request as UTF8_STRING), presses Ctrl+A and
-    Ctrl+V, and waits until the application has asked for the clipboard: xclip ends once it answered."""
+    Ctrl+V (once X has given window, where one is named, the focus: keys sent before would go to the
+    window it blocks), and waits until the application has asked for the clipboard: xclip ends once it
+    answered."""
+    if window is not None:
+        wait_until(lambda: focused_window() == window, 60, "%s: its window did not get the focus" % what)
     clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-loops", "1", "-quiet", "-i"],
                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
@@ -52,7 +56,7 @@ def paste(app, data, what):
         clip.stderr.readline()  # "Waiting for one selection request.": xclip owns the clipboard
         xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+v")
         try:
-            clip.wait(timeout=15)
+            clip.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
             fail("%s: the application never asked for the clipboard after Ctrl+V (%r)" % (what, data))
     finally:
@@ -91,8 +95,8 @@ def main():
 
             # Save As: the dialog's field has the keys; Return saves under the decoded name.
             app.preset_menu(2)
-            wait_until(lambda: app.windows("Save preset"), 10, "no Save preset dialog")
-            paste(app, data, "Save As")
+            dialog = wait_until(lambda: (app.windows("Save preset") or [None])[-1], 60, "no Save preset dialog")
+            paste(app, data, "Save As", dialog)
             xdotool("key", "Return")
             wait_until(lambda: not app.windows("Save preset"), 10, "the Save preset dialog stayed open")
             names = wait_until(lambda: [display_name(f) for f in glob.glob(os.path.join(glob.escape(user), "*.xml"))
@@ -120,7 +124,7 @@ def main():
             dialog = app.wait_for("Load Vorrels preset", 60)
             if dialog is None:
                 fail("no file dialog")
-            paste(app, data, "the file dialog's name box")
+            paste(app, data, "the file dialog's name box", dialog)
             for _ in range(2):  # a click nothing came of for a minute (the dialog still settling) is made again
                 dx, dy, dw, dh = window_geometry(dialog)
                 xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
