@@ -17,7 +17,7 @@ import time
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (VorrelsApp, fail, hostile_texts, read_settings, skip_without_x, state_block, wait_until,
+from apptest import (VorrelsApp, fail, hostile_texts, read_settings, settled, skip_without_x, state_block, wait_until,
                      window_geometry, write_file, xdotool)
 
 APP = sys.argv[1]
@@ -66,22 +66,36 @@ class App(VorrelsApp):
         return super().wait_for(title, seconds)
 
     def options(self, entry_downs):
-        """Opens the title bar's "Options" menu with a click and picks an entry by arrow keys."""
+        """Opens the title bar's "Options" menu with a click and clicks its entry that many places down
+        (1 to 4; drawn at 100 %: four entries, a separator after the first and after the third). Keys
+        would count from wherever the menu's pointer timer last put the highlight, which a busy machine
+        delays."""
         x, y, _, _ = window_geometry(self.window)
+        menu = None
         for _ in range(2):  # a click nothing came of for a minute (the window still starting) is made again
             xdotool("windowraise", self.window)
             move_and_click(x + 30, y + 14)
-            if self.wait_for("menu", 60):
+            menu = self.wait_for("menu", 60)
+            if menu:
                 break
-        wait_until(lambda: self.windows("menu"), 10, "no \"Options\" menu after a click")
-        # The menu opens under the pointer; off it again, no entry is highlighted and the keys count
-        # from the first. JUCE's menu follows the pointer on a timer, not on its events: the one wait
-        # here that no condition shows.
-        xdotool("mousemove", str(x + 700), str(y + 400))
-        time.sleep(0.4)
-        for key in ["Down"] * entry_downs + ["Return"]:
-            xdotool("key", key)
-        wait_until(lambda: not self.windows("menu"), 10, "the \"Options\" menu stayed open")
+        if not menu:
+            fail("no \"Options\" menu after a click")
+        opened = time.time()
+        mx, my, mw, mh = window_geometry(settled(menu))
+        entry = entry_downs - 1
+        item = (mh - (2 * 2 + 2 * 10)) / 4
+        at_y = round(my + 2 + item * (entry + 0.5) + 10 * (0, 1, 1, 2)[entry])
+        # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
+        time.sleep(max(0.0, opened + 0.35 - time.time()))
+        # A menu still open a minute after the click chose nothing: clicked again, a pixel lower.
+        for nudge in (0, 1):
+            move_and_click(mx + mw // 2, at_y + nudge)
+            deadline = time.time() + 60
+            while self.windows("menu") and time.time() < deadline:
+                time.sleep(0.05)
+            if not self.windows("menu"):
+                return
+        fail("the \"Options\" menu stayed open after two clicks on its entry %d" % entry_downs)
 
     def choose(self, title, path):
         dialog = self.wait_for(title)
