@@ -25,8 +25,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state, settled, skip_without_x,
-                     wait_until, window_geometry, xdotool)
+from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, press_until, read_settings, saved_state,
+                     settled, skip_without_x, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -193,10 +193,10 @@ def main():
             fail("opened at %d x %d, which holds no 1100 x 680 editor" % (width, height))
         app.shot("1-opened")
 
-        # The shortcut works before anything was clicked.
-        xdotool("windowfocus", "--sync", app.window)
-        time.sleep(0.5)  # a person's key press comes a moment after the window has the focus
-        xdotool("key", "--clearmodifiers", "ctrl+plus")
+        # The shortcut works before anything was clicked. On a busy machine the framework takes the focus
+        # a moment after X reports it; a key pressed before is lost, and pressed again after a while.
+        press_until(app.window, "ctrl+plus", lambda: app.geometry()[2] == 1375 + 2 * border, 60,
+                    "Ctrl + did not scale the window to %d wide" % (1375 + 2 * border))
         app.shot("1b-ctrl-plus")
         _, _, width, height = app.wait_for_width(1375 + 2 * border)
         if height != 850 + title_bar + 2 * border:
