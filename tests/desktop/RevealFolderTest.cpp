@@ -26,7 +26,8 @@ using vorrels::test::ScopedFolder;
 
 namespace
 {
-/** Process ids of this process's children that have ended and were never waited for. */
+/** Process ids of this process's openers that have ended and were never waited for. Only the opener
+    counts: the framework's own short-lived helpers (its display-scale query) are not ours to reap. */
 std::set<int> defunctChildren()
 {
     std::set<int> found;
@@ -39,17 +40,19 @@ std::set<int> defunctChildren()
 
         juce::StringArray lines;
         lines.addLines (entry.getFile().getChildFile ("status").loadFileAsString());
-        bool defunct = false, ours = false;
+        bool defunct = false, ours = false, opener = false;
 
         for (const auto& line : lines)
         {
+            if (line.startsWith ("Name:"))
+                opener = line.fromFirstOccurrenceOf (":", false, false).trim() == "xdg-open";
             if (line.startsWith ("State:"))
                 defunct = line.fromFirstOccurrenceOf (":", false, false).trim().startsWith ("Z");
             if (line.startsWith ("PPid:"))
                 ours = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue() == (int) getpid();
         }
 
-        if (defunct && ours)
+        if (defunct && ours && opener)
             found.insert (pid);
     }
 
