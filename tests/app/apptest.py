@@ -30,6 +30,13 @@ def fail(message):
     # Where in the script: the step that failed, and the ones that called it.
     print("".join(traceback.format_stack()[:-1][-4:]).rstrip())
     print(x_state())
+    shots = os.environ.get("VORRELS_SHOTS")
+    if shots and os.environ.get("DISPLAY"):  # the whole screen as it was, for a failure seen only in a log
+        os.makedirs(shots, exist_ok=True)
+        path = os.path.join(shots, "failed-%d.xwd" % os.getpid())
+        with open(path, "wb") as f:
+            subprocess.run(["xwd", "-root", "-silent"], stdout=f)
+        print("the screen then: " + path)
     sys.exit(1)
 
 
@@ -334,6 +341,64 @@ def press_until(window, key, condition, seconds, what):
     fail("%s within %g s" % (what, seconds))
 
 
+# Our two menus, each four entries with 10 px separators between them in a 2 px border, drawn at the
+# editor's scale: how many separators lie above each entry.
+OPTIONS_MENU = (0, 1, 1, 2)  # Audio/MIDI Settings | Save current state, Load a saved state | Reset
+PRESET_MENU = (0, 0, 1, 2)  # Save preset, Save preset as | Load preset from file | Reveal user preset folder
+
+
+def menus():
+    return xdotool("search", "--onlyvisible", "--name", "^menu$").split()
+
+
+def move_and_click(x, y, button="1"):
+    """A real click at a point of the screen (the pointer is moved away first: a "--sync" move to where it
+    already is waits for a motion that never comes)."""
+    xdotool("mousemove", "0", "0")
+    xdotool("mousemove", "--sync", str(x), str(y))
+    xdotool("click", button)
+
+
+def open_menu(click, what):
+    """Makes the click that opens a menu; (the menu, when it was seen). A busy machine may take many seconds
+    to show it; only a click nothing came of for a whole minute (the window still settling) is made again."""
+    for attempt in range(2):
+        if attempt:
+            print("%s: no menu a minute after the click; clicked again. %s" % (what, x_state()), flush=True)
+        click()
+        deadline = time.time() + PATIENCE
+        while time.time() < deadline:
+            found = menus()
+            if found:
+                return found[-1], time.time()
+            time.sleep(0.05)
+    fail("%s: no menu after two clicks" % what)
+
+
+def choose_menu_entry(menu, opened, entry, separators, scale=1.0, chosen=lambda: False, what="the menu"):
+    """Clicks entry (0 to 3) of the menu opened at that time, once it holds still (it may be laid out again
+    after it is mapped); returns once it closed or chosen() holds. Keys would count from wherever the
+    menu's pointer timer last put the highlight, which a busy machine delays."""
+    mx, my, mw, mh = window_geometry(settled(menu))
+    item = (mh - scale * (2 * 2 + 2 * 10)) / 4
+    x, y = mx + mw // 2, round(my + scale * 2 + item * (entry + 0.5) + scale * 10 * separators[entry])
+    # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
+    time.sleep(max(0.0, opened + 0.35 - time.time()))
+    # The framework's menu now and then lets a click on an entry pass on a loaded machine: one still open
+    # a whole minute later chose nothing, and a second click, a pixel lower, cannot choose twice.
+    for nudge in (0, 1):
+        if nudge:
+            print("%s: still open a minute after a click on entry %d; clicked again. %s" % (what, entry, x_state()),
+                  flush=True)
+        move_and_click(x, y + nudge)
+        deadline = time.time() + PATIENCE
+        while time.time() < deadline and menu in menus() and not chosen():
+            time.sleep(0.05)
+        if chosen() or menu not in menus():
+            return
+    fail("%s stayed open after two clicks on its entry %d" % (what, entry))
+
+
 class WindowImage:
     """What the window shows now, read from the X server (xwd)."""
 
@@ -467,22 +532,23 @@ class VorrelsApp(AppProcess):
         xdotool("click", button)
 
     def preset_menu(self, entry):
-        """Chooses an entry of the preset menu (a right click on the preset name) with the keys."""
-        for _ in range(2):  # a click nothing came of for a minute (the window still settling) is made again
-            self.click(260, 41, button="3")
-            if self.wait_for("menu", 60):
-                break
-        wait_until(lambda: self.windows("menu"), 1, "no preset menu after a right click")
-        xdotool("key", *(["Down"] * entry), "Return")
-        wait_until(lambda: not self.windows("menu"), 10, "the preset menu stayed open")
+        """Chooses entry 1 to 4 of the preset menu (a right click on the preset name) with a click."""
+        menu, opened = open_menu(lambda: self.click(260, 41, button="3"), "the preset name's right click")
+        choose_menu_entry(menu, opened, entry - 1, PRESET_MENU, self.scale(), what="the preset menu")
+
+    def dialog(self, title):
+        """Our dialog of this title once X has given it the focus: keys sent before would go to the window it
+        blocks."""
+        dialog = wait_until(lambda: (self.windows(title) or [None])[-1], PATIENCE, "no %r dialog" % title)
+        wait_until(lambda: focused_window() == dialog, PATIENCE,
+                   "the %r dialog did not get the focus (it is on %s)" % (title, focused_window()))
+        return dialog
 
     def load_preset_file(self, path):
-        """"Load preset from file...", the path typed into the file dialog's name box, Return."""
+        """"Load preset from file...", the path typed into the file dialog's name box (it has the keys from
+        the start), Return."""
         self.preset_menu(3)
-        dialog = wait_until(lambda: self.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
-        dx, dy, dw, dh = window_geometry(dialog)
-        xdotool("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 62))  # its file name box
-        xdotool("click", "1")
+        self.dialog("Load Vorrels preset")
         xdotool("type", "--delay", "5", path)
         xdotool("key", "Return", "Return")  # takes the typed path, then opens it
         wait_until(lambda: not self.windows("Load Vorrels preset"), 10, "the file dialog stayed open")

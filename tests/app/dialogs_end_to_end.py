@@ -26,8 +26,9 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, read_settings, saved_state,
-                     settled, skip_without_x, transient_for, window_geometry, xdotool)
+from apptest import (OPTIONS_MENU, PRESET_MENU, AppProcess, WindowManagerDisplay, choose_menu_entry, fail,
+                     focused_window, open_menu, read_settings, saved_state, settled, skip_without_x, transient_for,
+                     window_geometry, xdotool)
 
 APP = sys.argv[1]
 MODE = sys.argv[2]
@@ -97,58 +98,24 @@ class App(AppProcess):
                    "Ctrl %s did not scale the window to %d wide %s (focus on %s, ours %s)"
                    % (keys[-4:], width, after, focused_window(), self.window))
 
-    def pick(self, open_menu, entry, separators_above, title):
-        """Opens a menu of four entries and two separators (both our menus have them), clicks the entry
-        (0 to 3) with the given number of separators above it; returns the dialog the entry opens."""
-        for attempt in range(2):
-            open_menu()
-            # A busy machine may take many seconds to show the menu; only a click that nothing came of
-            # for a whole minute is taken as let pass (the window still settling), and made again.
-            deadline = time.time() + 60
-            menu = None
-            while menu is None and time.time() < deadline:
-                menu = (windows("menu") or [None])[-1]
-                time.sleep(0.05)
-            if menu is None:
-                if attempt == 0:
-                    continue
-                fail("the menu did not open for %r" % title)
-            opened = time.time()
-            # A menu may be laid out again after it is mapped: read where it is once it holds still.
-            mx, my, mw, mh = window_geometry(settled(menu))
-            scale = self.menu_scale
-            item = (mh - scale * (2 * 2 + 2 * 10)) / 4  # four entries, two 10 px separators, a 2 px border
-            y = my + scale * 2 + item * (entry + 0.5) + scale * 10 * separators_above
-            x = mx + mw // 2
-            # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
-            time.sleep(max(0.0, opened + 0.35 - time.time()))
-            for nudge in (0, 1):
-                xdotool("mousemove", "--sync", str(x), str(round(y) + nudge))
-                xdotool("click", "1")
-                # The menu closes as soon as a click has chosen the entry; its dialog may follow much
-                # later on a busy machine. The framework's menu now and then lets a click on an entry pass
-                # on a loaded machine: a menu still open after a whole minute chose nothing, and a second
-                # click cannot choose twice.
-                wait_until(lambda: windows(title) or not windows("menu") or time.time() > opened + 60 * (nudge + 1),
-                           "the menu's click on %r was not seen" % title, 120)
-                if windows(title) or not windows("menu"):
-                    return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog from its menu entry" % title)
-            fail("the menu stayed open after two clicks on %r" % title)
-        fail("no %r dialog from its menu entry" % title)
+    def pick(self, click, entry, separators, scale, title):
+        """Opens a menu with the click, clicks its entry (0 to 3); returns the dialog the entry opens (the
+        menu closes as soon as a click has chosen it; its dialog may follow much later on a busy machine)."""
+        menu, opened = open_menu(click, "the menu for %r" % title)
+        choose_menu_entry(menu, opened, entry, separators, scale, chosen=lambda: windows(title),
+                          what="the menu for %r" % title)
+        return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog from its menu entry" % title)
 
     def options(self, entry, title):
         """The title bar's "Options" menu, drawn at 100 %."""
-        self.menu_scale = 1.0
-
-        def open_menu():
+        def click():
             wx, wy, _, _ = window_geometry(self.window)
             self.click_at(wx + 30, wy + self.border + self.title_bar // 2)
-        return self.pick(open_menu, entry, 0 if entry == 0 else 1, title)
+        return self.pick(click, entry, OPTIONS_MENU, 1.0, title)
 
     def save_as_menu(self, scale):
         """The preset menu (a right click on the preset name), drawn at the editor's scale: "Save preset as..."."""
-        self.menu_scale = scale
-        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 1, 0, "Save preset")
+        return self.pick(lambda: self.click_at(*self.at(260, 41, scale), button="3"), 1, PRESET_MENU, scale, "Save preset")
 
     def quit(self):
         wx, wy, width, _ = window_geometry(self.window)

@@ -25,8 +25,9 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import (AppProcess, WindowManagerDisplay, fail, focused_window, press_until, read_settings, saved_state,
-                     settled, skip_without_x, wait_until, window_geometry, xdotool)
+from apptest import (PRESET_MENU, AppProcess, WindowManagerDisplay, choose_menu_entry, fail, focused_window, open_menu,
+                     press_until, read_settings, saved_state, settled, skip_without_x, wait_until, window_geometry,
+                     xdotool)
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -142,27 +143,14 @@ class App(AppProcess):
         fail("the window %r %s within %d s" % (name, "did not open" if present else "stayed open", seconds))
 
     def open_preset_menu(self, x, y):
-        """A right click on the preset name opens the preset menu; its window's geometry."""
-        self.click(x, y, button="3")
-        return self.wait_for_windows("menu", True)
+        """A right click on the preset name opens the preset menu; (the menu once it holds still, when it
+        was seen)."""
+        menu, opened = open_menu(lambda: self.click(x, y, button="3"), "the preset name's right click")
+        return settled(menu), opened
 
     def click_menu_item(self, menu, index, scale):
-        """Clicks item 0 or 1 of the preset menu (both above its separators: 10 px each, in a 2 px border)."""
-        mx, my, mw, mh = menu
-        item_height = (mh - scale * (2 * 2 + 2 * 10)) / 4
-        wx, wy, _, _ = self.geometry()
-        x, y = mx - wx + mw // 2, my - wy + round(scale * 2 + (index + 0.5) * item_height)
-        # The menu closes as soon as a click has chosen the entry. The framework's menu now and then lets a
-        # click on an entry pass on a loaded machine: one still open after a whole minute chose nothing,
-        # and a second click cannot choose twice.
-        for nudge in (0, 1):
-            self.click(x, y + nudge)
-            deadline = time.time() + 60
-            while time.time() < deadline and xdotool("search", "--onlyvisible", "--name", "^menu$"):
-                time.sleep(0.1)
-            if not xdotool("search", "--onlyvisible", "--name", "^menu$"):
-                return
-        fail("the preset menu stayed open after two clicks on entry %d" % index)
+        """Clicks item 0 to 3 of the preset menu."""
+        choose_menu_entry(*menu, index, PRESET_MENU, scale, what="the preset menu")
 
     def shot(self, name):
         if SHOTS:

@@ -16,7 +16,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 from apptest import (VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x, wait_until,
-                     window_geometry, write_file, xdotool)
+                     write_file, xdotool)
 from clipboard import Clipboard
 
 APP = sys.argv[1]
@@ -63,7 +63,7 @@ def main():
 
         # Save As with a pasted name.
         app.preset_menu(2)
-        wait_until(lambda: app.windows("Save preset"), 10, "no Save preset dialog")
+        app.dialog("Save preset")
         paste_into_focused_field("Big\x01Bass\ufffe")
         xdotool("key", "Return")
         wait_until(lambda: not app.windows("Save preset"), 10, "the Save preset dialog stayed open")
@@ -73,10 +73,7 @@ def main():
 
         # A file whose name holds U+0001, its path pasted into the file dialog, then a plain Save.
         app.preset_menu(3)
-        dialog = wait_until(lambda: app.windows("Load Vorrels preset"), 10, "no file dialog")[-1]
-        dx, dy, dw, dh = window_geometry(dialog)
-        xdotool("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 62))  # its file name box
-        xdotool("click", "1")
+        app.dialog("Load Vorrels preset")  # its file name box has the keys from the start
         paste_into_focused_field(loaded)
         xdotool("key", "Return", "Return")
         wait_until(lambda: not app.windows("Load Vorrels preset"), 10, "the file dialog stayed open")

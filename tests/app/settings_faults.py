@@ -379,7 +379,7 @@ def linked_preset_and_long_name():
 
         case = "long preset name"
         app.preset_menu(2)  # "Save preset as..."
-        wait_until(lambda: app.windows("Save preset"), 10, "no save dialog")
+        app.dialog("Save preset")
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "1", "n" * 300)
         xdotool("key", "Return")

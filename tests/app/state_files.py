@@ -13,24 +13,16 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (VorrelsApp, fail, hostile_texts, read_settings, settled, skip_without_x, state_block, wait_until,
-                     window_geometry, write_file, xdotool)
+from apptest import (OPTIONS_MENU, VorrelsApp, choose_menu_entry, fail, hostile_texts, move_and_click, open_menu,
+                     read_settings, skip_without_x, state_block, wait_until, window_geometry, write_file, xdotool)
 
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
 SAVE_TITLE = "Save current state"
 REFUSED_TITLE = "State not loaded"
-
-
-def move_and_click(x, y):
-    # Away first: a "--sync" move to where the pointer already is waits for a motion that never comes.
-    xdotool("mousemove", "0", "0")
-    xdotool("mousemove", "--sync", str(x), str(y))
-    xdotool("click", "1")
 
 
 def preset_and_drive(state):
@@ -67,40 +59,16 @@ class App(VorrelsApp):
 
     def options(self, entry_downs):
         """Opens the title bar's "Options" menu with a click and clicks its entry that many places down
-        (1 to 4; drawn at 100 %: four entries, a separator after the first and after the third). Keys
-        would count from wherever the menu's pointer timer last put the highlight, which a busy machine
-        delays."""
-        x, y, _, _ = window_geometry(self.window)
-        menu = None
-        for _ in range(2):  # a click nothing came of for a minute (the window still starting) is made again
+        (1 to 4; drawn at 100 %)."""
+        def click():
+            x, y, _, _ = window_geometry(self.window)
             xdotool("windowraise", self.window)
             move_and_click(x + 30, y + 14)
-            menu = self.wait_for("menu", 60)
-            if menu:
-                break
-        if not menu:
-            fail("no \"Options\" menu after a click")
-        opened = time.time()
-        mx, my, mw, mh = window_geometry(settled(menu))
-        entry = entry_downs - 1
-        item = (mh - (2 * 2 + 2 * 10)) / 4
-        at_y = round(my + 2 + item * (entry + 0.5) + 10 * (0, 1, 1, 2)[entry])
-        # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
-        time.sleep(max(0.0, opened + 0.35 - time.time()))
-        # A menu still open a minute after the click chose nothing: clicked again, a pixel lower.
-        for nudge in (0, 1):
-            move_and_click(mx + mw // 2, at_y + nudge)
-            deadline = time.time() + 60
-            while self.windows("menu") and time.time() < deadline:
-                time.sleep(0.05)
-            if not self.windows("menu"):
-                return
-        fail("the \"Options\" menu stayed open after two clicks on its entry %d" % entry_downs)
+        menu, opened = open_menu(click, "the \"Options\" button")
+        choose_menu_entry(menu, opened, entry_downs - 1, OPTIONS_MENU, what="the \"Options\" menu")
 
     def choose(self, title, path):
-        dialog = self.wait_for(title)
-        if dialog is None:
-            fail("no \"%s\" dialog after the menu entry" % title)
+        dialog = self.dialog(title)
         # The dialog's file name box sits 62 px above its bottom edge.
         dx, dy, dw, dh = window_geometry(dialog)
         move_and_click(dx + dw // 2, dy + dh - 62)
