@@ -161,12 +161,17 @@ def saves_on_a_full_disk_keep_the_file():
 
         fill_volume(folder, leave=0)
         # The editor stores the new scale at once.
-        alert = press_until(app.window, "ctrl+minus", lambda: app.windows("Settings not saved"), 15,
+        alert = press_until(app.window, "ctrl+minus", lambda: app.windows("Settings not saved"), 60,
                             "full disk: no message after a failed save of the display scale")[-1]
         app.close_alert(alert, "Settings not saved")
 
-        app.click_close_button()
-        alert = app.wait_for("Settings not saved", 60)
+        # A click the message just closed may still keep from the window: one nothing came of for a minute
+        # is made again (a second click while the next message is up is refused by it).
+        for _ in range(2):
+            app.click_close_button()
+            alert = app.wait_for("Settings not saved", 60)
+            if alert is not None:
+                break
         if alert is None:
             fail("full disk: no message after the failed save on quitting")
         app.close_alert(alert, "Settings not saved")

@@ -25,9 +25,9 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import (PRESET_MENU, AppProcess, WindowManagerDisplay, choose_menu_entry, fail, focused_window, open_menu,
-                     press_until, read_settings, saved_state, settled, skip_without_x, wait_until, window_geometry,
-                     xdotool)
+from apptest import (PRESET_MENU, AppProcess, WindowImage, WindowManagerDisplay, choose_menu_entry, fail, focused_window,
+                     open_menu, press_until, read_settings, saved_state, settled, skip_without_x, wait_until,
+                     window_geometry, xdotool)
 
 APP = sys.argv[1]
 MANIFEST = sys.argv[2]
@@ -96,7 +96,8 @@ class App(AppProcess):
         fail("window width %d, expected %d%s" % (self.geometry()[2], width, after))
 
     def click(self, x, y, button="1", repeat=1):
-        wx, wy, _, _ = self.geometry()
+        # At its place once it holds still: a window grown by a scale step may still be moving onto the screen.
+        wx, wy, _, _ = window_geometry(settled(self.window))
         xdotool("mousemove", "--sync", str(wx + x), str(wy + y))
         time.sleep(0.2)
         for _ in range(repeat):
@@ -201,8 +202,15 @@ def main():
             """The middle of a browser row with the list unscrolled, beside its AUDITION button."""
             return at(420, 84 + 66 * index + 33)
 
-        # The header's next arrow: logical (382, 32) on the canvas, at scale 1.25.
+        # The header's next arrow: logical (382, 32) on the canvas, at scale 1.25. The grown window may still
+        # be moving to lie on the screen: clicked once it holds still, and taken once the header's name shows
+        # the change (the close click after it must not overtake it).
+        def name_shown():
+            x, y = at(160, 8)
+            return WindowImage(app.window).region(x, y, round(190 * 1.25), round(44 * 1.25))
+        before = name_shown()
         app.click(*at(382, 32))
+        wait_until(lambda: name_shown() != before, 60, "the next arrow did not change the preset name")
         app.shot("2-next")
 
         # Closed as a user closes it: the title bar's close button at its right end.

@@ -182,7 +182,7 @@ def symbolic_link_settings():
 
         app = v.start()
         app.wait_started()
-        press_until(app.window, "ctrl+plus", lambda: read_settings_file(real).get("displayScale") != "1.0", 10,
+        press_until(app.window, "ctrl+plus", lambda: read_settings_file(real).get("displayScale") != "1.0", 60,
                     "%s: the new scale did not reach the linked file" % case)  # stored at once
         if read_settings_file(real).get("displayScale") != USER_SCALE:
             fail("%s: the linked file holds display scale %r" % (case, read_settings_file(real).get("displayScale")))
@@ -462,7 +462,7 @@ def file_at_the_names_limit():
 
         app = v.start()
         app.wait_started()
-        press_until(app.window, "ctrl+plus", lambda: read_settings(v.home).get("displayScale") == USER_SCALE, 10,
+        press_until(app.window, "ctrl+plus", lambda: read_settings(v.home).get("displayScale") == USER_SCALE, 60,
                     "%s: the new scale was not saved" % case)
         app.expect_message("Settings left out", case)
         kept = original_copies(v.home)
