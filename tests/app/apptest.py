@@ -37,6 +37,9 @@ def fail(message):
         with open(path, "wb") as f:
             subprocess.run(["xwd", "-root", "-silent"], stdout=f)
         print("the screen then: " + path)
+    for app in RUNNING:  # what each application still running printed: a refusal, a report, a stall
+        if app.process.poll() is None:
+            print("application %d printed: %r" % (app.process.pid, app.output()[-1500:]))
     sys.exit(1)
 
 
@@ -180,6 +183,7 @@ def wait_until(condition, seconds, what):
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers")  # JUCE's own faults
 _test_folder = None
+RUNNING = []  # the applications this test started
 
 
 def test_folder():
@@ -240,6 +244,7 @@ class AppProcess:
         self.log = open(self.log_path, "a")
         self.process = subprocess.Popen([*prefix, app], env=dict(os.environ, HOME=home, **sanitizer_environment()),
                                         stdout=self.log, stderr=subprocess.STDOUT)
+        RUNNING.append(self)
 
     def windows(self, title):
         """This process's visible windows whose title is exactly title."""
