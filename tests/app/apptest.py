@@ -530,11 +530,8 @@ class VorrelsApp(AppProcess):
         return wx + border + x, wy + border + title_bar + y
 
     def click(self, x, y, button="1"):
-        """A click at a point of the canvas (the pointer is moved away first: a "--sync" move to where it
-        already is never returns)."""
-        xdotool("mousemove", "0", "0")
-        xdotool("mousemove", "--sync", *map(str, self.canvas_point(x, y)))
-        xdotool("click", button)
+        """A click at a point of the canvas."""
+        move_and_click(*self.canvas_point(x, y), button=button)
 
     def preset_menu(self, entry):
         """Chooses entry 1 to 4 of the preset menu (a right click on the preset name) with a click."""

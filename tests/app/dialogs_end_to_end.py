@@ -27,7 +27,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from apptest import (OPTIONS_MENU, PRESET_MENU, AppProcess, WindowManagerDisplay, choose_menu_entry, fail,
-                     focused_window, open_menu, read_settings, saved_state, settled, skip_without_x, transient_for,
+                     focused_window, move_and_click, open_menu, read_settings, saved_state, settled, skip_without_x, transient_for,
                      window_geometry, xdotool)
 
 APP = sys.argv[1]
@@ -71,9 +71,7 @@ class App(AppProcess):
         return wx + self.border + round(x * scale), wy + self.border + self.title_bar + round(y * scale)
 
     def click_at(self, x, y, button="1"):
-        xdotool("mousemove", "0", "0")  # a "--sync" move to where the pointer already is never returns
-        xdotool("mousemove", "--sync", str(x), str(y))
-        xdotool("click", button)
+        move_and_click(x, y, button)
 
     def dialog(self, title):
         return wait_until(lambda: (windows(title) or [None])[-1], "no %r dialog" % title)
