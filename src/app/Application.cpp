@@ -214,6 +214,8 @@ public:
         };
 
         mainWindow = createWindow();
+        // A click Xlib read during a repaint is taken at once, not at the next event from the server.
+        queuedXEvents = std::make_unique<QueuedXEventsWake> (*mainWindow);
 
        #if JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE
         juce::Desktop::getInstance().setKioskModeComponent (mainWindow.get(), false);
@@ -255,6 +257,7 @@ public:
                     // runs gsettings, and that writes into ~/.cache.)
 
         quitSignals = nullptr;
+        queuedXEvents = nullptr;
         mainWindow = nullptr;
         settings->saveIfNeeded();
         displayLoss = nullptr;
@@ -391,6 +394,7 @@ private:
     ui::LookAndFeel lookAndFeel; // the default look: outlives every window
     std::unique_ptr<files::SettingsFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    std::unique_ptr<QueuedXEventsWake> queuedXEvents; // after mainWindow: goes first
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<DisplayLossHandler> displayLoss;
     juce::File keptAsideAfterDisplayLost;

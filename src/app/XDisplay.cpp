@@ -7,6 +7,11 @@
 #if JUCE_LINUX
  #include <X11/Xlib.h>
 
+namespace juce
+{
+extern ::Window juce_messageWindowHandle; // the hidden window JUCE's X reader skips events of
+} // namespace juce
+
  #include <atomic>
  #include <chrono>
  #include <condition_variable>
@@ -194,6 +199,36 @@ DisplayLossHandler::~DisplayLossHandler()
     replacedHandler = nullptr;
     keepWork = nullptr;
 }
+
+bool QueuedXEventsWake::wakeIfEventsWait()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || juce::juce_messageWindowHandle == 0)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    if (XEventsQueued (display, QueuedAlready) == 0)
+        return false;
+
+    XEvent wake {};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.display = display;
+    wake.xclient.window = juce::juce_messageWindowHandle;
+    wake.xclient.message_type = XA_INTEGER; // any type: JUCE reads and drops events of that window
+    wake.xclient.format = 32;
+    // No event mask: the server sends it to the window's creator, which is us.
+    XSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
+    XFlush (display);
+    return true;
+}
+
+QueuedXEventsWake::QueuedXEventsWake (juce::Component& window)
+    : attachment (std::make_unique<juce::VBlankAttachment> (&window, [] { wakeIfEventsWait(); }))
+{
+}
+
+QueuedXEventsWake::~QueuedXEventsWake() = default;
 #else
 juce::String whyNoDisplay()
 {
@@ -202,5 +237,13 @@ juce::String whyNoDisplay()
 
 DisplayLossHandler::DisplayLossHandler (std::function<juce::String()>) {}
 DisplayLossHandler::~DisplayLossHandler() = default;
+
+bool QueuedXEventsWake::wakeIfEventsWait()
+{
+    return false;
+}
+
+QueuedXEventsWake::QueuedXEventsWake (juce::Component&) {}
+QueuedXEventsWake::~QueuedXEventsWake() = default;
 #endif
 } // namespace vorrels::app

@@ -3,6 +3,13 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
+
+namespace juce
+{
+class Component;
+class VBlankAttachment;
+} // namespace juce
 
 namespace vorrels::app
 {
@@ -41,5 +48,34 @@ public:
 private:
     DisplayLossHandler (const DisplayLossHandler&) = delete;
     DisplayLossHandler& operator= (const DisplayLossHandler&) = delete;
+};
+
+/**
+    Makes JUCE take X events that Xlib has already read off the connection.
+
+    JUCE reads X events only when the connection's socket turns readable. Any other X call that waits for
+    an answer (a repaint making sure its image arrived, a menu asking where the pointer is) reads what
+    else has arrived into Xlib's queue as well and leaves the socket empty: a click that came in just
+    then waited in that queue for the next event from the server, which on a still screen can take
+    minutes. At each vertical blank of the window's display this looks into Xlib's queue (nothing goes to
+    the server); when events wait there, it has the server send one event to JUCE's hidden message
+    window, which JUCE ignores, and the socket it makes readable has JUCE read the whole queue.
+
+    The window must outlive it. Message thread.
+*/
+class QueuedXEventsWake
+{
+public:
+    explicit QueuedXEventsWake (juce::Component& window);
+    ~QueuedXEventsWake();
+
+    /** Does the check now: true when events waited and the server was asked for the event. */
+    static bool wakeIfEventsWait();
+
+private:
+    std::unique_ptr<juce::VBlankAttachment> attachment;
+
+    QueuedXEventsWake (const QueuedXEventsWake&) = delete;
+    QueuedXEventsWake& operator= (const QueuedXEventsWake&) = delete;
 };
 } // namespace vorrels::app

@@ -366,18 +366,15 @@ def move_and_click(x, y, button="1"):
 
 def open_menu(click, what):
     """Makes the click that opens a menu; (the menu, when it was seen). A busy machine may take many seconds
-    to show it; only a click nothing came of for a whole minute (the window still settling) is made again."""
-    for attempt in range(2):
-        if attempt:
-            print("%s: no menu a minute after the click; clicked again. %s" % (what, x_state()), flush=True)
-        click()
-        deadline = time.time() + PATIENCE
-        while time.time() < deadline:
-            found = menus()
-            if found:
-                return found[-1], time.time()
-            time.sleep(0.05)
-    fail("%s: no menu after two clicks" % what)
+    to show it. The click is made once: a click the application let pass is a fault of it."""
+    click()
+    deadline = time.time() + PATIENCE
+    while time.time() < deadline:
+        found = menus()
+        if found:
+            return found[-1], time.time()
+        time.sleep(0.05)
+    fail("%s: no menu a minute after the click" % what)
 
 
 def choose_menu_entry(menu, opened, entry, separators, scale=1.0, chosen=lambda: False, what="the menu"):
@@ -389,19 +386,12 @@ def choose_menu_entry(menu, opened, entry, separators, scale=1.0, chosen=lambda:
     x, y = mx + mw // 2, round(my + scale * 2 + item * (entry + 0.5) + scale * 10 * separators[entry])
     # A menu takes no release in its first 250 ms (the press that opened it must not pick from it).
     time.sleep(max(0.0, opened + 0.35 - time.time()))
-    # The framework's menu now and then lets a click on an entry pass on a loaded machine: one still open
-    # a whole minute later chose nothing, and a second click, a pixel lower, cannot choose twice.
-    for nudge in (0, 1):
-        if nudge:
-            print("%s: still open a minute after a click on entry %d; clicked again. %s" % (what, entry, x_state()),
-                  flush=True)
-        move_and_click(x, y + nudge)
-        deadline = time.time() + PATIENCE
-        while time.time() < deadline and menu in menus() and not chosen():
-            time.sleep(0.05)
-        if chosen() or menu not in menus():
-            return
-    fail("%s stayed open after two clicks on its entry %d" % (what, entry))
+    move_and_click(x, y)
+    deadline = time.time() + PATIENCE
+    while time.time() < deadline and menu in menus() and not chosen():
+        time.sleep(0.05)
+    if not (chosen() or menu not in menus()):
+        fail("%s stayed open a minute after a click on its entry %d" % (what, entry))
 
 
 class WindowImage:
