@@ -85,7 +85,8 @@ TEST (QueuedXEvents, AClickXlibReadDuringAnotherCallIsTakenWithoutFurtherEvents)
     vorrels::app::QueuedXEventsWake wake (window);
     ASSERT_TRUE (dispatchUntil ([&] { return window.isShowing(); }, 30000));
     // The window's own first events (mapping, its first paint) come and go: a click stranded now has no
-    // later event from the server to take it out.
+    // later event from the server to take it out. (Other programs' windows on the same display send
+    // JUCE events too and can take it out as well; on a quiet display only the wake does.)
     dispatchUntil ([] { return false; }, 500);
 
     for (int click = 1; click <= 3; ++click)
@@ -99,21 +100,28 @@ TEST (QueuedXEvents, AClickXlibReadDuringAnotherCallIsTakenWithoutFurtherEvents)
     }
 }
 
-TEST (QueuedXEvents, NothingIsSentWhileXlibHoldsNoEvents)
+TEST (QueuedXEvents, TheCheckWakesOnlyWhileEventsWaitAndTheyAreTaken)
 {
     ClickedWindow window;
     auto* display = juceDisplay();
     if (display == nullptr || window.handle() == 0)
         GTEST_SKIP() << "no display";
 
-    ASSERT_TRUE (dispatchUntil ([&] { return window.isShowing(); }, 30000));
-    ASSERT_TRUE (dispatchUntil ([&] {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        return XEventsQueued (display, QueuedAlready) == 0;
-    }, 20000));
-    EXPECT_FALSE (vorrels::app::QueuedXEventsWake::wakeIfEventsWait());
+    // Without a wake attached, the window's own first events are often stranded as well: the check takes
+    // them out, and once it finds none waiting it says so.
+    using vorrels::app::QueuedXEventsWake;
+    ASSERT_TRUE (dispatchUntil ([&] { return window.isShowing() && ! QueuedXEventsWake::wakeIfEventsWait(); }, 30000))
+        << "the check never found Xlib's queue empty";
 
     strandClick (display, window.handle());
-    EXPECT_TRUE (vorrels::app::QueuedXEventsWake::wakeIfEventsWait());
-    EXPECT_TRUE (dispatchUntil ([&] { return window.releases == 1; }, 20000));
+    EXPECT_TRUE (QueuedXEventsWake::wakeIfEventsWait());
+    // Another call that waits for the server may read the wake back as well before JUCE looks: the next
+    // check, as at the next vertical blank, wakes again.
+    EXPECT_TRUE (dispatchUntil ([&]
+    {
+        if (window.releases == 1)
+            return true;
+        QueuedXEventsWake::wakeIfEventsWait();
+        return false;
+    }, 20000));
 }

@@ -191,18 +191,25 @@ TEST_F (FakeOpeners, TheOpenerRunsInASessionOfItsOwnWithOnlyTheStandardDescripto
     EXPECT_EQ (fields[3].getIntValue(), pid);  // and of its session
     EXPECT_NE (fields[3].getIntValue(), (int) getsid (0));
 
-    // The new program's name shows a moment before exec has closed the shell's own descriptors: a leaked
-    // one never goes, so the wait ends and the check fails.
+    // Read once the program sleeps: its start opens files of its own for a moment (the loader's libraries,
+    // the locale), which a loaded machine draws out. A leaked descriptor is still there then.
+    const auto sleeping = [&]
+    {
+        const auto call = procFile ("syscall").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+        return procFile ("wchan").loadFileAsString().contains ("nanosleep") || call == "35" || call == "230";
+    };
     const std::set<juce::String> standard { "0", "1", "2" };
     std::set<juce::String> descriptors;
-    runMessagesUntil ([&]
+    ASSERT_TRUE (runMessagesUntil ([&]
     {
+        if (! sleeping())
+            return false;
         descriptors.clear();
         for (const auto& entry :
              juce::RangedDirectoryIterator (procFile ("fd"), false, "*", juce::File::findFilesAndDirectories))
             descriptors.insert (entry.getFile().getFileName());
-        return descriptors == standard;
-    }, 5000);
+        return sleeping(); // the same state all through the listing
+    }, 20000)) << "the opener never went to sleep";
     EXPECT_EQ (descriptors, standard);
 
     // Still this process's child: ended, it is waited for and told.
