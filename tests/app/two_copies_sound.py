@@ -46,6 +46,9 @@ def main():
         with open(settings_path(home), "wb") as f:
             f.write(SEED)
 
+        # The pointer off both windows: a name under it is drawn hovered in one copy and not in the other
+        # (the test before may have left it where the first copy opens).
+        xdotool("mousemove", "0", "0")  # ("--sync" would wait for ever where it is there already)
         first = VorrelsApp(APP, home)
         # The name the first copy shows once its editor has drawn; the second copy shows the same once
         # its own has (it started with the same sound).
