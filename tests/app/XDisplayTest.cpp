@@ -1,5 +1,6 @@
 // X events that Xlib read off JUCE's connection outside JUCE's own reader still reach the window.
 #include "app/XDisplay.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 // After the test framework: the X headers define names (None, Bool) it uses.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+
+using vorrels::test::runMessagesUntil;
 
 namespace
 {
@@ -39,14 +42,6 @@ struct ClickedWindow : juce::Component
 {
     auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     return windows != nullptr ? windows->getDisplay() : nullptr;
-}
-
-bool dispatchUntil (const std::function<bool()>& done, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return done();
 }
 
 void sendButton (::Display* display, ::Window window, int type)
@@ -83,18 +78,18 @@ TEST (QueuedXEvents, AClickXlibReadDuringAnotherCallIsTakenWithoutFurtherEvents)
         GTEST_SKIP() << "no display";
 
     vorrels::app::QueuedXEventsWake wake (window);
-    ASSERT_TRUE (dispatchUntil ([&] { return window.isShowing(); }, 30000));
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.isShowing(); }, 30000));
     // The window's own first events (mapping, its first paint) come and go: a click stranded now has no
     // later event from the server to take it out. (Other programs' windows on the same display send
     // JUCE events too and can take it out as well; on a quiet display only the wake does.)
-    dispatchUntil ([] { return false; }, 500);
+    runMessagesUntil ([] { return false; }, 500);
 
     for (int click = 1; click <= 3; ++click)
     {
         strandClick (display, window.handle());
         ASSERT_GE (XEventsQueued (display, QueuedAlready), 2) << "the click is not waiting in Xlib's queue";
 
-        ASSERT_TRUE (dispatchUntil ([&] { return window.releases == click; }, 20000))
+        ASSERT_TRUE (runMessagesUntil ([&] { return window.releases == click; }, 20000))
             << "click " << click << " stayed in Xlib's queue";
         EXPECT_EQ (window.presses, click);
     }
@@ -110,14 +105,14 @@ TEST (QueuedXEvents, TheCheckWakesOnlyWhileEventsWaitAndTheyAreTaken)
     // Without a wake attached, the window's own first events are often stranded as well: the check takes
     // them out, and once it finds none waiting it says so.
     using vorrels::app::QueuedXEventsWake;
-    ASSERT_TRUE (dispatchUntil ([&] { return window.isShowing() && ! QueuedXEventsWake::wakeIfEventsWait(); }, 30000))
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.isShowing() && ! QueuedXEventsWake::wakeIfEventsWait(); }, 30000))
         << "the check never found Xlib's queue empty";
 
     strandClick (display, window.handle());
     EXPECT_TRUE (QueuedXEventsWake::wakeIfEventsWait());
     // Another call that waits for the server may read the wake back as well before JUCE looks: the next
     // check, as at the next vertical blank, wakes again.
-    EXPECT_TRUE (dispatchUntil ([&]
+    EXPECT_TRUE (runMessagesUntil ([&]
     {
         if (window.releases == 1)
             return true;
