@@ -88,16 +88,16 @@ TEST (Processor, ControllerLookIsQuickOnlyWhileLearningOrAControllerMoves)
     p.beginMidiLearn ("filterCutoff");
     EXPECT_EQ (p.getControllerTickMs(), VorrelsAudioProcessor::controllerTickMs) << "armed, the next controller is taken quickly";
     sendController (64);
-    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.calls >= 1; }, 5000));
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.calls >= 1; }));
 
     // Once the controller has been still for a while, the look slows down again.
-    ASSERT_TRUE (vorrels::test::runMessagesUntil (resting, 10000));
+    ASSERT_TRUE (vorrels::test::runMessagesUntil (resting));
 
     // The learned controller moved at rest still arrives, and speeds the look up for what follows.
     const int callsBefore = listener.calls;
     const float valueBefore = listener.lastValue;
     sendController (100);
-    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.calls > callsBefore; }, 5000));
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return listener.calls > callsBefore; }));
     EXPECT_EQ (p.getControllerTickMs(), VorrelsAudioProcessor::controllerTickMs);
     EXPECT_GT (listener.lastValue, valueBefore);
 

@@ -88,10 +88,19 @@ TEST (ProcessorThreads, StateRestoredWhileRenderingAutomatingAndLoadingPresets)
     // The message thread: presets load and save while the processor's and the parameter state's timers run.
     const auto& presets = vorrels::test::factoryPresets();
     ASSERT_FALSE (presets.empty());
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    // At least the set time, and on until every thread has had its turns: on a machine with two busy cores
+    // one thread can be kept from a lock for a long while, which is not the fault this looks for.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     int loads = 0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    const auto everyThreadHadItsTurns = [&] {
+        return loads > 10 && blocksRendered.load() > 10 && restores.load() > 10 && parameterSets.load() > 100;
+    };
+    for (;;)
     {
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        if ((elapsed >= seconds * 1000.0 && everyThreadHadItsTurns()) || elapsed >= 120000.0)
+            break;
+
         const auto& preset = presets[(size_t) loads % presets.size()];
         vorrels::test::loadFactoryPreset (p, preset);
         p.setPresetIdentity (preset.entry->displayName, "factory:" + preset.entry->xml);

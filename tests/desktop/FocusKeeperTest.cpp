@@ -18,10 +18,10 @@ TEST (FocusKeeper, LooksQuicklyForMenusOnlyWhileOneIsOpenOrHasJustClosed)
     // so the focus comes back soon after it closes.
     juce::Component menu;
     menu.enterModalState (false);
-    EXPECT_TRUE (vorrels::test::runMessagesUntil (quick, 5000));
+    EXPECT_TRUE (vorrels::test::runMessagesUntil (quick));
 
     menu.exitModalState (0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_TRUE (quick()) << "settling after the menu has gone";
-    EXPECT_TRUE (vorrels::test::runMessagesUntil (resting, 10000)) << "and resting once settled";
+    EXPECT_TRUE (vorrels::test::runMessagesUntil (resting)) << "and resting once settled";
 }

@@ -1102,6 +1102,11 @@ TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
     write (home.settings(), "<PROPERTIES><VALUE");
     write (home.backup(), goodFile);
 
+    // Written beforehand: the start waits for the lock only so long, and a loaded disk's flush could
+    // outlast that while the lock is held.
+    const auto incoming = home.config.getParentDirectory().getChildFile ("incoming.settings");
+    write (incoming, goodFile);
+
     const int held = open (pathOf (home.config).c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ (flock (held, LOCK_EX), 0);
     auto starting = std::async (std::launch::async, [&home] { return vorrels::files::prepareSettingsFile (home.settings()); });
@@ -1109,10 +1114,11 @@ TEST (SettingsStartup, AStartTakesTurnsWithAnotherCopy)
     // Once the start waits (it shows itself in the folder's queue), the other copy, holding the lock, puts
     // the last good copy in place.
     const auto gaveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes (1);
-    while (! aCopyWaitsFor (home.config) && std::chrono::steady_clock::now() < gaveUpAt)
+    bool waits = false;
+    while (! (waits = aCopyWaitsFor (home.config)) && std::chrono::steady_clock::now() < gaveUpAt)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    EXPECT_TRUE (aCopyWaitsFor (home.config)) << "the start did not wait for the lock";
-    write (home.settings(), goodFile);
+    EXPECT_TRUE (waits) << "the start did not wait for the lock";
+    EXPECT_EQ (std::rename (pathOf (incoming).c_str(), pathOf (home.settings()).c_str()), 0);
     close (held);
 
     const auto check = starting.get();

@@ -27,5 +27,5 @@ TEST (RepaintProbe, CatchesAPaintThatAsksForAnother)
 
     component.restless = true;
     vorrels::test::RepaintProbe probe (component);
-    EXPECT_GT (probe.run (200), 2);
+    EXPECT_GT (probe.runTicks (5, 10), 2); // by ticks: a stalled machine gives fewer passes in a set time
 }

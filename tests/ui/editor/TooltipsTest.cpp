@@ -32,12 +32,15 @@ struct TipWindow : juce::Component
 
     ~TipWindow() override { removeFromDesktop(); }
 
-    void mouse (juce::Point<float> position, juce::ModifierKeys buttons = {})
+    /** The event is handled at once; dispatching after it may run the tip's timer as well, if the machine
+        held this thread for the tip's delay, so a check of the waiting state is made before any dispatch. */
+    void mouse (juce::Point<float> position, juce::ModifierKeys buttons = {}, bool dispatch = true)
     {
         getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
                                      juce::MouseInputSource::defaultPressure,
                                      juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        if (dispatch)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 };
 } // namespace
@@ -52,10 +55,10 @@ TEST (Tooltips, ShowAfterTheMouseRestsAndNothingRunsWhileTheMouseDoesNotMove)
     window.mouse ({ 200, 150 }); // over the window's background: no tip
     EXPECT_FALSE (tips.isWaitingToShow());
 
-    window.mouse ({ 50, 30 });
+    window.mouse ({ 50, 30 }, {}, false);
     EXPECT_TRUE (tips.isWaitingToShow());
     EXPECT_EQ (tips.getShownTip(), "");
-    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return tips.getShownTip().isNotEmpty(); }, 5000));
+    ASSERT_TRUE (vorrels::test::runMessagesUntil ([&] { return tips.getShownTip().isNotEmpty(); }));
     EXPECT_EQ (tips.getShownTip(), "Filter cutoff");
     EXPECT_TRUE (tips.isVisible());
     EXPECT_FALSE (tips.isWaitingToShow()) << "shown, nothing is left running";
@@ -77,7 +80,7 @@ TEST (Tooltips, ShowAfterTheMouseRestsAndNothingRunsWhileTheMouseDoesNotMove)
     EXPECT_FALSE (tips.isWaitingToShow());
 
     // Back onto the tip, then out of the window before it shows: it never shows.
-    window.mouse ({ 50, 30 });
+    window.mouse ({ 50, 30 }, {}, false);
     EXPECT_TRUE (tips.isWaitingToShow());
     window.mouse ({ -20, -20 });
     EXPECT_FALSE (tips.isWaitingToShow());

@@ -296,10 +296,11 @@ TEST (VoiceScope, SilentScopeOnItsOwnTimerStopsAskingForRepaints)
     vorrels::test::RepaintProbe probe (scope);
 
     EXPECT_GT (probe.runUntilRepaint(), 0) << "the preview appears";
+    // Counted in ticks, not time: a stalled machine gives no ticks in a set time and would seem settled.
     int busyRuns = 0; // its bars settle within a few ticks, however slowly the timer runs here
-    while (probe.run (300) > 0 && ++busyRuns < 20) {}
+    while (probe.runTicks (3, VoiceScope::restingTickMs) > 0 && ++busyRuns < 20) {}
     EXPECT_LT (busyRuns, 20);
-    EXPECT_EQ (probe.run (400), 0) << "then a silent scope with steady settings repaints nothing";
+    EXPECT_EQ (probe.runTicks (4, VoiceScope::restingTickMs), 0) << "then a silent scope with steady settings repaints nothing";
 
     synth.set ("osc1Wave", 4.0f);
     EXPECT_GT (probe.runUntilRepaint(), 0) << "a new setting redraws the preview";
