@@ -398,7 +398,7 @@ class WindowImage:
     """What the window shows now, read from the X server (xwd)."""
 
     def __init__(self, window):
-        self.data = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=20).stdout
+        self.data = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, timeout=PATIENCE).stdout
         if len(self.data) < 100:
             fail("xwd read no image of window %s" % window)
         fields = struct.unpack(">25I", self.data[:100])

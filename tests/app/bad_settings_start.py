@@ -17,8 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-from apptest import (VorrelsApp, as_settings_file, fail, fill_volume, hostile_texts, juce_base64_encode, mount_tmpfs,
-                     press_until, properties, skip_without_x, state_block, unmount, value, wait_until)
+from apptest import (PATIENCE, VorrelsApp, as_settings_file, fail, fill_volume, hostile_texts, juce_base64_encode,
+                     mount_tmpfs, press_until, properties, skip_without_x, state_block, unmount, value, wait_until)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -176,7 +176,7 @@ def saves_on_a_full_disk_keep_the_file():
             fail("full disk: no message after the failed save on quitting")
         app.close_alert(alert, "Settings not saved")
         try:
-            code = app.process.wait(timeout=10)
+            code = app.process.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
             fail("full disk: the application did not quit after the message")
         app = None

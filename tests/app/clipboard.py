@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Puts a text on the X clipboard, any characters at all (xdotool types no control characters), for as
 long as the block runs: a process of its own owns the CLIPBOARD selection and answers requests for it as
-UTF8_STRING or STRING, through libX11 itself (no clipboard tool needed).
+UTF8_STRING or STRING, through libX11 itself (no clipboard tool needed). A block that ends without an
+error ends once the text was asked for (within PATIENCE): the keys reach the X server long before a busy
+application handles them.
 
     with Clipboard("Big\\x01Bass"):
         xdotool("key", "ctrl+v")
@@ -10,6 +12,7 @@ import ctypes
 import ctypes.util
 import subprocess
 import sys
+import threading
 
 SELECTION_CLEAR, SELECTION_REQUEST, SELECTION_NOTIFY = 29, 30, 31
 XA_ATOM, XA_STRING = 4, 31
@@ -92,6 +95,8 @@ def serve(text):
         reply.notify.time = request.time
         x.XSendEvent(display, request.requestor, 0, 0, ctypes.byref(reply))
         x.XFlush(display)
+        if request.target in (utf8, XA_STRING):
+            print("served", flush=True)
 
 
 class Clipboard:
@@ -105,11 +110,24 @@ class Clipboard:
                                         stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "owned":
             raise RuntimeError("could not put the text on the clipboard")
+        self.served = threading.Event()
+        threading.Thread(target=self._watch, daemon=True).start()
         return self
 
+    def _watch(self):
+        for line in self.process.stdout:
+            if line.strip() == "served":
+                self.served.set()
+
     def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait()
+        try:
+            # Imported here: this file also runs as the owner process, which must not run apptest's checks.
+            from apptest import PATIENCE, fail
+            if exc[0] is None and not self.served.wait(PATIENCE):
+                fail("the application never asked for the clipboard (%r)" % self.text)
+        finally:
+            self.process.terminate()
+            self.process.wait()
         return False
 
 

@@ -224,10 +224,11 @@ def under_openbox(home):
         # name: the window manager takes the release of Alt, and the first key came as Alt+key (lost,
         # and Return no longer pressed the dialog's button).
         def alt_tab_to_our_window(dialog):
+            # The focus moves from the dialog to our window once the window manager has ended the Alt+Tab
+            # (it took the keys until then); the keys then go on to the dialog.
+            wait_until(lambda: focused_window() == dialog, "the dialog did not get the focus before Alt+Tab")
             xdotool("key", "alt+Tab")
-            time.sleep(0.5)  # the user's pause before typing
-            if focused_window() not in (dialog, app.window):
-                fail("Alt+Tab from the dialog went to %s, not to our window" % focused_window())
+            wait_until(lambda: focused_window() == app.window, "Alt+Tab from the dialog did not go to our window")
 
         def alt_tab_away_and_back(dialog):
             xdotool("keydown", "alt", "key", "Tab", "key", "Tab", "keyup", "alt")

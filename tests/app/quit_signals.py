@@ -24,7 +24,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x
+from apptest import PATIENCE, VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x
 from apptest import wait_for_window, wait_until
 
 APP = sys.argv[1]
@@ -81,7 +81,7 @@ def second_signal_while_a_message_waits():
         if app.process.poll() is not None:
             fail("second signal: the application ended before its message was answered")
         app.process.send_signal(signal.SIGTERM)
-        app.wait_quit("a second SIGTERM", seconds=5, expect_code=-signal.SIGTERM)
+        app.wait_quit("a second SIGTERM", seconds=PATIENCE, expect_code=-signal.SIGTERM)
         app = None
         print("second signal: the message of the failed save waited, a second SIGTERM ended it at once")
     finally:
@@ -98,7 +98,7 @@ def two_signals_back_to_back():
         app = App(home)
         app.process.send_signal(signal.SIGINT)
         app.process.send_signal(signal.SIGINT)
-        app.wait_quit("two SIGINTs", seconds=10, expect_code=None)
+        app.wait_quit("two SIGINTs", seconds=PATIENCE, expect_code=None)
         app = None
         print("two SIGINTs back to back: ended")
     finally:
@@ -120,7 +120,7 @@ def opener_outlives_ctrl_c():
     pid_file = os.path.join(home, "opener.pid")
     opener = os.path.join(fake_bin, "xdg-open")
     with open(opener, "w") as f:
-        f.write("#!/bin/sh\necho $$ > '%s'\nexec sleep 60\n" % pid_file)
+        f.write("#!/bin/sh\necho $$ > '%s'\nexec sleep 3600\n" % pid_file)
     os.chmod(opener, 0o755)
     app, pid = None, None
     try:
@@ -130,11 +130,32 @@ def opener_outlives_ctrl_c():
 
         def started():
             with open(pid_file) as f:
-                number = int(f.read())
+                try:
+                    number = int(f.read())
+                except ValueError:
+                    return None  # the shell has made the file, not yet written to it
             with open("/proc/%d/cmdline" % number, "rb") as f:
                 return number if f.read().startswith(b"sleep") else None
         pid = wait_until(lambda: os.path.exists(pid_file) and started(), 10, "the opener did not start")
-        descriptors = sorted(os.listdir("/proc/%d/fd" % pid), key=int)
+
+        # Read once the program sleeps: its start opens files of its own for a moment (the loader's
+        # libraries, the locale), which a loaded machine draws out. A leaked descriptor is still there then.
+        def proc(name):
+            try:
+                with open("/proc/%d/%s" % (pid, name)) as f:
+                    return f.read()
+            except PermissionError:
+                return ""
+
+        def sleeping():
+            return "nanosleep" in proc("wchan") or proc("syscall").split(" ")[0] in ("35", "230")
+
+        def listed():
+            if not sleeping():
+                return None
+            found = sorted(os.listdir("/proc/%d/fd" % pid), key=int)
+            return found if sleeping() else None  # the same state all through the listing
+        descriptors = wait_until(listed, PATIENCE, "the opener never went to sleep")
         if os.getsid(pid) in (os.getsid(app.process.pid), os.getsid(0)) or os.getpgid(pid) != pid:
             fail("the opener runs in session %d, process group %d; the application in %d"
                  % (os.getsid(pid), os.getpgid(pid), os.getsid(app.process.pid)))

@@ -18,8 +18,8 @@ import sys
 import tempfile
 import time
 
-from apptest import (VorrelsApp, WindowManagerDisplay, editor_frame, fail, focus, frame_extents, outer_geometry,
-                     properties, read_settings, settings_path, value, wait_until, xdotool)
+from apptest import (PATIENCE, VorrelsApp, WindowManagerDisplay, editor_frame, fail, focus, frame_extents,
+                     outer_geometry, properties, read_settings, settings_path, value, wait_until, xdotool)
 
 APP = sys.argv[1]
 SCREEN = sys.argv[2]
@@ -59,7 +59,7 @@ def keys_until(app, keys, condition, what):
     focus(app.window)
     for _ in range(4):
         xdotool("key", "--clearmodifiers", *keys)
-        deadline = time.time() + 5
+        deadline = time.time() + PATIENCE / 4
         while time.time() < deadline:
             if condition():
                 return
@@ -121,8 +121,9 @@ def main():
                 # Ctrl + beyond the largest step is not taken: Ctrl + then Ctrl - ends one step below it.
                 keys_until(app, ["ctrl+plus", "ctrl+minus"], lambda: app.scale() == smaller and on_screen(app.window),
                            "Ctrl + at the largest step that fits, then Ctrl -")
-                if read_settings(home).get("displayScale") != str(smaller):
-                    fail("Ctrl - stored %r" % read_settings(home).get("displayScale"))
+                # The scale is stored as it changes; the save may finish a moment after the window has shrunk.
+                wait_until(lambda: read_settings(home).get("displayScale") == str(smaller), PATIENCE,
+                           "Ctrl - did not store displayScale %s" % smaller)
 
                 # In the screen's bottom-right corner, Ctrl + puts the larger window back on the screen.
                 _, _, width, height = outer_geometry(app.window)
@@ -137,8 +138,8 @@ def main():
                 canvas_click(app, *scale_button_centre(1.5))
                 canvas_click(app, *scale_button_centre(smaller))
                 wait_for_scale(app, smaller, "the settings panel's 150 %% and then its %s %%" % round(smaller * 100))
-                if read_settings(home).get("displayScale") != str(smaller):
-                    fail("the settings panel stored %r" % read_settings(home).get("displayScale"))
+                wait_until(lambda: read_settings(home).get("displayScale") == str(smaller), PATIENCE,
+                           "the settings panel did not store displayScale %s" % smaller)
                 app.close()
             finally:
                 app.kill()
