@@ -35,6 +35,35 @@ TEST_PACKAGES=(
     libbenchmark-dev
 )
 
+# Says why the application could not open its window, before minutes of installing and building: DISPLAY
+# unset, or naming a display where nothing listens. Only what can be told without X tools is checked here
+# (a local display's socket, a remote one's port); the application itself checks the rest when it starts.
+check_display() {
+    local display="${DISPLAY:-}"
+    if [ -z "$display" ]; then
+        echo "Vorrels needs an X display to open its window, and DISPLAY is not set." >&2
+        return 1
+    fi
+    local shown
+    shown="$(printf '%q' "$display")"
+    local host="${display%%:*}" rest="${display#*:}"
+    local number="${rest%%.*}"
+    if [ "$display" = "$host" ] || ! [[ "$number" =~ ^[0-9]+$ ]]; then
+        return 0 # not a form we read (an XWayland or ssh one is): the application tells
+    fi
+    if [ -z "$host" ] || [ "$host" = unix ]; then
+        local socket="/tmp/.X11-unix/X$number"
+        # A filesystem socket, or the abstract one the server may hold alone.
+        if [ -S "$socket" ] || grep -qE " @?$socket\$" /proc/net/unix 2>/dev/null; then
+            return 0
+        fi
+    elif timeout 5 bash -c "exec 3<>/dev/tcp/$host/$((6000 + number))" 2>/dev/null; then
+        return 0
+    fi
+    echo "Vorrels cannot open the X display $shown that DISPLAY names: no X server listens there." >&2
+    return 1
+}
+
 # Installs the given packages that are missing.
 install_missing() {
     local missing=()
