@@ -35,6 +35,7 @@ def main():
             fail("%s can run no Python here" % owner.pw_name)
         # Python must not write caches beside the copied scripts as that user.
         env = stage.environment(PYTHONDONTWRITEBYTECODE="1", VORRELS_PLAIN_USER_RUN="1")
+        print("as %s (uid %d), from %s" % (owner.pw_name, owner.pw_uid, stage.folder), flush=True)
         run = subprocess.run([*prefix, python, staged_script, staged_app, *sys.argv[3:]], env=env, cwd=stage.home)
     if run.returncode != 0:
         # A skip there (77) is a failure here: root's cases are left to root's run, so nothing may be missing.
