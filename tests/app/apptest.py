@@ -194,20 +194,24 @@ def wait_until(condition, seconds, what):
 
 # What the sanitizers of the application built with AddressSanitizer and UndefinedBehaviorSanitizer say.
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
-SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers")  # JUCE's own faults
+# JUCE's own faults the undefined-behaviour checks let pass.
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers", "ubsan.supp")
+SUPPRESSIONS_COPY = "ubsan.supp"
 _test_folder = None
 RUNNING = []  # the applications this test started
 
 
 def test_folder():
     """A folder of this test's own that outlives the HOMEs it removes: the application's output and the
-    sanitizers' reports, read as the test ends."""
+    sanitizers' reports, read as the test ends, and a copy of the suppressions they read."""
     global _test_folder
     if _test_folder is None:
-        # In /tmp, not TMPDIR: the application may run as a plain user, who must reach it wherever root's
-        # TMPDIR lies.
+        # In /tmp, not TMPDIR nor the checkout: the application may run as a plain user, who must reach
+        # it wherever those lie.
         _test_folder = tempfile.mkdtemp(prefix="vorrels-app-test-", dir="/tmp")
         os.chmod(_test_folder, 0o1777)
+        shutil.copyfile(SUPPRESSIONS, os.path.join(_test_folder, SUPPRESSIONS_COPY))
+        os.chmod(os.path.join(_test_folder, SUPPRESSIONS_COPY), 0o644)
         atexit.register(_fail_on_sanitizer_reports)
     return _test_folder
 
@@ -222,7 +226,7 @@ def sanitizer_environment():
     common = "print_stacktrace=1:halt_on_error=1:log_path=" + os.path.join(test_folder(), "report")
     return {
         "ASAN_OPTIONS": common + ":abort_on_error=0:detect_leaks=1",
-        "UBSAN_OPTIONS": common + ":suppressions=" + os.path.join(SUPPRESSIONS, "ubsan.supp"),
+        "UBSAN_OPTIONS": common + ":suppressions=" + os.path.join(test_folder(), SUPPRESSIONS_COPY),
     }
 
 
@@ -230,7 +234,7 @@ def sanitizer_reports():
     """Every report the application's sanitizers made so far, as (file, text from the report on)."""
     found = []
     if _test_folder is not None:
-        for name in sorted(os.listdir(_test_folder)):
+        for name in sorted(set(os.listdir(_test_folder)) - {SUPPRESSIONS_COPY}):
             with open(os.path.join(_test_folder, name), errors="replace") as f:
                 text = f.read()
             at = [text.find(report) for report in SANITIZER_REPORTS if report in text]
