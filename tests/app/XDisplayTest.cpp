@@ -73,7 +73,7 @@ TEST (QueuedXEvents, AClickXlibReadDuringAnotherCallIsTakenWithoutFurtherEvents)
     ClickedWindow window;
     auto* display = juceDisplay();
     if (display == nullptr || window.handle() == 0)
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display (test.sh starts an Xvfb)";
 
     vorrels::app::QueuedXEventsWake wake (window);
     ASSERT_TRUE (runMessagesUntil ([&] { return window.isShowing(); }, 30000));
@@ -98,7 +98,7 @@ TEST (QueuedXEvents, TheCheckWakesOnlyWhileEventsWaitAndTheyAreTaken)
     ClickedWindow window;
     auto* display = juceDisplay();
     if (display == nullptr || window.handle() == 0)
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display (test.sh starts an Xvfb)";
 
     // Without a wake attached, the window's own first events are often stranded as well: the check takes
     // them out, and once it finds none waiting it says so.

@@ -16,11 +16,24 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from hostile_xml import as_settings_file, for_the_application as hostile_texts  # noqa: E402, F401
 
-# A test of the sanitized application (CTest sets VORRELS_SANITIZED) is skipped where that build is missing:
-# test.sh makes it unless VORRELS_SANITIZED_APP=0.
-if os.environ.get("VORRELS_SANITIZED") == "1" and len(sys.argv) > 1 and not os.path.exists(sys.argv[1]):
-    print("SKIPPED: no sanitized build of the application at %s" % sys.argv[1])
-    sys.exit(77)
+
+def check_sanitized_build(app):
+    """A test of the sanitized application (CTest sets VORRELS_SANITIZED) is skipped when the run left that
+    build out (VORRELS_SANITIZED_APP=0: a build left from before may be stale), and fails where it is
+    missing otherwise: test.sh always makes it."""
+    if os.environ.get("VORRELS_SANITIZED") != "1":
+        return
+    if os.environ.get("VORRELS_SANITIZED_APP") == "0":
+        print("SKIPPED: VORRELS_SANITIZED_APP=0 leaves out the sanitized build this test runs")
+        sys.exit(77)
+    if not os.path.exists(app):
+        print("FAILED: no sanitized build of the application at %s: test.sh makes it (scripts/common.sh "
+              "build_sanitized_app); VORRELS_SANITIZED_APP=0 leaves these tests out" % app)
+        sys.exit(1)
+
+
+if len(sys.argv) > 1:
+    check_sanitized_build(sys.argv[1])
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
@@ -181,18 +194,24 @@ def wait_until(condition, seconds, what):
 
 # What the sanitizers of the application built with AddressSanitizer and UndefinedBehaviorSanitizer say.
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
-SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers")  # JUCE's own faults
+# JUCE's own faults the undefined-behaviour checks let pass.
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sanitizers", "ubsan.supp")
+SUPPRESSIONS_COPY = "ubsan.supp"
 _test_folder = None
 RUNNING = []  # the applications this test started
 
 
 def test_folder():
     """A folder of this test's own that outlives the HOMEs it removes: the application's output and the
-    sanitizers' reports, read as the test ends."""
+    sanitizers' reports, read as the test ends, and a copy of the suppressions they read."""
     global _test_folder
     if _test_folder is None:
-        _test_folder = tempfile.mkdtemp(prefix="vorrels-app-test-")
-        os.chmod(_test_folder, 0o1777)  # the application may run as a plain user
+        # In /tmp, not TMPDIR nor the checkout: the application may run as a plain user, who must reach
+        # it wherever those lie.
+        _test_folder = tempfile.mkdtemp(prefix="vorrels-app-test-", dir="/tmp")
+        os.chmod(_test_folder, 0o1777)
+        shutil.copyfile(SUPPRESSIONS, os.path.join(_test_folder, SUPPRESSIONS_COPY))
+        os.chmod(os.path.join(_test_folder, SUPPRESSIONS_COPY), 0o644)
         atexit.register(_fail_on_sanitizer_reports)
     return _test_folder
 
@@ -207,7 +226,7 @@ def sanitizer_environment():
     common = "print_stacktrace=1:halt_on_error=1:log_path=" + os.path.join(test_folder(), "report")
     return {
         "ASAN_OPTIONS": common + ":abort_on_error=0:detect_leaks=1",
-        "UBSAN_OPTIONS": common + ":suppressions=" + os.path.join(SUPPRESSIONS, "ubsan.supp"),
+        "UBSAN_OPTIONS": common + ":suppressions=" + os.path.join(test_folder(), SUPPRESSIONS_COPY),
     }
 
 
@@ -215,7 +234,7 @@ def sanitizer_reports():
     """Every report the application's sanitizers made so far, as (file, text from the report on)."""
     found = []
     if _test_folder is not None:
-        for name in sorted(os.listdir(_test_folder)):
+        for name in sorted(set(os.listdir(_test_folder)) - {SUPPRESSIONS_COPY}):
             with open(os.path.join(_test_folder, name), errors="replace") as f:
                 text = f.read()
             at = [text.find(report) for report in SANITIZER_REPORTS if report in text]
@@ -427,10 +446,25 @@ def window_pixel(window, x, y):
     return WindowImage(window).pixel(x, y)
 
 
+def root_only(case):
+    """Whether a case that only root can set up (a mount, another user's files) runs here. Run by
+    as_plain_user.py, whose script CTest also runs as root, the case is made in that run: left out here,
+    and said so. Without root otherwise the test cannot be whole: it ends as skipped (77)."""
+    if os.geteuid() == 0:
+        return True
+    if os.environ.get("VORRELS_PLAIN_USER_RUN") == "1":
+        print("%s: needs root, made by this script's run as root" % case)
+        return False
+    print("SKIPPED: %s needs root, and this test does not run as root" % case)
+    sys.exit(77)
+
+
 def mount_tmpfs(folder, size="256k"):
-    """Mounts a small tmpfs over folder; False where this machine does not allow it."""
-    return subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
-                          capture_output=True).returncode == 0
+    """Mounts a small tmpfs over folder (as root: see root_only); fails the test where that fails."""
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        fail("root could not mount a tmpfs on %s: %s" % (folder, mounted.stderr.strip()))
 
 
 def unmount(folder):
@@ -456,26 +490,112 @@ PLAIN_USER = "vorrels-user"
 
 
 def plain_user():
-    """The plain user's entry and the prefix that runs a program as that user (made with useradd when
-    missing), or None with the reason it cannot be had."""
-    if shutil.which("setpriv") is None:
-        return None, "no setpriv"
+    """As root: the plain user's entry and the prefix that runs a program as that user (made with useradd
+    when missing). Fails where either cannot be had."""
+    require_tools("setpriv")
     try:
         owner = pwd.getpwnam(PLAIN_USER)
     except KeyError:
         made = subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", PLAIN_USER],
                               capture_output=True, text=True)
         if made.returncode != 0:
-            return None, "useradd failed: " + made.stderr.strip()
+            fail("useradd could not make the plain user %s: %s" % (PLAIN_USER, made.stderr.strip()))
         owner = pwd.getpwnam(PLAIN_USER)
-    return (owner, ("setpriv", "--reuid=%d" % owner.pw_uid, "--regid=%d" % owner.pw_gid, "--clear-groups")), None
+    return owner, ("setpriv", "--reuid=%d" % owner.pw_uid, "--regid=%d" % owner.pw_gid, "--clear-groups")
 
 
-def skip_without_x():
-    """Exits as skipped (77) where there is no display or no xdotool (or xwd) to drive and watch it."""
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None or shutil.which("xwd") is None:
-        print("no display or no xdotool: skipped")
-        sys.exit(77)
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class PlainUserStage:
+    """A folder the plain user can reach wherever the checkout and the build lie (a clone under a folder
+    closed to other users among them): made by root under /tmp, whose path anyone may pass, with copies
+    of what that user runs and reads, and a HOME and a temporary folder of the user's own. Removed with
+    all in it at the end. The checkout's folders and their parents are never opened to the user."""
+
+    def __init__(self, owner, prefix):
+        self.owner, self.prefix = owner, prefix
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="vorrels-plain-user-", dir="/tmp")
+        os.chmod(self.folder, 0o755)
+        self.home = self.own_folder("home")
+        self.tmp = self.own_folder("tmp")
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def own_folder(self, name):
+        """A folder of the plain user's own in the stage, closed to others."""
+        path = os.path.join(self.folder, name)
+        os.mkdir(path, 0o700)
+        os.chown(path, self.owner.pw_uid, self.owner.pw_gid)
+        return path
+
+    def add_application(self, app):
+        """A copy of the application's folder (the application and what it reads beside it: the factory
+        presets' previews); the copy's path."""
+        copy = os.path.join(self.folder, "application")
+        shutil.copytree(os.path.dirname(os.path.abspath(app)), copy, symlinks=True)
+        self.open_to_all(copy)
+        return self.reachable(os.path.join(copy, os.path.basename(app)), "-x")
+
+    def add_test_scripts(self, script):
+        """A copy of the test scripts and what they read (tests/app, tests/support); the script's path in it."""
+        for folder in ("app", "support"):
+            shutil.copytree(os.path.join(TESTS, folder), os.path.join(self.folder, "tests", folder),
+                            ignore=shutil.ignore_patterns("__pycache__", "*.cpp", "*.h"))
+        self.open_to_all(os.path.join(self.folder, "tests"))
+        return self.reachable(os.path.join(self.folder, "tests", "app", os.path.basename(script)), "-r")
+
+    @staticmethod
+    def open_to_all(folder):
+        """Readable by all, programs runnable by all, whatever modes root's umask gave the originals."""
+        os.chmod(folder, 0o755)
+        for parent, names, files in os.walk(folder):
+            for name in names:
+                os.chmod(os.path.join(parent, name), 0o755)
+            for name in files:
+                path = os.path.join(parent, name)
+                if not os.path.islink(path):
+                    os.chmod(path, 0o755 if os.stat(path).st_mode & 0o111 else 0o644)
+
+    def reaches(self, path, how):
+        """Whether the plain user reaches path (test's -r or -x)."""
+        return subprocess.run([*self.prefix, "test", how, path]).returncode == 0
+
+    def reachable(self, path, how):
+        """path, once the plain user is seen to reach it."""
+        if not self.reaches(path, how):
+            fail("%s cannot reach %s in the folder made for it" % (PLAIN_USER, path))
+        return path
+
+    def environment(self, **more):
+        """The environment for the plain user: HOME and TMPDIR its own, an X authority file it can read."""
+        env = dict(os.environ, HOME=self.home, TMPDIR=self.tmp, **more)
+        authority = os.environ.get("XAUTHORITY") or os.path.join(os.environ.get("HOME", "/"), ".Xauthority")
+        if os.path.isfile(authority):
+            env["XAUTHORITY"] = os.path.join(self.home, ".Xauthority")
+            shutil.copyfile(authority, env["XAUTHORITY"])
+            os.chown(env["XAUTHORITY"], self.owner.pw_uid, self.owner.pw_gid)
+            os.chmod(env["XAUTHORITY"], 0o600)
+        return env
+
+
+def require_tools(*tools):
+    """Fails naming what is missing of the given programs (test.sh installs them all)."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        fail("%s not installed (test.sh installs it)" % ", ".join(missing))
+
+
+def require_x():
+    """Fails where there is no display, or no xdotool or xwd to drive and watch it: test.sh gives both."""
+    if not os.environ.get("DISPLAY"):
+        fail("no DISPLAY: test.sh starts an Xvfb; run CTest by hand under a display")
+    require_tools("xdotool", "xwd")
 
 
 def write_file(folder, name, data):
@@ -602,17 +722,14 @@ class WindowManagerDisplay:
     """A display of the test's own (Xvfb) with a real window manager (openbox) on it, set as DISPLAY
     while the block runs: the way users run the application, and nobody else's display is touched.
     size: the screen's "WIDTHxHEIGHT"; with window_manager False the display has none (X places and
-    sizes windows exactly as asked). Exits as skipped (77) when Xvfb or openbox is missing."""
+    sizes windows exactly as asked). Fails when Xvfb or openbox is missing."""
 
     def __init__(self, size="1920x1200", window_manager=True):
         self.size = size
         self.window_manager = window_manager
 
     def __enter__(self):
-        for tool in ("Xvfb", "openbox", "xprop"):
-            if shutil.which(tool) is None:
-                print("no %s: skipped" % tool)
-                sys.exit(77)
+        require_tools("Xvfb", "openbox", "xprop")
         number = 150
         while os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
             number += 1
@@ -651,16 +768,14 @@ class WindowManagerDisplay:
 class OwnXvfb:
     """A bare X server of the test's own (Xvfb), set as DISPLAY while the block runs, that the test may end
     under the application. It takes the first free number from 160 on: Xvfb tells on a pipe (-displayfd)
-    when it accepts connections, and ends when the number is taken. Exits as skipped (77) without Xvfb."""
+    when it accepts connections, and ends when the number is taken. Fails without Xvfb."""
 
     def __init__(self, size="1920x1200x24"):
         self.size = size
         self.server = None
 
     def __enter__(self):
-        if shutil.which("Xvfb") is None:
-            print("no Xvfb: skipped")
-            sys.exit(77)
+        require_tools("Xvfb")
         self.previous = os.environ.get("DISPLAY")
         for number in range(160, 400):
             if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):

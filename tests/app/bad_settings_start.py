@@ -5,10 +5,10 @@ The kinds: the hostile texts of tests/support/hostile_xml.txt the application is
 file itself, and bad values in a sound file. For each kind: the window opens, the bad file is kept
 aside byte for byte, the message about it is shown and closes with a real click on its button; the
 application quits cleanly and the next start opens without a message and moves nothing aside. Then a good file is kept as the last good copy and
-brings the settings back when the file is damaged later; and, where a tmpfs can be mounted, saves onto
-a full disk are told and leave the file as it was, and a damaged file on a read-only volume (which
-cannot be moved aside, even by root) is told and left as it is.
-Exit 77 (skipped) without a display or xdotool.
+brings the settings back when the file is damaged later; and, as root (who alone can mount a tmpfs),
+saves onto a full disk are told and leave the file as it was, and a damaged file on a read-only volume
+(which cannot be moved aside, even by root) is told and left as it is. Exit 77 (skipped) without root,
+except as the plain user beside root's run (apptest.root_only).
 """
 import glob
 import os
@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from apptest import (PATIENCE, VorrelsApp, as_settings_file, fail, fill_volume, hostile_texts, juce_base64_encode,
-                     mount_tmpfs, press_until, properties, skip_without_x, state_block, unmount, value, wait_until)
+                     mount_tmpfs, press_until, properties, require_x, root_only, state_block, unmount, value, wait_until)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -141,16 +141,14 @@ def last_good_copy_comes_back():
 def saves_on_a_full_disk_keep_the_file():
     """The settings folder on a tiny file system filled up: a change of the display scale and the
     save on quitting both fail, the user is told each time, and the file on disk stays as it was."""
+    if not root_only("full disk"):
+        return
     home = tempfile.mkdtemp(prefix="vorrels-settings-")
     folder = settings_folder(home)
     os.makedirs(folder)
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
-                      capture_output=True).returncode != 0:
-        print("full disk: no tmpfs mount here, skipped")
-        shutil.rmtree(home, ignore_errors=True)
-        return
     app = None
     try:
+        mount_tmpfs(folder, "64k")
         with open(settings_file(home), "wb") as f:
             f.write(properties(value("displayScale", "1.0") + value("windowX", "100") + value("windowY", "60")))
         app = App(home)
@@ -201,15 +199,14 @@ def damaged_file_on_a_read_only_volume():
     """A damaged file that cannot be moved aside (its volume is read-only, which stops root too): the
     application starts with defaults, says so, and leaves the file as it is; once the volume is
     writable again the file is moved aside."""
+    if not root_only("read-only volume"):
+        return
     home = tempfile.mkdtemp(prefix="vorrels-settings-")
     folder = settings_folder(home)
     os.makedirs(folder)
-    if not mount_tmpfs(folder, "64k"):
-        print("read-only volume: no tmpfs mount here, skipped")
-        shutil.rmtree(home, ignore_errors=True)
-        return
     app = None
     try:
+        mount_tmpfs(folder, "64k")
         bad = dict(BAD_KINDS)["recursive entity"]
         with open(settings_file(home), "wb") as f:
             f.write(bad)
@@ -248,7 +245,7 @@ def damaged_file_on_a_read_only_volume():
 
 
 def main():
-    skip_without_x()
+    require_x()
 
     only = sys.argv[2] if len(sys.argv) > 2 else None
     for name, data in BAD_KINDS:

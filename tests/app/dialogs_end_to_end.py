@@ -13,7 +13,7 @@ the field. Escape and a click into another application at once: the focus stays 
 another application and back to the dialog, then Escape: the focus is back on our window and Ctrl +
 works. Every dialog is a dialog of our window for the window manager (WM_TRANSIENT_FOR) and at display
 scale 150 % is drawn at 150 %.
-Exit 77 (skipped) without a display, xdotool, Xvfb or openbox.
+Fails without a display, xdotool, Xvfb or openbox (test.sh gives them all).
 """
 import ctypes.util
 import os
@@ -27,7 +27,8 @@ import time
 import xml.etree.ElementTree as ET
 
 from apptest import (OPTIONS_MENU, PRESET_MENU, AppProcess, WindowManagerDisplay, choose_menu_entry, fail,
-                     focused_window, move_and_click, open_menu, read_settings, saved_state, settled, skip_without_x, transient_for,
+                     focused_window, move_and_click, open_menu, read_settings, saved_state, settled, require_tools, require_x,
+                     transient_for,
                      window_geometry, xdotool)
 
 APP = sys.argv[1]
@@ -139,8 +140,7 @@ def no_leak_at_quit(home):
     LeakSanitizer, preloaded into the application, reports at its exit what nothing points to any more."""
     lsan = ctypes.util.find_library("lsan")
     if lsan is None:
-        print("no LeakSanitizer library (liblsan): the leak check skipped")
-        return
+        fail("no LeakSanitizer library (liblsan, which g++ brings)")
 
     def close_then_quit(open_dialog, title):
         def run(app):
@@ -167,8 +167,7 @@ def no_leak_at_quit(home):
         with open(app.log_path, errors="replace") as log:
             report = log.read()
         if "LeakSanitizer has encountered a fatal error" in report:
-            print("LeakSanitizer cannot run here: the leak check skipped")
-            return
+            fail("LeakSanitizer could not run in the application: %s" % report[-1500:])
         # Each leak with the stack it was allocated from; one with a frame of ours is ours. The system's
         # libraries may leak on some machines (sound servers' plug-ins): told, not failed.
         leaks = re.split(r"\n(?=(?:Direct|Indirect) leak of )", report)[1:]
@@ -304,10 +303,9 @@ def under_openbox(home):
 
 def main():
     if MODE != "openbox":
-        skip_without_x()
-    elif shutil.which("xdotool") is None:
-        print("no xdotool: skipped")
-        sys.exit(77)
+        require_x()
+    else:
+        require_tools("xdotool")
     home = tempfile.mkdtemp(prefix="vorrels-dialogs-")
     try:
         if MODE == "openbox":

@@ -10,22 +10,21 @@ the settings file holds every key the close button wrote with the same values (t
 decoded state). The next start, on a new X server, opens where the window was moved to and its header
 shows the stepped preset as it showed it before the loss.
 
-Once as the user the test runs as, and, when that is root, once more as a plain user (made with useradd
-when missing, the application run through setpriv); that half is skipped, saying why, where it cannot run.
-Exit 77 (skipped) without Xvfb, xdotool or xwd.
+Once as the user the test runs as with the server shut down, and once with it crashed: as root, that second
+time as a plain user (made with useradd when missing), running a copy of the application in a folder that
+user can reach wherever the checkout lies (apptest.PlainUserStage) through setpriv.
 """
 import os
 import pwd
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
 import apptest
-from apptest import (PLAIN_USER, OwnXvfb, VorrelsApp, fail, properties, read_settings, saved_state,
-                     settings_path, value, wait_until, window_geometry, xdotool)
+from apptest import (PLAIN_USER, OwnXvfb, PlainUserStage, VorrelsApp, fail, properties, read_settings,
+                     require_tools, saved_state, settings_path, value, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 MOVED_TO = (137, 71)  # where the test moves the window: a place no start picks by itself
@@ -36,10 +35,10 @@ def state_text(settings):
     return ET.tostring(saved_state(settings), encoding="unicode")
 
 
-def make_home(owner):
+def make_home(owner, parent=None):
     """A scratch HOME with a settings file, so that the start keeps it as the last good copy once the
     editor has painted completely (the event a test waits for before it clicks)."""
-    home = tempfile.mkdtemp(prefix="vorrels-display-lost-")
+    home = tempfile.mkdtemp(prefix="vorrels-display-lost-", dir=parent)
     config = os.path.dirname(settings_path(home))
     os.makedirs(config)
     with open(settings_path(home), "wb") as f:
@@ -94,11 +93,15 @@ def reference_quit():
         shutil.rmtree(home, ignore_errors=True)
 
 
-def lose_display(case, owner, prefix, kill_signal, reference):
-    home = make_home(owner)
+def lose_display(case, kill_signal, reference, stage=None):
+    """The display lost under the application, as this user or, given a stage, as the plain user."""
+    app_path, owner, prefix = APP, None, ()
+    if stage is not None:
+        app_path, owner, prefix = stage.add_application(APP), stage.owner, stage.prefix
+    home = make_home(owner, stage.home if stage is not None else None)
     try:
         with OwnXvfb() as server:
-            app = VorrelsApp(APP, home, prefix)
+            app = VorrelsApp(app_path, home, prefix)
             try:
                 runs_as = os.stat("/proc/%d" % app.process.pid).st_uid
                 if runs_as != (owner.pw_uid if owner is not None else os.geteuid()):
@@ -127,7 +130,7 @@ def lose_display(case, owner, prefix, kill_signal, reference):
             fail("%s: %s differ from a normal quit's: %s" % (case, differing, [(settings[k], reference[k]) for k in differing]))
 
         with OwnXvfb():
-            app = VorrelsApp(APP, home, prefix)
+            app = VorrelsApp(app_path, home, prefix)
             try:
                 wait_painted(home)
                 at = window_geometry(app.window)[:2]
@@ -145,38 +148,18 @@ def lose_display(case, owner, prefix, kill_signal, reference):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def plain_user():
-    """The plain user's entry and the prefix that runs the application as that user, or None with the
-    reason it cannot."""
-    found, why = apptest.plain_user()
-    if found is None:
-        return None, why
-    _, prefix = found
-    if subprocess.run([*prefix, "test", "-x", APP], capture_output=True).returncode != 0:
-        return None, "%s cannot run %s (a folder on its path is closed to other users)" % (PLAIN_USER, APP)
-    return found, None
-
-
 def main():
-    for tool in ("xdotool", "xwd"):
-        if shutil.which(tool) is None:
-            print("no %s: skipped" % tool)
-            sys.exit(77)
+    require_tools("xdotool", "xwd")
 
     reference = reference_quit()
-    who = "root" if os.geteuid() == 0 else "user %s" % pwd.getpwuid(os.geteuid()).pw_name
-    lose_display("as %s, X server ended (SIGTERM)" % who, None, (), signal.SIGTERM, reference)
-
     if os.geteuid() != 0:
-        print("as a plain user: this run is one already; as root: skipped (the test does not run as root)")
+        who = "user %s" % pwd.getpwuid(os.geteuid()).pw_name
+        lose_display("as %s, X server ended (SIGTERM)" % who, signal.SIGTERM, reference)
+        lose_display("as %s, X server crashed (SIGKILL)" % who, signal.SIGKILL, reference)
         return
-    user, why_not = plain_user()
-    if user is None:
-        print("as a plain user: skipped, %s" % why_not)
-        return
-    owner, prefix = user
-    lose_display("as plain user %s, X server crashed (SIGKILL)" % PLAIN_USER, owner, prefix, signal.SIGKILL,
-                 reference)
+    lose_display("as root, X server ended (SIGTERM)", signal.SIGTERM, reference)
+    with PlainUserStage(*apptest.plain_user()) as stage:
+        lose_display("as plain user %s, X server crashed (SIGKILL)" % PLAIN_USER, signal.SIGKILL, reference, stage)
 
 
 main()

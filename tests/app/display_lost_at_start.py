@@ -6,7 +6,7 @@ at a chosen request of the start: the first window that can be shown (CreateWind
 the main window being made, after the settings were read) and, earlier, the first window of all (JUCE's
 hidden one, made while it opens the display). Each time the application ends with status 1 and one
 line on stderr naming the display, and the settings file holds the keys it held.
-Exit 77 (skipped) without Xvfb.
+Fails without Xvfb (test.sh installs it).
 """
 import os
 import shutil
@@ -163,8 +163,7 @@ def lose_display_at(case, cut, expected_words):
 
 def main():
     if not os.path.isdir("/tmp/.X11-unix"):
-        print("no /tmp/.X11-unix: skipped")
-        sys.exit(77)
+        fail("no /tmp/.X11-unix: no X server runs here (test.sh starts an Xvfb)")
     lose_display_at("lost as the window is made", first_shown_window, ["was lost"])
     lose_display_at("lost as the display is opened", first_window, ["cannot open", "was lost as it was opened"])
 

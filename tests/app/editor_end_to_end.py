@@ -14,7 +14,7 @@ through "Save preset as…" and its dialog) Ctrl - and Ctrl + scale the window w
 "Save preset as…" takes a name typed at once and Return writes the user preset file and names the preset
 after it.
 With "openbox" as a third argument all of it runs on a display of its own under openbox, as users run it.
-Exit 77 (skipped) without a display or xdotool (or Xvfb and openbox).
+Fails without a display or xdotool (or Xvfb and openbox): test.sh gives them all.
 """
 import os
 import re
@@ -26,7 +26,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from apptest import (PRESET_MENU, AppProcess, WindowImage, WindowManagerDisplay, choose_menu_entry, fail, focused_window,
-                     open_menu, press_until, read_settings, saved_state, settled, skip_without_x, wait_until,
+                     open_menu, press_until, read_settings, saved_state, settled, require_x, wait_until,
                      window_geometry, xdotool)
 
 APP = sys.argv[1]
@@ -164,7 +164,7 @@ class App(AppProcess):
 
 
 def main():
-    skip_without_x()
+    require_x()
 
     presets = [(p.get("displayName"), p.get("xml")) for p in ET.parse(MANIFEST).getroot().iter("preset")]
     names = [name for name, _ in presets]

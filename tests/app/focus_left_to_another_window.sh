@@ -6,8 +6,8 @@ set -u
 app="$1"
 
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null || ! command -v xev >/dev/null; then
-    echo "no display, xdotool or xev: skipped"
-    exit 77
+    echo "FAILED: no DISPLAY, xdotool or xev (test.sh gives them all)"
+    exit 1
 fi
 
 home="$(mktemp -d)"

@@ -5,7 +5,7 @@
 The hostile texts of tests/support/hostile_xml.txt the application is tried with, a file 50 MB large
 and one of another kind: the application keeps running and, when it quits, has saved the state it had
 before, and each refusal showed its notice on the window. A good preset file loaded afterwards becomes
-the state. Exit 77 (skipped) without a display or xdotool.
+the state. Fails without a display or xdotool (test.sh gives both).
 """
 import os
 import shutil
@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 import apptest
-from apptest import VorrelsApp, fail, hostile_texts, read_settings, skip_without_x, wait_until, write_file
+from apptest import VorrelsApp, fail, hostile_texts, read_settings, require_x, wait_until, write_file
 
 APP = sys.argv[1]
 
@@ -47,7 +47,7 @@ class App(VorrelsApp):
 
 
 def main():
-    skip_without_x()
+    require_x()
 
     home = tempfile.mkdtemp(prefix="vorrels-files-")
     files = os.path.join(home, "files")

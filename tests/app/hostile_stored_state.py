@@ -5,8 +5,8 @@ The settings file itself is sound; the state block it holds (what the wrapper ha
 start-up) is one of the hostile texts of tests/support/hostile_xml.txt the application is tried with
 (deep nesting, entities, a cut character, ...), or 2 MB of unknown parameters. Each time the
 application opens its window and keeps running, tells that it kept the file aside, quits through its
-close button, and leaves a clean state that holds nothing of the bad one. Exit 77 (skipped) without a
-display or xdotool.
+close button, and leaves a clean state that holds nothing of the bad one. Fails without a display or
+xdotool (test.sh gives both).
 """
 import os
 import shutil
@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 from apptest import (VorrelsApp, fail, hostile_texts, juce_base64_decode, juce_base64_encode, properties,
-                     read_settings, saved_state, settings_path, skip_without_x, state_block, value)
+                     read_settings, saved_state, settings_path, require_x, state_block, value)
 
 APP = sys.argv[1]
 
@@ -47,7 +47,7 @@ class App(VorrelsApp):
 
 
 def main():
-    skip_without_x()
+    require_x()
 
     with open("/etc/hostname", errors="replace") as f:
         hostname = f.read().split()

@@ -9,7 +9,7 @@ temporary file left by a crashed preset save (which would be deleted). The HOME 
 naming a display number where no X server runs, and one whose socket accepts the connection and never
 answers (a hung or stopped server): the start ends by itself with its line, and a Ctrl-C while it waits
 ends it at once.
-Needs no display; runs everywhere (the silent server's case is skipped where its socket cannot be made).
+Needs no display; runs everywhere.
 """
 import hashlib
 import os
@@ -133,8 +133,7 @@ def main():
             server = socket.socket(socket.AF_UNIX)
             server.bind(path)
         except OSError as e:
-            print("%s: skipped, its socket cannot be made (%s)" % (case, e))
-            continue
+            fail("%s: its socket cannot be made (%s)" % (case, e))
         try:
             server.listen(8)
             run_without_display(case, silent, None if interrupt else ['"%s"' % silent, "did not answer"],

@@ -10,8 +10,8 @@ double click on a value chip) and the file dialog's name box. The names given by
 rename are checked in the files written. The application must end normally, with no report from either
 sanitizer (apptest fails the test on any report, leaks at the exit among them).
 
-Argument: the sanitized application. Exit 77 (skipped) when it was not built, or without a display, xdotool
-or xclip.
+Argument: the sanitized application (apptest.check_sanitized_build). Fails without a display, xdotool or
+xclip (test.sh gives them all).
 """
 import glob
 import os
@@ -22,7 +22,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 from apptest import (PATIENCE, VorrelsApp, fail, focused_window, read_settings, sanitizer_reports, saved_state,
-                     skip_without_x, wait_until, window_geometry, xdotool)
+                     require_tools, require_x, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 
@@ -76,10 +76,8 @@ def display_name(path):
 
 
 def main():
-    skip_without_x()
-    if shutil.which("xclip") is None:
-        print("SKIPPED: xclip is not installed")
-        sys.exit(77)
+    require_x()
+    require_tools("xclip")
 
     home = tempfile.mkdtemp(prefix="vorrels-bytes-")
     user = os.path.join(home, ".config", "Vorrels", "User")

@@ -6,7 +6,7 @@ A name pasted with U+0001 and U+FFFE into "Save preset as...", and a preset file
 U+0001, loaded by its path pasted into the file dialog and saved with "Save preset": every preset file
 written reads back through a strict XML reader with the name as one line, and so does the state in the
 settings file written at quit. The next start moves nothing aside and keeps the session.
-Exit 77 (skipped) without a display or xdotool.
+Fails without a display or xdotool (test.sh gives both).
 """
 import glob
 import os
@@ -15,7 +15,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from apptest import (VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x, wait_until,
+from apptest import (VorrelsApp, fail, read_settings, saved_state, settings_path, require_x, wait_until,
                      write_file, xdotool)
 from clipboard import Clipboard
 
@@ -50,7 +50,7 @@ def paste_into_focused_field(text):
 
 
 def main():
-    skip_without_x()
+    require_x()
     home = tempfile.mkdtemp(prefix="vorrels-names-")
     user = os.path.join(home, ".config", "Vorrels", "User")
     files = os.path.join(home, "files")

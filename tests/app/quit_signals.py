@@ -13,7 +13,7 @@ signal. Two SIGINTs back to back also end it.
 The folder opener started by "Reveal user preset folder" (a fake xdg-open on PATH that stays, as a file
 manager does) outlives SIGINT to the application's process group, as Ctrl-C in a terminal sends it: it
 runs in a session of its own with no descriptor of the application's beyond 0, 1 and 2.
-Exit 77 (skipped) without a display or xdotool.
+Exit 77 (skipped) without root, who alone can mount the tiny file system.
 """
 import os
 import shutil
@@ -24,7 +24,8 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import PATIENCE, VorrelsApp, fail, read_settings, saved_state, settings_path, skip_without_x
+from apptest import PATIENCE, VorrelsApp, fail, mount_tmpfs, read_settings, require_tools, require_x, root_only
+from apptest import saved_state, settings_path
 from apptest import wait_for_window, wait_until
 
 APP = sys.argv[1]
@@ -58,16 +59,14 @@ def quit_and_read(how, quit, change=True):
 
 
 def second_signal_while_a_message_waits():
+    if not root_only("second signal"):
+        return
     home = tempfile.mkdtemp(prefix="vorrels-signal-")
     folder = os.path.dirname(settings_path(home))
     os.makedirs(folder)
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
-                      capture_output=True).returncode != 0:
-        print("second signal: no tmpfs mount here, skipped")
-        shutil.rmtree(home, ignore_errors=True)
-        return
     app = None
     try:
+        mount_tmpfs(folder, "64k")
         app = App(home)
         with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
             try:
@@ -111,9 +110,7 @@ def opener_outlives_ctrl_c():
     """"Reveal user preset folder" with an opener on PATH that stays, as a file manager does; then SIGINT
     to the application's process group, as Ctrl-C in its terminal sends it. The application quits; the
     opener lives on, in a session of its own, holding no descriptor of the application's."""
-    if shutil.which("setsid") is None:
-        print("opener and Ctrl-C: no setsid, skipped")
-        return
+    require_tools("setsid")
     home = tempfile.mkdtemp(prefix="vorrels-signal-")
     fake_bin = os.path.join(home, "bin")
     os.makedirs(fake_bin)
@@ -185,7 +182,7 @@ def opener_outlives_ctrl_c():
 
 
 def main():
-    skip_without_x()
+    require_x()
 
     reference = quit_and_read("its close button", lambda app: app.close())
     for key in ("filterState", "audioSetup", "windowX", "windowY"):

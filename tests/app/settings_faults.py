@@ -20,7 +20,7 @@ position) are back in the settings file.
 - A value that cannot be written back (XML as text, too deep once written) is left out alone, with the
   original kept and the user told; beside a file at the names limit, the user's scale is saved and a
   foreign key left out instead.
-Exit 77 (skipped) without a display, xdotool or xwd, or where no tmpfs can be mounted.
+Exit 77 (skipped) without root, who alone can mount the tmpfs.
 """
 import os
 import shutil
@@ -33,7 +33,7 @@ import xml.etree.ElementTree as ET
 
 import apptest
 from apptest import (VorrelsApp, fail, fill_volume, mount_tmpfs, press_until, properties, read_settings,
-                     skip_without_x, unmount, value, wait_until, xdotool)
+                     require_tools, require_x, root_only, unmount, value, wait_until, xdotool)
 from apptest import settings_path as settings_file
 
 APP = sys.argv[1]
@@ -102,10 +102,7 @@ class Volume:
 
     def __init__(self):
         self.home = tempfile.mkdtemp(prefix="vorrels-faults-")
-        if not mount_tmpfs(self.home, "256k"):
-            shutil.rmtree(self.home, ignore_errors=True)
-            print("no tmpfs mount here: skipped")
-            sys.exit(77)
+        mount_tmpfs(self.home, "256k")
         self.app = None
 
     def __enter__(self):
@@ -215,17 +212,16 @@ def folder_in_place():
 
 
 def without_root_reading():
-    """The command to run the application under so that root cannot read a file whatever its mode; None
-    where that cannot be done here."""
+    """The command to run the application under so that root cannot read a file whatever its mode."""
     if os.geteuid() != 0:
         return ()
     # Root reads a mode-000 file anyway; without these two capabilities it cannot.
-    if shutil.which("setpriv") is None:
-        return None
+    require_tools("setpriv")
     prefix = ("setpriv", "--inh-caps=-dac_override,-dac_read_search",
               "--bounding-set=-dac_override,-dac_read_search")
-    if subprocess.run([*prefix, "true"], capture_output=True).returncode != 0:
-        return None
+    dropped = subprocess.run([*prefix, "true"], capture_output=True, text=True)
+    if dropped.returncode != 0:
+        fail("root's capabilities to read any file could not be dropped: " + dropped.stderr.strip())
     return prefix
 
 
@@ -236,9 +232,6 @@ def identity(path):
 
 def unreadable_file():
     prefix = without_root_reading()
-    if prefix is None:
-        print("unreadable settings file: the capabilities cannot be dropped here, skipped")
-        return
 
     case = "unreadable settings file its owner may write"
     with Volume() as v:
@@ -398,9 +391,6 @@ def linked_preset_and_long_name():
 
 def root_in_another_users_home():
     case = "root in another user's home"
-    if os.geteuid() != 0:
-        print("%s: skipped, not root (CI runs as root)" % case)
-        return
     user, group = 12345, 23456
     with Volume() as v:
         os.chown(v.home, user, group)
@@ -496,7 +486,9 @@ CASES = {
 
 
 def main():
-    skip_without_x()
+    require_x()
+    if not root_only("every case (HOME on a tmpfs)"):
+        return
     only = sys.argv[2] if len(sys.argv) > 2 else None
     for name, run in CASES.items():
         if only is None or only == name:

@@ -4,8 +4,8 @@ set -u
 app="$1"
 
 if [ -z "${DISPLAY:-}" ]; then
-    echo "no display: skipped"
-    exit 77
+    echo "FAILED: no DISPLAY (test.sh starts an Xvfb; run CTest by hand under a display)"
+    exit 1
 fi
 
 home="$(mktemp -d)"

@@ -6,8 +6,8 @@ A state file that is 50 GB (sparse), of another kind or with a hostile XML block
 tests/support/hostile_xml.txt the application is tried with) is refused and told in a message; the
 application keeps running and keeps its sound. A block our reader takes though JUCE's parser would hang
 on it loads, as does a good state file, and a saved one is the state the application has. The menu's
-other entries still open the audio settings and reset to the default. Exit 77 (skipped) without a
-display or xdotool.
+other entries still open the audio settings and reset to the default. Fails without a display or
+xdotool (test.sh gives both).
 """
 import os
 import shutil
@@ -17,7 +17,7 @@ import xml.etree.ElementTree as ET
 
 import apptest
 from apptest import (OPTIONS_MENU, VorrelsApp, choose_menu_entry, fail, hostile_texts, move_and_click, open_menu,
-                     read_settings, skip_without_x, state_block, wait_until, window_geometry, write_file, xdotool)
+                     read_settings, require_x, state_block, wait_until, window_geometry, write_file, xdotool)
 
 APP = sys.argv[1]
 LOAD_TITLE = "Load a saved state"
@@ -100,7 +100,7 @@ class App(VorrelsApp):
 
 
 def main():
-    skip_without_x()
+    require_x()
 
     home = tempfile.mkdtemp(prefix="vorrels-state-")
     files = os.path.join(home, "files")

@@ -5,7 +5,7 @@ later, and the file keeps the stepped preset. (The standalone wrapper writes the
 changed or not.)
 
 Both run under the test display, the second moved aside; the first gets a real click on the header's
-next arrow. Exit 77 (skipped) without a display, xdotool or xwd.
+next arrow. Fails without a display, xdotool or xwd (test.sh gives them all).
 """
 import os
 import shutil
@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 from apptest import (AppProcess, VorrelsApp, WindowImage, fail, properties, read_settings, saved_state,
-                     settings_path, skip_without_x, value, wait_until, window_geometry, xdotool)
+                     settings_path, require_x, value, wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
 NEXT_ARROW = (382, 32)  # the header's next arrow on the canvas
@@ -38,7 +38,7 @@ def preset_name(home):
 
 
 def main():
-    skip_without_x()
+    require_x()
     home = tempfile.mkdtemp(prefix="vorrels-two-copies-")
     first = second = None
     try:

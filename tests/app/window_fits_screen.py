@@ -10,7 +10,7 @@ manager, where X puts the window exactly where the application asks.
 - A window moved into the screen's bottom-right corner is put back on the screen by Ctrl +.
 - The settings panel's 150 % button changes nothing; its smaller buttons still work.
 
-Exit 77 (skipped) without xdotool, Xvfb or openbox.
+Fails without xdotool, Xvfb or openbox (test.sh installs them).
 """
 import os
 import shutil
@@ -19,7 +19,7 @@ import tempfile
 import time
 
 from apptest import (PATIENCE, VorrelsApp, WindowManagerDisplay, editor_frame, fail, focus, frame_extents,
-                     outer_geometry, properties, read_settings, settings_path, value, wait_until, xdotool)
+                     outer_geometry, properties, read_settings, require_tools, settings_path, value, wait_until, xdotool)
 
 APP = sys.argv[1]
 SCREEN = sys.argv[2]
@@ -86,9 +86,7 @@ def scale_button_centre(step):
 
 
 def main():
-    if shutil.which("xdotool") is None:
-        print("no xdotool: skipped")
-        sys.exit(77)
+    require_tools("xdotool")
 
     home = tempfile.mkdtemp(prefix="vorrels-screen-")
     try:

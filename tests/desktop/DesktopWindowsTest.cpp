@@ -56,7 +56,7 @@ TEST (DesktopWindows, ADialogIsMarkedOnTheDisplayJuceUses)
     DesktopWindow owner, dialog;
     auto* d = juceDisplay();
     if (d == nullptr || owner.handle() == 0 || dialog.handle() == 0)
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display (test.sh starts an Xvfb)";
 
     {
         ScopedNoDisplayVariable noVariable;
@@ -85,7 +85,7 @@ TEST (DesktopWindows, ModifierKeysAreReadAgainFromX)
 {
     DesktopWindow window; // JUCE is connected to the display
     if (juceDisplay() == nullptr)
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display (test.sh starts an Xvfb)";
 
     using Keys = juce::ModifierKeys;
     const auto before = Keys::currentModifiers;

@@ -452,13 +452,15 @@ TEST (SettingsFileCheck, AFileMovedAsideNeverOverwritesAnEarlierOne)
 // so even for root. The last good copy is still used where it is, and nothing is saved.
 TEST (SettingsFileCheck, AFileThatCannotBeMovedAsideIsLeftAlone)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: only root can mount the read-only volume";
+
     for (const bool withCopy : { false, true })
     {
         SCOPED_TRACE (withCopy ? "with a good last copy" : "without a last copy");
         ScopedFolder scope;
         vorrels::test::ScopedTmpfs volume (scope.folder);
-        if (! volume.isMounted())
-            GTEST_SKIP() << "no tmpfs mount here";
+        ASSERT_TRUE (volume.isMounted()) << "root could not mount a tmpfs here";
 
         const auto bad = bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY a \"X&a;\">]><PROPERTIES v=\"&a;\"/>");
         write (scope.settings(), bad);

@@ -135,7 +135,7 @@ TEST (SettingsFile, AValueTooLargeToReadBackIsLeftOutAlone)
     EXPECT_FALSE (reopened.containsKey ("lastStateFile"));
 }
 
-/** Ways to make a write fail part-way for real. Each returns false (skip) where this machine does not allow it. */
+/** Ways to make a write fail part-way for real. Each returns whether it made writes fail. */
 struct FailingWrites
 {
     const char* name;
@@ -173,10 +173,11 @@ TEST (SettingsFile, ASaveThatCannotWriteEverythingKeepsTheGoodFile)
         ScopedFolder scope;
         const bool onTmpfs = juce::String (way.name).contains ("tmpfs");
         std::optional<vorrels::test::ScopedTmpfs> tmpfs;
-        if (onTmpfs && ! tmpfs.emplace (scope.folder).isMounted())
+        if (onTmpfs)
         {
-            std::cout << "no tmpfs mount here: " << way.name << " skipped\n";
-            continue;
+            if (geteuid() != 0)
+                GTEST_SKIP() << "not root: only root can mount the tmpfs of the " << way.name;
+            ASSERT_TRUE (tmpfs.emplace (scope.folder).isMounted()) << "root could not mount a tmpfs here";
         }
 
         SettingsFile settings (scope.settings(), savingAtOnce());

@@ -439,8 +439,7 @@ TEST (SettingsStartup, AFileItsOwnerCannotWriteIsLeftAsItIsAsRoot)
 TEST (SettingsStartup, AFileItsOwnerCannotWriteIsLeftAsItIsAsAPlainUser)
 {
     const vorrels::test::ScopedFilePermissionsApply permissions;
-    if (! permissions.isActive())
-        GTEST_SKIP() << "root's capabilities cannot be dropped here";
+    ASSERT_TRUE (permissions.isActive()) << "root's capabilities could not be dropped";
 
     for (const auto& c : { ModeCase { 0000, Outcome::readOnly }, ModeCase { 0100, Outcome::readOnly },
                            ModeCase { 0200, Outcome::restoredBackup }, ModeCase { 0400, Outcome::readOnly },

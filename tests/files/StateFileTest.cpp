@@ -297,10 +297,11 @@ TEST (StateFile, ASaveThatCannotWriteEverythingKeepsTheOldFile)
         SCOPED_TRACE (way.name);
         ScopedFolder scope;
         std::optional<vorrels::test::ScopedTmpfs> tmpfs;
-        if (way.onTmpfs && ! tmpfs.emplace (scope.folder).isMounted())
+        if (way.onTmpfs)
         {
-            std::cout << "no tmpfs mount here: " << way.name << " skipped\n";
-            continue;
+            if (geteuid() != 0)
+                GTEST_SKIP() << "not root: only root can mount the tmpfs of the " << way.name;
+            ASSERT_TRUE (tmpfs.emplace (scope.folder).isMounted()) << "root could not mount a tmpfs here";
         }
 
         const auto file = scope.file ("sound.state");

@@ -110,13 +110,14 @@ TEST (SafeFileWrite, AWriteCutOffPartWayKeepsTheOldFile)
     EXPECT_TRUE (strayFiles (target).isEmpty()) << strayFiles (target).joinIntoString (", ");
 }
 
-// A real nearly full file system, where this machine lets the test mount one.
+// A real nearly full file system (a tmpfs: root alone can mount one).
 TEST (SafeFileWrite, ANearlyFullDiskKeepsTheOldFile)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: only root can mount the tmpfs";
     vorrels::test::ScopedFolder scope ("save");
     vorrels::test::ScopedTmpfs tmpfs (scope.folder);
-    if (! tmpfs.isMounted())
-        GTEST_SKIP() << "no tmpfs mount here";
+    ASSERT_TRUE (tmpfs.isMounted()) << "root could not mount a tmpfs here";
 
     const auto target = scope.folder.getChildFile ("preset.xml");
     const auto good = bigText (8192);
@@ -890,8 +891,7 @@ TEST (SafeFileWrite, AFileSystemWithoutLocksStillSaves)
         }
         int status = 0;
         ASSERT_EQ (waitpid (pid, &status, 0), pid);
-        if (WIFEXITED (status) && WEXITSTATUS (status) == 77)
-            GTEST_SKIP() << "no seccomp filter here";
+        ASSERT_FALSE (WIFEXITED (status) && WEXITSTATUS (status) == 77) << "the kernel refused the seccomp filter";
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the copy without locks failed";
         return;
     }

@@ -2,15 +2,15 @@
 # Runs the XML reader's fuzz target over the committed corpus, the table of XML texts from outside
 # (tests/support/hostile_xml.txt) and then a fixed number of new inputs (a count, not a time). New
 # inputs go to a temporary folder: the committed corpus stays as it is.
-# Exit 77 (skipped) when the fuzz build is missing (test.sh builds it); a failing input exits 1, never
-# libFuzzer's own 77, which CTest would count as skipped.
+# Fails when the fuzz build is missing (test.sh always builds it); a failing input exits 1, never
+# libFuzzer's own 77.
 set -euo pipefail
 fuzzer="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ ! -x "$fuzzer" ]; then
-    echo "no fuzz target at $fuzzer: skipped"
-    exit 77
+    echo "FAILED: no fuzz target at $fuzzer: test.sh builds it (scripts/common.sh build_fuzz_target)"
+    exit 1
 fi
 
 work="$(mktemp -d)"

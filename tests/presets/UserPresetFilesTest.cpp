@@ -1,4 +1,5 @@
 #include "presets/UserPresetFiles.h"
+#include "support/FailingWrites.h"
 #include "support/ScopedFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@ std::unique_ptr<juce::XmlElement> smallPreset (const char* cutoff)
     return xml;
 }
 
-bool runningAsRoot() { return geteuid() == 0; }
 } // namespace
 
 TEST (UserPresetFiles, FileNamesAreSafeAndKeepEveryScript)
@@ -85,15 +85,15 @@ TEST (UserPresetFiles, AFailedWriteLeavesTheOldFileIntact)
     EXPECT_FALSE (writePresetFile (*smallPreset ("200"), juce::File ("/proc/vorrels-preset.xml")));
     EXPECT_FALSE (juce::File ("/proc/vorrels-preset.xml").exists());
 
-    if (runningAsRoot())
-        return; // permissions below do not bind root
-
     vorrels::test::ScopedFolder temp ("presets");
     const auto target = temp.folder.getChildFile ("keep.xml");
     ASSERT_TRUE (writePresetFile (*smallPreset ("100"), target));
     const auto before = target.loadFileAsString();
 
     chmod (temp.folder.getFullPathName().toRawUTF8(), 0555);
+    // Root too is held to the folder's mode while the capabilities that override it are dropped.
+    const vorrels::test::ScopedFilePermissionsApply permissions;
+    ASSERT_TRUE (permissions.isActive()) << "root's capabilities could not be dropped";
     EXPECT_FALSE (writePresetFile (*smallPreset ("200"), target));
     EXPECT_EQ (target.loadFileAsString(), before);
 }

@@ -47,7 +47,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
 };
 
-/** A 64 KiB tmpfs mounted over the folder while it lives, where this machine allows mounting. */
+/** A 64 KiB tmpfs mounted over the folder while it lives (root alone can mount one). */
 class ScopedTmpfs
 {
 public:

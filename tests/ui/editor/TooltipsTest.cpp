@@ -49,7 +49,7 @@ TEST (Tooltips, ShowAfterTheMouseRestsAndNothingRunsWhileTheMouseDoesNotMove)
 {
     TipWindow window;
     if (window.getPeer() == nullptr || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display (test.sh starts an Xvfb)";
 
     auto& tips = window.tips;
     window.mouse ({ 200, 150 }); // over the window's background: no tip

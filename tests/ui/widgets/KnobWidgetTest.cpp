@@ -343,8 +343,7 @@ TEST (KnobWidget, CopyAndPasteTheValueThroughTheClipboard)
     BoundKnob bound;
     bound.bench.setValue ("osc1DcwDepth", 0.25f);
     bound.knob.handleContextMenuResult (KnobWidget::copyItem);
-    if (juce::SystemClipboard::getTextFromClipboard() != "0.25")
-        GTEST_SKIP() << "no system clipboard here";
+    ASSERT_EQ (juce::SystemClipboard::getTextFromClipboard(), "0.25") << "the copy did not reach the system clipboard";
 
     struct Case
     {
