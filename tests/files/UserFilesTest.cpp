@@ -940,7 +940,9 @@ TEST (SafeFileWrite, RootGoesOnlyThroughFoldersAndLinksOfItsOwn)
     ASSERT_EQ (chmod (pathOf (shared.getChildFile ("config")).c_str(), 0700), 0);
     link ("shared/config", scope.folder.getChildFile ("linked"));
     const auto name = scope.folder.getChildFile ("linked/Vorrels.settings");
+    const auto umaskBefore = umask (0); // whatever root's umask, what it makes is no one else's to write
     EXPECT_TRUE (vorrels::files::createFolder (shared.getChildFile ("config/Vorrels/User")).wasOk());
+    umask (umaskBefore);
     struct stat made {};
     ASSERT_EQ (stat (pathOf (shared.getChildFile ("config/Vorrels")).c_str(), &made), 0);
     EXPECT_EQ (made.st_mode & 07777, 0755u) << "a folder root makes is one it may go through again";
