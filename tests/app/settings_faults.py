@@ -16,7 +16,7 @@ position) are back in the settings file.
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
   longer than a saved one reads back.
-- Root with HOME at another user's home: the folder and files it makes there are that user's.
+- Root with HOME at another user's home: the start is refused (status 1, the user named), nothing made there.
 - A value that cannot be written back (XML as text, too deep once written) is left out alone, with the
   original kept and the user told; beside a file at the names limit, the user's scale is saved and a
   foreign key left out instead.
@@ -404,9 +404,8 @@ def root_in_another_users_home():
     user, group = 12345, 23456
     with Volume() as v:
         os.chown(v.home, user, group)
-        app = v.start()  # refused before the window: one line, status 1
+        app = apptest.AppProcess(APP, v.home)  # refused before any window: one line, status 1
         app.wait_quit("the refused start", expect_code=1)
-        v.app = None
         if "belongs to the user with id 12345" not in app.output():
             fail("%s: the refusal does not name the user: %r" % (case, app.output()))
         if os.listdir(v.home):
