@@ -1,5 +1,6 @@
 // The desktop application: JUCE's standalone wrapper window and audio set-up, started by our own
 // application class so that the settings file is checked before the wrapper reads it.
+#include "files/HomeOwner.h"
 #include "files/UserFiles.h"
 #include "files/SettingsFile.h"
 #include "desktop/Dialogs.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <utility>
 
 #if JucePlugin_Build_Standalone && JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP
@@ -405,12 +407,37 @@ private:
     juce::String titleAtQuit, toldAtQuit; ///< what the save at the quit has to tell
     bool shownAtQuit = false;
 };
+
+/** A start that was refused before it began: it ends at once with status 1, having made nothing. */
+class RefusedStart : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+
+    void initialise (const juce::String&) override
+    {
+        setApplicationReturnValue (1);
+        quit();
+    }
+
+    void shutdown() override {}
+};
 } // namespace
 } // namespace vorrels::app
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
+    // The first code of ours that JUCE's main runs: before it only the message loop is made. Root with
+    // another user's home stops here, before the application object loads its faces, before the wrapper
+    // reads ~/.config and before JUCE's desktop starts gsettings (which makes ~/.cache/dconf).
+    const auto refusal = vorrels::files::refusalOfAnotherUsersHome (vorrels::files::homeAsTheFrameworkTakesIt(), ::geteuid());
+    if (refusal.isNotEmpty())
+    {
+        std::fprintf (stderr, "%s\n", refusal.toRawUTF8());
+        return new vorrels::app::RefusedStart();
+    }
     return new vorrels::app::StandaloneApp();
 }
 #endif

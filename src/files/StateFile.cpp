@@ -25,12 +25,16 @@ size_t stateFileLimit()
 juce::Result loadStateFile (const juce::File& file, juce::AudioProcessor& processor, const StateCheck& check)
 {
     juce::MemoryBlock bytes;
-    switch (readRegularFile (file, stateFileLimit(), bytes))
+    juce::String problem;
+    switch (readNamedFile (file, stateFileLimit(), bytes, problem))
     {
         case FileReadOutcome::read:       break;
         case FileReadOutcome::notAFile:   return refusal (file, "is not a saved state");
         case FileReadOutcome::tooLarge:   return refusal (file, "is too large for a saved state");
-        case FileReadOutcome::unreadable: return refusal (file, "could not be read");
+        case FileReadOutcome::unreadable:
+            if (problem.isNotEmpty())
+                return juce::Result::fail ("Not loaded: \"" + file.getFileName() + "\": " + problem + ".");
+            return refusal (file, "could not be read");
     }
 
     using Refusal = StateBlockRefusal;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <grp.h>
 #include <pwd.h>
 #include <string>
 #include <sys/file.h>
@@ -162,25 +163,6 @@ std::string randomLetters (int count)
     return text;
 }
 
-/** When root makes a file or folder in a folder of another user (sudo that keeps HOME), it becomes that
-    user's, owner and group, as a file root replaces keeps its owner: else the user could never save it
-    again. The group is the user's own, or the folder's where the user has no entry. */
-void giveToOwnerOfFolder (int descriptor, int folder)
-{
-    struct stat info {};
-    if (::geteuid() != 0 || ::fstat (folder, &info) != 0 || info.st_uid == 0)
-        return;
-
-    auto group = info.st_gid;
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer (16384);
-    if (::getpwuid_r (info.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        group = found->pw_gid;
-
-    [[maybe_unused]] const auto ignored = ::fchown (descriptor, info.st_uid, group);
-}
-
 /** flock's errors on a file system that has no locks at all (some network and FUSE mounts). */
 bool hasNoLocks (int error)
 {
@@ -242,8 +224,7 @@ int createLockedTemporaryFile (int folder, const std::string& targetName, std::s
 
 /** The new file takes the mode and owner of the one it replaces. A file new at its place takes the
     permissions and owner of newFileLike, the file it copies (writable by its owner), so that a copy of a
-    file kept from others is kept from them too; else rw-r--r--. One that root makes in another user's
-    folder is that user's. */
+    file kept from others is kept from them too; else rw-r--r--, and the owner that made it. */
 void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFileLike = juce::File())
 {
     struct stat info {};
@@ -276,7 +257,6 @@ void takeModeOf (int descriptor, const RealPath& path, const juce::File& newFile
         }
     }
 
-    giveToOwnerOfFolder (descriptor, folderOf (path));
     ::fchmod (descriptor, mode);
 }
 
@@ -311,6 +291,50 @@ std::string asideNameIn (int folder, const std::string& name, const juce::String
     for (int n = 2; nameIsTakenIn (folder, candidate); ++n)
         candidate = base + "-" + std::to_string (n);
     return candidate;
+}
+
+/** A user as the message names them: the name in the user database, else the number. */
+juce::String userName (uid_t user)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer (16384);
+    if (::getpwuid_r (user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return "the user " + juce::String::fromUTF8 (found->pw_name);
+    return "the user with id " + juce::String ((juce::int64) user);
+}
+
+/** Root acts only through what root owns: the way to a file may pass only folders and links of root's
+    own that no one else may write to (a sticky folder, such as /tmp, excepted: there the link rule of
+    mayFollow holds), as the SSH daemon checks the way to a user's keys. Anything else could be changed
+    under root by its owner or its writers, and lead root's writes wherever they like. Why what stands at
+    shown (lstat or fstat of a folder or a link) may not be passed by root, or empty; a plain user's way is
+    never refused here. */
+juce::String whyRootMayNotPass (const struct stat& info, const juce::String& shown)
+{
+    if (::geteuid() != 0)
+        return {};
+
+    const auto what = juce::String (S_ISLNK (info.st_mode) ? "the link " : "the folder ") + shown;
+    const auto rule = juce::String (", and Vorrels run as root goes only through folders and links that are root's "
+                                    "own and that no one else may write to");
+    if (info.st_uid != 0)
+        return what + " belongs to " + userName (info.st_uid) + rule;
+
+    // A link's own mode means nothing; a folder's write bits let others rename and replace what is in it.
+    if (S_ISDIR (info.st_mode) && (info.st_mode & S_ISVTX) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    {
+        if ((info.st_mode & S_IWOTH) != 0)
+            return what + " may be written by everyone" + rule;
+        struct group entry {};
+        struct group* found = nullptr;
+        std::vector<char> buffer (16384);
+        const auto group = ::getgrgid_r (info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+                               ? juce::String::fromUTF8 (found->gr_name)
+                               : juce::String ((juce::int64) info.st_gid);
+        return what + " may be written by the group " + group + rule;
+    }
+    return {};
 }
 
 /** The folders a path is walked through, one open descriptor at a time, with the real names that lead
@@ -370,6 +394,17 @@ public:
     }
 
     int descriptor() const noexcept { return fd; }
+
+    /** Why root may not go on from the folder the walk stands in (whyRootMayNotPass), or empty. */
+    juce::String whyRootMayNotStandHere() const
+    {
+        struct stat info {};
+        if (::geteuid() != 0)
+            return {};
+        if (::fstat (fd, &info) != 0)
+            return "the folder " + fileAt (text()).getFullPathName() + " cannot be reached: " + describeError (errno);
+        return whyRootMayNotPass (info, fileAt (text()).getFullPathName());
+    }
 
     std::string text() const
     {
@@ -470,6 +505,14 @@ RealPath resolvePath (const juce::File& file)
         resolved.problem = "the folder / cannot be reached: " + describeError (errno);
         return resolved;
     }
+    // Every folder the walk stands in, from "/" to the one the name is found in, is one root must own.
+    const auto refusedHere = [&walk, &resolved]
+    {
+        resolved.problem = walk.whyRootMayNotStandHere();
+        return resolved.problem.isNotEmpty();
+    };
+    if (refusedHere())
+        return resolved;
 
     std::vector<std::string> pending;
     pushComponents (path, pending);
@@ -494,6 +537,8 @@ RealPath resolvePath (const juce::File& file)
                 resolved.problem = "the folder " + fileAt (walk.text()).getFullPathName() + " cannot be reached: " + describeError (errno);
                 return resolved;
             }
+            if (refusedHere())
+                return resolved;
             continue;
         }
 
@@ -544,6 +589,8 @@ RealPath resolvePath (const juce::File& file)
                                    + fileAt (walk.text()).getFullPathName() + "), where such a link is never followed";
                 return resolved;
             }
+            if (resolved.problem = whyRootMayNotPass (info, shown); resolved.problem.isNotEmpty())
+                return resolved;
 
             char target[PATH_MAX];
             const auto length = ::readlinkat (walk.descriptor(), name.c_str(), target, sizeof (target) - 1);
@@ -563,6 +610,8 @@ RealPath resolvePath (const juce::File& file)
                 resolved.problem = "the folder / cannot be reached: " + describeError (errno);
                 return resolved;
             }
+            if (refusedHere())
+                return resolved;
             pushComponents (leadsTo, pending);
             continue;
         }
@@ -579,8 +628,15 @@ RealPath resolvePath (const juce::File& file)
                 resolved.problem = "the folder " + shown + " cannot be reached: " + describeError (errno);
                 return resolved;
             }
+            if (refusedHere())
+                return resolved;
             continue;
         }
+
+        // A folder at the end is one things are made, swept or written in: root must own it too.
+        if (S_ISDIR (info.st_mode))
+            if (resolved.problem = whyRootMayNotPass (info, shown); resolved.problem.isNotEmpty())
+                return resolved;
 
         resolved.real = fileAt (joined (walk.text(), name));
         resolved.name = name;
@@ -619,6 +675,18 @@ FileReadOutcome readResolvedFile (const RealPath& path, size_t maxBytes, juce::M
     return readRegularFile (descriptor.fd, maxBytes, bytes);
 }
 
+FileReadOutcome readNamedFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, juce::String& problem)
+{
+    // A plain user reads by the name, as ever.
+    if (::geteuid() != 0)
+        return readRegularFile (file, maxBytes, bytes);
+
+    const auto path = resolvePath (file);
+    if (path.kind == RealPath::Kind::unresolvable)
+        problem = path.problem;
+    return readResolvedFile (path, maxBytes, bytes);
+}
+
 juce::Result createFolder (const juce::File& folder)
 {
     const auto path = resolvePath (folder);
@@ -646,15 +714,11 @@ juce::Result createFolder (const juce::File& folder)
     }
 
     const int parent = folderOf (path);
-    if (::mkdirat (parent, path.name.c_str(), 0777) != 0)
+    // Root makes only folders it may go through again (whatever its umask): none its group or others may write to.
+    if (::mkdirat (parent, path.name.c_str(), ::geteuid() == 0 ? 0755 : 0777) != 0)
         return errno == EEXIST ? createFolder (folder) : juce::Result::fail (describeError (errno));
 
-    Descriptor made (::openat (parent, path.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (made.fd >= 0)
-    {
-        giveToOwnerOfFolder (made.fd, parent);
-        ::fsync (parent);
-    }
+    ::fsync (parent);
     return juce::Result::ok();
 }
 

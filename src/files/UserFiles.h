@@ -22,7 +22,9 @@ namespace vorrels::files
     descriptor of the real folder the name was found in, never through the name again, so swapping a
     folder for a link meanwhile redirects nothing. Only regular files are ever written, renamed, moved
     aside or removed: a device, a pipe, a socket or a folder is left exactly as it is, whoever runs the
-    application; and only the user's own files are ever removed.
+    application; and only the user's own files are ever removed. Run as root, a name is followed only
+    through folders and links of root's own that no one else may write to (sticky folders such as /tmp
+    excepted): another user could change anything else under root.
 */
 
 /** A real folder opened as the kernel reached it, closed when the last RealPath that holds it goes. */
@@ -87,15 +89,22 @@ struct RealPath
 
 /** Resolves a name as the kernel would when opening it: component by component, at most 40 links over
     the whole path, and a link in a sticky folder everyone may write to followed only when it belongs to
-    the follower (the effective user) or to the folder's owner. */
+    the follower (the effective user) or to the folder's owner. Run as root (effective user 0), every
+    folder on the way, "/" and a folder at the end included, and every link must be root's, and no folder
+    writable by its group or by everyone unless it is sticky: else the name is unresolvable, and the
+    problem names the folder or link and why. */
 RealPath resolvePath (const juce::File&);
 
 /** Reads the regular file a resolved path found, through its folder, as readRegularFile does; anything
     that has taken its place since is unreadable. */
 FileReadOutcome readResolvedFile (const RealPath&, size_t maxBytes, juce::MemoryBlock& bytes);
 
-/** Makes a folder and whatever folders on its way are missing, as the kernel resolves the way. A folder
-    that root makes in another user's folder is that user's, as are files root makes there. */
+/** Reads a file the user named (a preset, a state file) as readRegularFile does. Run as root, the name is
+    resolved first and read through the folder it was found in: a name that passes through a folder or a
+    link root may not go through (see resolvePath) is not read, and problem says which and why. */
+FileReadOutcome readNamedFile (const juce::File&, size_t maxBytes, juce::MemoryBlock& bytes, juce::String& problem);
+
+/** Makes a folder and whatever folders on its way are missing, as the kernel resolves the way. */
 juce::Result createFolder (const juce::File& folder);
 
 /** An errno as a clause of our own sentence ("the disk is full", "permission was denied"). */
@@ -108,8 +117,7 @@ juce::String describeError (int error);
     but a regular file or nothing, and a file that must be left as it is (read-only or another user's). A
     replaced file keeps its mode (and its owner, where the process may set it); a new one takes those of
     newFileLike (the file it is a copy of, when it is one), readable and writable by its owner, else
-    rw-r--r--; and one that root makes in another user's folder belongs to that user (owner and group).
-    The result's message is a sentence fit for the user. */
+    rw-r--r--. The result's message is a sentence fit for the user. */
 juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes,
                                 const juce::File& newFileLike = juce::File());
 juce::Result replaceFileSafely (const juce::File& target, const juce::String& utf8Text);

@@ -97,8 +97,28 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
 
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::String* problem)
 {
+    // Read as the user's files are: as root, never through what root does not own.
     auto reason = files::XmlRefusal::none;
-    auto xml = files::parseXmlFileSafely (file, files::presetFileLimits(), &reason);
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::MemoryBlock bytes;
+    juce::String unreachable;
+    switch (files::readNamedFile (file, files::presetFileLimits().maxBytes, bytes, unreachable))
+    {
+        case files::FileReadOutcome::read:
+            xml = files::parseXmlSafely (static_cast<const char*> (bytes.getData()), bytes.getSize(),
+                                         files::presetFileLimits(), &reason);
+            break;
+        case files::FileReadOutcome::tooLarge:   reason = files::XmlRefusal::tooLarge; break;
+        case files::FileReadOutcome::notAFile:
+        case files::FileReadOutcome::unreadable: reason = files::XmlRefusal::unreadable; break;
+    }
+
+    if (unreachable.isNotEmpty())
+    {
+        if (problem != nullptr)
+            *problem = "Not loaded: \"" + file.getFileName() + "\": " + unreachable + ".";
+        return {};
+    }
 
     juce::String words;
     switch (reason)

@@ -16,7 +16,7 @@ position) are back in the settings file.
   those.
 - A file where the user preset folder should be; a user preset that is a link; a typed preset name
   longer than a saved one reads back.
-- Root with HOME at another user's home: the folder and files it makes there are that user's.
+- Root with HOME at another user's home: the start is refused (status 1, the user named), nothing made there.
 - A value that cannot be written back (XML as text, too deep once written) is left out alone, with the
   original kept and the user told; beside a file at the names limit, the user's scale is saved and a
   foreign key left out instead.
@@ -394,18 +394,13 @@ def root_in_another_users_home():
     user, group = 12345, 23456
     with Volume() as v:
         os.chown(v.home, user, group)
-        v.start()  # a first start in an empty home: the window up, its quit writes the file
-        v.quit()
-        wait_until(lambda: os.path.exists(settings_file(v.home)), 10, "%s: no settings file after a quit" % case)
-        app = v.start()
-        app.wait_started()
-        v.quit()
-        wrong = ["%s %d:%d" % (p, os.lstat(p).st_uid, os.lstat(p).st_gid)
-                 for p in (os.path.dirname(settings_file(v.home)), settings_file(v.home), backup_file(v.home))
-                 if (os.lstat(p).st_uid, os.lstat(p).st_gid) != (user, group)]
-        if wrong:
-            fail("%s: made as root's, not the user's: %s" % (case, wrong))
-        print("%s: the folder and files made there are the user's" % case)
+        app = apptest.AppProcess(APP, v.home)  # refused before any window: one line, status 1
+        app.wait_quit("the refused start", expect_code=1)
+        if "belongs to the user with id 12345" not in app.output():
+            fail("%s: the refusal does not name the user: %r" % (case, app.output()))
+        if os.listdir(v.home):
+            fail("%s: made in the user's home: %s" % (case, os.listdir(v.home)))
+        print("%s: refused with status 1, nothing made there" % case)
 
 
 def original_copies(home):

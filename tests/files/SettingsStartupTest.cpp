@@ -548,53 +548,58 @@ TEST (SettingsStartup, RootsStartInASharedFolderTouchesOnlyWhatIsRoots)
     EXPECT_NE (read (shared.getChildFile ("Vorrels.settings")).find ("1.5"), std::string::npos);
 }
 
-// Root run with HOME at another user's home (sudo that keeps HOME): the folder and files it makes there
-// are the user's, so the user's next start saves as ever instead of finding them "another user's".
-TEST (SettingsStartup, RootInAnotherUsersHomeLeavesTheUserFilesTheyCanSave)
+// Root's own home where ~/.config is a plain user's, or a folder anyone may write to without the sticky
+// bit, and that user links Vorrels.settings to a file of root's: root's start names the folder and why,
+// calls nothing damaged and reads and writes nothing through it, and its save is refused the same way. In
+// a sticky ~/.config, the kernel's link rule names the user's link. In a home of another user with no
+// ~/.config yet, nothing is made.
+TEST (SettingsStartup, RootStartsOnlyThroughFoldersAndLinksOfItsOwn)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "only root can make files for another user (CI runs as root)";
+        GTEST_SKIP() << "only root can give folders and links to another user (CI runs as root)";
 
-    for (const bool withConfig : { true, false })
+    constexpr uid_t user = 12345;
+    const struct { const char* what; std::function<void (Home&)> arrange; bool linked; const char* why; } cases[] = {
+        { "~/.config of another user", [] (Home& h) { chown (pathOf (h.config).c_str(), user, user); }, true,
+          "the folder {config} belongs to the user with id 12345" },
+        { "~/.config everyone may write to", [] (Home& h) { chmod (pathOf (h.config).c_str(), 0777); }, true,
+          "the folder {config} may be written by everyone" },
+        { "~/.config everyone may write to, sticky", [] (Home& h) { chmod (pathOf (h.config).c_str(), 01777); }, true,
+          "the link {settings} belongs to another user and stands in a folder everyone may write to" },
+        { "a home of another user with no ~/.config yet", [] (Home& h)
+          {
+              h.config.deleteRecursively();
+              chown (pathOf (h.folder).c_str(), user, user);
+          }, false, "the folder {home} belongs to the user with id 12345" },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (withConfig ? "the config folder there" : "no config folder yet");
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder roots ("roots");
+        const auto rootsFile = roots.folder.getChildFile ("some.conf");
+        write (rootsFile, "not settings at all");
         Home home;
-        if (! withConfig)
+        if (c.linked)
         {
-            ASSERT_TRUE (home.config.deleteRecursively());
+            link (pathOf (rootsFile), home.settings());
+            ASSERT_EQ (lchown (pathOf (home.settings()).c_str(), user, user), 0);
         }
-        for (const auto& f : { home.folder, home.config })
-        {
-            if (f.exists())
-            {
-                ASSERT_EQ (chown (pathOf (f).c_str(), 12345, 23456), 0);
-            }
-        }
+        c.arrange (home);
+        const auto beforeHome = snapshot (home.folder);
+        const auto beforeRoots = snapshot (roots.folder);
 
-        startChangeAndQuit (home.settings(), "displayScale", "1.25");
-        startChangeAndQuit (home.settings(), "displayScale", "1.25"); // keeps the last good copy too
-        for (const auto& f : { home.config, home.settings(), home.backup() })
-        {
-            struct stat info {};
-            ASSERT_EQ (lstat (pathOf (f).c_str(), &info), 0) << pathOf (f);
-            EXPECT_EQ (info.st_uid, 12345u) << pathOf (f);
-            EXPECT_EQ (info.st_gid, 23456u) << pathOf (f);
-        }
-
-        // The user's own next start saves their change.
-        const pid_t pid = fork();
-        ASSERT_GE (pid, 0);
-        if (pid == 0)
-        {
-            if (setgid (23456) != 0 || setuid (12345) != 0)
-                _exit (2);
-            const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
-            _exit (check.outcome == Outcome::good && check.allowsSaving() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ (waitpid (pid, &status, 0), pid);
-        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the user's start was refused";
-        EXPECT_NE (read (home.settings()).find ("1.5"), std::string::npos);
+        const auto check = startChangeAndQuit (home.settings(), "displayScale", "1.5");
+        EXPECT_EQ (check.outcome, Outcome::unresolvable);
+        EXPECT_FALSE (check.allowsSaving());
+        EXPECT_EQ (check.userMessageTitle(), "Settings file cannot be reached");
+        const auto why = juce::String (c.why).replace ("{config}", home.config.getFullPathName())
+                             .replace ("{settings}", home.settings().getFullPathName())
+                             .replace ("{home}", home.folder.getFullPathName());
+        EXPECT_TRUE (check.userMessage().contains (why)) << check.userMessage();
+        EXPECT_EQ (snapshot (home.folder), beforeHome);
+        EXPECT_EQ (snapshot (roots.folder), beforeRoots);
+        EXPECT_EQ (read (rootsFile), "not settings at all");
     }
 }
 

@@ -333,3 +333,55 @@ TEST (StateFile, ASaveThatCannotWriteEverythingKeepsTheOldFile)
     }
 }
 } // namespace
+
+// Run as root, a state file is loaded and saved only through folders and links of root's own: one of
+// another user's on the way is named, and the sound and the file stay as they were.
+TEST (StateFile, AsRootAStateGoesOnlyThroughWhatRootOwns)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder or link to another user (CI runs as root)";
+
+    ScopedFolder scope;
+    VorrelsAudioProcessor source;
+    setDrive (source, 7.0f);
+    const auto roots = scope.file ("roots.state");
+    ASSERT_TRUE (saveStateFile (roots, source).wasOk());
+    const auto theirs = scope.file ("theirs");
+    ASSERT_TRUE (theirs.createDirectory().wasOk());
+    ASSERT_TRUE (saveStateFile (theirs.getChildFile ("a.state"), source).wasOk());
+    ASSERT_EQ (chown (theirs.getFullPathName().toRawUTF8(), 12345, 12345), 0);
+    const auto link = scope.file ("link.state");
+    ASSERT_EQ (symlink (roots.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (lchown (link.getFullPathName().toRawUTF8(), 12345, 12345), 0);
+
+    const struct { const char* what; juce::File file; juce::String why; } cases[] = {
+        { "a folder of another user", theirs.getChildFile ("a.state"),
+          "the folder " + theirs.getFullPathName() + " belongs to the user with id 12345" },
+        { "a link of another user to root's state", link, "the link " + link.getFullPathName() + " belongs to the user with id 12345" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock before;
+        ASSERT_TRUE (c.file.loadFileAsData (before));
+
+        VorrelsAudioProcessor target;
+        const auto loaded = loadStateFile (c.file, target);
+        EXPECT_TRUE (loaded.failed());
+        EXPECT_TRUE (loaded.getErrorMessage().startsWith ("Not loaded: \"" + c.file.getFileName() + "\": " + c.why))
+            << loaded.getErrorMessage();
+        VorrelsAudioProcessor untouched;
+        EXPECT_EQ (stateOf (target), stateOf (untouched));
+
+        const auto saved = saveStateFile (c.file, target);
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.why)) << saved.getErrorMessage();
+        juce::MemoryBlock after;
+        ASSERT_TRUE (c.file.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+    }
+
+    VorrelsAudioProcessor target;
+    EXPECT_TRUE (loadStateFile (roots, target).wasOk());
+    EXPECT_EQ (drive (target), 7.0f);
+}

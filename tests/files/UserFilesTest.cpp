@@ -650,20 +650,35 @@ TEST (SafeFileWrite, LinksAreCountedOverTheWholePathAsTheKernelCountsThem)
     }
 }
 
+/** Runs check in a child process of the given user (root: this process) and gives its answer. */
+bool answerAs (uid_t user, const std::function<bool()>& check)
+{
+    if (user == 0)
+        return check();
+
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit (setresgid (user, user, user) == 0 && setresuid (user, user, user) == 0 && check() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
 // The kernel's protected_symlinks rule, held whatever the machine sets: in a sticky folder everyone may
 // write to, a link is followed only when it is the follower's own or the folder owner's. Another user's
 // link there to a file of root's must not make root's start call that file damaged and set it aside.
+// (Root goes through no folder of another user at all: the plain users' cases are asked as those users.)
 TEST (SafeFileWrite, ALinkInASharedFolderIsFollowedOnlyWhenTheKernelRuleAllows)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give a link to another user (CI runs as root)";
 
     constexpr uid_t another = 12345, third = 23456;
-    const struct { const char* what; uid_t folderOwner, linkOwner; bool followed; } cases[] = {
-        { "another user's link in root's shared folder", 0, another, false },
-        { "a link of a third user in another user's shared folder", another, third, false },
-        { "the follower's own link", 0, 0, true },
-        { "the folder owner's link", another, another, true },
+    const struct { const char* what; uid_t follower, folderOwner, linkOwner; bool followed; } cases[] = {
+        { "another user's link in root's shared folder", 0, 0, another, false },
+        { "a link of a third user in another user's shared folder", another, third, 34567, false },
+        { "root's own link", 0, 0, 0, true },
+        { "the follower's own link", another, third, another, true },
+        { "the folder owner's link", another, third, third, true },
     };
 
     for (const auto& c : cases)
@@ -681,19 +696,24 @@ TEST (SafeFileWrite, ALinkInASharedFolderIsFollowedOnlyWhenTheKernelRuleAllows)
         ASSERT_EQ (lchown (pathOf (theirs).c_str(), c.linkOwner, c.linkOwner), 0);
         const auto ours = scope.folder.getChildFile ("Vorrels.settings");
         link (theirs.getFullPathName(), ours);
+        ASSERT_EQ (lchown (pathOf (ours).c_str(), c.follower, c.follower), 0);
 
-        const auto path = vorrels::files::resolvePath (ours);
-        EXPECT_EQ (path.isRegularFile(), c.followed) << path.problem;
-        if (! c.followed)
+        const bool asExpected = answerAs (c.follower, [&]
         {
-            EXPECT_TRUE (path.problem.contains (theirs.getFullPathName())) << path.problem;
+            const auto path = vorrels::files::resolvePath (ours);
+            if (c.followed)
+                return path.isRegularFile() && path.real == roots;
+            return ! path.isRegularFile() && path.problem.contains (theirs.getFullPathName())
+                   && path.problem.contains ("stands in a folder everyone may write to");
+        });
+        EXPECT_TRUE (asExpected);
+
+        if (! c.followed && c.follower == 0)
+        {
+            const auto path = vorrels::files::resolvePath (ours);
             juce::File movedTo;
             EXPECT_TRUE (vorrels::files::moveAside (path, "damaged", movedTo).failed());
             EXPECT_TRUE (vorrels::files::replaceFileSafely (ours, juce::String ("saved")).failed());
-        }
-        else
-        {
-            EXPECT_EQ (path.real, roots);
         }
         EXPECT_EQ (roots.loadFileAsString(), "<PROPERTIES>");
         EXPECT_EQ (scope.folder.findChildFiles (juce::File::findFiles, false, "roots.settings.*").size(), 0);
@@ -824,37 +844,112 @@ TEST (SafeFileWrite, TheSweepRemovesOnlyTheUsersOwnFiles)
     EXPECT_EQ (theirs.loadFileAsString(), "theirs");
 }
 
-// Root with HOME at another user's home (sudo that keeps HOME): every folder and file it makes there is
-// that user's, so the user can go on saving; a file it makes in its own folder stays root's.
-TEST (SafeFileWrite, WhatRootMakesInAnotherUsersFolderIsThatUsers)
+// Root acts only through what root owns: every folder on the way to a file ("/" to the folder it is in)
+// and every link must be root's, and no folder writable by its group or by everyone unless it is sticky
+// (as /tmp is). Anything else on the way is named with why, and nothing is read, written, made, moved
+// aside or swept through it; a file of root's that a user's link leads to is left as it is. A plain user
+// (the owner of what is on the way, here) follows the same names as ever.
+TEST (SafeFileWrite, RootGoesOnlyThroughFoldersAndLinksOfItsOwn)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "only root can make files for another user (CI runs as root)";
+        GTEST_SKIP() << "only root can give folders and links to another user (CI runs as root)";
 
-    vorrels::test::ScopedFolder scope ("home");
-    const auto home = scope.folder.getChildFile ("user");
-    ASSERT_TRUE (home.createDirectory().wasOk());
-    ASSERT_EQ (chown (pathOf (home).c_str(), 12345, 23456), 0);
-
-    const auto owner = [] (const juce::File& f)
-    {
-        struct stat info {};
-        lstat (pathOf (f).c_str(), &info);
-        return std::to_string (info.st_uid) + ":" + std::to_string (info.st_gid);
+    constexpr uid_t user = 12345;
+    const auto belongs = juce::String ("belongs to the user with id 12345");
+    // way/config/Vorrels.settings, with a leftover of root's beside it; roots.settings a file of root's.
+    // wayRefused: what is refused is a folder on the way, so nothing is made or swept in the file's folder
+    // either (where it is only a link in the file's place, that folder is root's own).
+    const struct { const char* what; std::function<void (const juce::File& way)> arrange; const char* name;
+                   const char* named; juce::String why; bool wayRefused = true; } cases[] = {
+        { "a folder on the way of another user", [] (const juce::File& way) { chown (pathOf (way).c_str(), user, user); },
+          "way/config/Vorrels.settings", "the folder way", belongs },
+        { "the folder the file is in of another user",
+          [] (const juce::File& way) { chown (pathOf (way.getChildFile ("config")).c_str(), user, user); },
+          "way/config/Vorrels.settings", "the folder way/config", belongs },
+        { "a folder on the way everyone may write to", [] (const juce::File& way) { chmod (pathOf (way).c_str(), 0777); },
+          "way/config/Vorrels.settings", "the folder way", "may be written by everyone" },
+        { "the folder the file is in its group may write to",
+          [] (const juce::File& way) { chmod (pathOf (way.getChildFile ("config")).c_str(), 0775); },
+          "way/config/Vorrels.settings", "the folder way/config", "may be written by the group" },
+        { "a link of another user in place of a folder", [] (const juce::File& way)
+          {
+              link ("config", way.getChildFile ("linked"));
+              lchown (pathOf (way.getChildFile ("linked")).c_str(), user, user);
+          },
+          "way/linked/Vorrels.settings", "the link way/linked", belongs },
+        { "a link of another user to a file of root's", [] (const juce::File& way)
+          {
+              const auto settings = way.getChildFile ("config/Vorrels.settings");
+              settings.deleteFile();
+              link (way.getSiblingFile ("roots.settings").getFullPathName(), settings);
+              lchown (pathOf (settings).c_str(), user, user);
+          },
+          "way/config/Vorrels.settings", "the link way/config/Vorrels.settings", belongs, false },
+        { "an absolute link of root's that leads through a folder of another user", [] (const juce::File& way)
+          {
+              chown (pathOf (way).c_str(), user, user);
+              link (way.getChildFile ("config").getFullPathName(), way.getSiblingFile ("roots-link"));
+          },
+          "roots-link/Vorrels.settings", "the folder way", belongs },
     };
 
-    // 12345 has no entry in the user database here: the group is the folder's.
-    ASSERT_TRUE (vorrels::files::createFolder (home.getChildFile (".config/Vorrels/User")).wasOk());
-    for (const auto* made : { ".config", ".config/Vorrels", ".config/Vorrels/User" })
-        EXPECT_EQ (owner (home.getChildFile (made)), "12345:23456") << made;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder scope ("roots-way");
+        const auto way = scope.folder.getChildFile ("way");
+        const auto config = way.getChildFile ("config");
+        ASSERT_TRUE (config.createDirectory().wasOk());
+        ASSERT_EQ (chmod (pathOf (way).c_str(), 0755), 0);
+        ASSERT_EQ (chmod (pathOf (config).c_str(), 0755), 0);
+        ASSERT_TRUE (config.getChildFile ("Vorrels.settings").replaceWithText ("<PROPERTIES>"));
+        ASSERT_TRUE (config.getChildFile (".Vorrels_tempAbC123.settings").replaceWithText ("left"));
+        ASSERT_TRUE (scope.folder.getChildFile ("roots.settings").replaceWithText ("root's"));
+        c.arrange (way);
+        const auto name = scope.folder.getChildFile (c.name);
+        const auto before = snapshot (scope.folder);
 
-    const auto file = home.getChildFile (".config/Vorrels.settings");
-    ASSERT_TRUE (vorrels::files::replaceFileSafely (file, juce::String ("new")).wasOk());
-    EXPECT_EQ (owner (file), "12345:23456");
+        const auto path = vorrels::files::resolvePath (name);
+        EXPECT_EQ (path.kind, vorrels::files::RealPath::Kind::unresolvable);
+        EXPECT_TRUE (path.problem.startsWith (juce::String (c.named).replace ("way", way.getFullPathName()) + " "))
+            << path.problem;
+        EXPECT_TRUE (path.problem.contains (c.why)) << path.problem;
 
-    const auto roots = scope.folder.getChildFile ("roots.settings");
-    ASSERT_TRUE (vorrels::files::replaceFileSafely (roots, juce::String ("root's")).wasOk());
-    EXPECT_EQ (owner (roots), "0:0");
+        juce::MemoryBlock bytes;
+        EXPECT_EQ (vorrels::files::readResolvedFile (path, 1000, bytes), vorrels::files::FileReadOutcome::unreadable);
+        EXPECT_TRUE (vorrels::files::replaceFileSafely (name, juce::String ("saved")).failed());
+        juce::File aside;
+        EXPECT_TRUE (vorrels::files::moveAside (path, "damaged", aside).failed());
+        EXPECT_TRUE (vorrels::files::keepCopyAside (path, "original", juce::MemoryBlock ("copy", 4), aside).failed());
+        EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (path), 0);
+        if (c.wayRefused)
+        {
+            EXPECT_EQ (vorrels::files::removeLeftoverTemporaryFiles (name.getParentDirectory(), "Vorrels.settings"), 0);
+            EXPECT_TRUE (vorrels::files::createFolder (name.getSiblingFile ("Vorrels/User")).failed());
+        }
+        EXPECT_EQ (snapshot (scope.folder), before);
+
+        // The same name, followed by the user who owns what is on the way, resolves as ever.
+        EXPECT_TRUE (answerAs (user, [&] { return vorrels::files::resolvePath (name).kind != vorrels::files::RealPath::Kind::unresolvable; }));
+    }
+
+    // What root may go through: its own folders and links, and a sticky folder everyone may write to.
+    vorrels::test::ScopedFolder scope ("roots-way");
+    const auto shared = scope.folder.getChildFile ("shared");
+    ASSERT_TRUE (shared.getChildFile ("config").createDirectory().wasOk());
+    ASSERT_EQ (chmod (pathOf (shared).c_str(), 01777), 0);
+    ASSERT_EQ (chmod (pathOf (shared.getChildFile ("config")).c_str(), 0700), 0);
+    link ("shared/config", scope.folder.getChildFile ("linked"));
+    const auto name = scope.folder.getChildFile ("linked/Vorrels.settings");
+    const auto umaskBefore = umask (0); // whatever root's umask, what it makes is no one else's to write
+    EXPECT_TRUE (vorrels::files::createFolder (shared.getChildFile ("config/Vorrels/User")).wasOk());
+    umask (umaskBefore);
+    struct stat made {};
+    ASSERT_EQ (stat (pathOf (shared.getChildFile ("config/Vorrels")).c_str(), &made), 0);
+    EXPECT_EQ (made.st_mode & 07777, 0755u) << "a folder root makes is one it may go through again";
+    const auto saved = vorrels::files::replaceFileSafely (name, juce::String ("saved"));
+    EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (shared.getChildFile ("config/Vorrels.settings").loadFileAsString(), "saved");
 }
 
 /** From here on, every flock() of this process fails with ENOLCK, as on a file system that has no locks

@@ -232,3 +232,52 @@ TEST (UserPresetFiles, ALinkLeadingOutOfTheFolderIsNeverWrittenThrough)
     EXPECT_FALSE (loop.getErrorMessage().contains ("a link to its links")) << loop.getErrorMessage();
     EXPECT_TRUE (realFolder.getChildFile ("Loop.xml").isSymbolicLink());
 }
+
+// Run as root, a preset is read and written only through folders and links of root's own: one reached
+// through another user's folder or link is neither loaded nor saved, and the message names which and
+// why. Root's own files and folders pass as ever.
+TEST (UserPresetFiles, AsRootPresetsGoOnlyThroughWhatRootOwns)
+{
+    if (! runningAsRoot())
+        GTEST_SKIP() << "only root can give a folder or link to another user (CI runs as root)";
+
+    constexpr uid_t user = 12345;
+    const struct { const char* what; const char* name; bool passes; const char* why; } cases[] = {
+        { "root's own folder", "roots/bass.xml", true, "" },
+        { "a folder of another user", "theirs/bass.xml", false, "the folder {theirs} belongs to the user with id 12345" },
+        { "a link of another user to root's preset", "roots/link.xml", false, "the link {roots}/link.xml belongs to the user with id 12345" },
+        { "a folder anyone may write to", "open/bass.xml", false, "the folder {open} may be written by everyone" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorrels::test::ScopedFolder temp ("root-presets");
+        const auto roots = temp.folder.getChildFile ("roots"), theirs = temp.folder.getChildFile ("theirs"),
+                   open = temp.folder.getChildFile ("open");
+        for (const auto& f : { roots, theirs, open })
+            ASSERT_TRUE (f.createDirectory().wasOk());
+        ASSERT_EQ (chown (theirs.getFullPathName().toRawUTF8(), user, user), 0);
+        ASSERT_EQ (chmod (open.getFullPathName().toRawUTF8(), 0777), 0);
+        const auto text = juce::String ("<PARAMS displayName=\"kept\"/>");
+        for (const auto& f : { roots, theirs, open })
+            ASSERT_TRUE (f.getChildFile ("bass.xml").replaceWithText (text));
+        ASSERT_EQ (symlink ("bass.xml", roots.getChildFile ("link.xml").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (lchown (roots.getChildFile ("link.xml").getFullPathName().toRawUTF8(), user, user), 0);
+        const auto file = temp.folder.getChildFile (c.name);
+        const auto why = juce::String (c.why).replace ("{theirs}", theirs.getFullPathName())
+                             .replace ("{roots}", roots.getFullPathName()).replace ("{open}", open.getFullPathName());
+
+        juce::String problem;
+        const auto read = readPresetFile (file, &problem);
+        EXPECT_EQ (read != nullptr, c.passes) << problem;
+        const auto written = writePresetFile (*smallPreset ("0.5"), file);
+        EXPECT_EQ (written.wasOk(), c.passes) << written.getErrorMessage();
+        if (! c.passes)
+        {
+            EXPECT_TRUE (problem.startsWith ("Not loaded: \"" + file.getFileName() + "\": " + why)) << problem;
+            EXPECT_TRUE (written.getErrorMessage().contains (why)) << written.getErrorMessage();
+            EXPECT_EQ (file.loadFileAsString(), text);
+        }
+    }
+}
