@@ -10,6 +10,10 @@ if [ "${VORRELS_SANITIZED_APP:-1}" != 0 ]; then
 fi
 ensure_display
 
+# Folders the tests make are writable by their owner alone, whatever the caller's umask: as root, the
+# application refuses to go through a folder others may write to.
+umask 022
+
 # Tests write settings and presets under a private home, never the user's.
 TEST_HOME="$(mktemp -d)"
 trap 'kill "${XVFB_PID:-}" 2>/dev/null || true; rm -rf "$TEST_HOME"' EXIT
