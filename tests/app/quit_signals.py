@@ -63,11 +63,27 @@ def quit_and_read(how, quit, change=True):
 
 
 def key_limit_file(home):
-    """A settings file at the 4,096-key limit, all of them another program's: the quit's save of our own
-    keys leaves the last of them out, and says so."""
+    """A settings file at the 4,096-key limit: the keys the start writes, and another program's. The
+    quit's save adds the sound, leaves the last of the other program's keys out, and says so."""
+    ours = value("audioSetup", "") + value("shouldMuteInput", "1") + value("windowX", "40") + value("windowY", "30")
     os.makedirs(os.path.dirname(settings_path(home)))
     write_file(os.path.dirname(settings_path(home)), "Vorrels.settings",
-               properties("".join(value("other%04d" % i, "1") for i in range(4096))))
+               properties(ours + "".join(value("other%04d" % i, "1") for i in range(4092))))
+
+
+def small_file(home):
+    os.makedirs(os.path.dirname(settings_path(home)))
+    write_file(os.path.dirname(settings_path(home)), "Vorrels.settings", properties(value("shouldMuteInput", "1")))
+
+
+def start_painted(home, stderr_apart=False):
+    """The application started on the settings file in home once the editor has painted completely: the
+    start then keeps the file as the last good copy, and takes the sound it shows as the one it started
+    with (a click before could make the changed sound that one)."""
+    app = App(home, stderr_apart=stderr_apart)
+    wait_until(lambda: os.path.exists(settings_path(home) + ".backup"), PATIENCE,
+               "the editor did not finish its first paint (no last good copy kept)")
+    return app
 
 
 class FolderLock:
@@ -82,12 +98,13 @@ class FolderLock:
         self.descriptor = os.open(self.folder, os.O_RDONLY | os.O_DIRECTORY)
         fcntl.flock(self.descriptor, fcntl.LOCK_EX)
 
-    def queued(self, pid):
-        """Whether process pid waits in the folder's queue for the lock (a byte-range read lock on it)."""
+    def queued(self):
+        """Whether a save waits in the folder's queue for the lock: a byte-range read lock on the folder
+        (an open file description's, which names no process; the test holds none)."""
         info = os.stat(self.folder)
         inode = "%02x:%02x:%d" % (os.major(info.st_dev), os.minor(info.st_dev), info.st_ino)
         with open("/proc/locks") as f:
-            return any(line.split()[1:6] == ["POSIX", "ADVISORY", "READ", str(pid), inode] for line in f)
+            return any(line.split()[1:6] == ["OFDLCK", "ADVISORY", "READ", "-1", inode] for line in f)
 
     def release(self):
         if self.descriptor is not None:
@@ -99,8 +116,8 @@ class FolderLock:
 # title: its message's; status: the exit status after a signal; words: what the message says.
 TOLD_AT_QUIT = [
     ("a settings file at the 4,096-key limit", key_limit_file, None,
-     "Settings left out", 0, ["could not write back everything", "Vorrels.settings.original-"]),
-    ("a save that fails (the settings folder locked by another program)", None, "lock",
+     "Settings left out", 0, ['left out "other4091"', "Vorrels.settings.original-"]),
+    ("a save that fails (the settings folder locked by another program)", small_file, "lock",
      "Settings not saved", 1, ["could not save its settings", "stayed locked", "Changes since the last save are lost"]),
 ]
 
@@ -117,9 +134,8 @@ def told_at_quit():
             home = tempfile.mkdtemp(prefix="vorrels-signal-")
             app, lock = None, FolderLock(home)
             try:
-                if before is not None:
-                    before(home)
-                app = App(home, stderr_apart=True)
+                before(home)
+                app = start_painted(home, stderr_apart=True)
                 app.next_preset()
                 if after == "lock":
                     lock.take()
@@ -166,11 +182,12 @@ def second_signal_while_the_save_waits():
     home = tempfile.mkdtemp(prefix="vorrels-signal-")
     app, lock = None, FolderLock(home)
     try:
-        app = App(home)
+        small_file(home)
+        app = start_painted(home)
         app.next_preset()
         lock.take()
         app.process.send_signal(signal.SIGTERM)
-        wait_until(lambda: lock.queued(app.process.pid), PATIENCE, "the save after SIGTERM did not wait for the lock")
+        wait_until(lambda: lock.queued(), PATIENCE, "the save after SIGTERM did not wait for the lock")
         app.process.send_signal(signal.SIGTERM)
         app.wait_quit("a second SIGTERM", seconds=PATIENCE, expect_code=-signal.SIGTERM)
         app = None
