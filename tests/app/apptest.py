@@ -298,14 +298,15 @@ class AppProcess:
         fail("the message %r did not close on a click" % title)
 
     def quit_by_signal(self, after="Ctrl-C"):
-        """Ctrl-C; a message that the settings were not saved, where one comes, is closed with a click."""
+        """Ctrl-C: the application ends by itself, with status 0, or 1 where it printed that its settings
+        could not be saved (after a signal no message waits for a click)."""
         self.process.send_signal(signal.SIGINT)
-        deadline = time.time() + 60
-        while self.process.poll() is None and time.time() < deadline:
-            for alert in self.windows("Settings not saved"):
-                self.close_message(alert, "Settings not saved")
-            time.sleep(0.05)
-        return self.wait_quit(after)
+        code = self.wait_quit(after, expect_code=None)
+        if code == 1 and "Vorrels, quitting on SIGINT: Settings not saved." in self.output():
+            return code
+        if code != 0:
+            fail("the application quit with code %d after %s: %s" % (code, after, self.output()))
+        return code
 
     def output(self):
         """The end of what the application printed."""
