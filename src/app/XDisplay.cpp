@@ -146,11 +146,13 @@ private:
     struct sigaction previous {};
     bool restore = false;
 };
+
 /** While it lives, what is written to stderr (descriptor 2) goes into a pipe: a server that refuses a
     connection sends its reason, and the X library writes it straight to descriptor 2, once for each
     try (JUCE tries twice), beside the line of ours that tells the same. Our own lines go to the real
-    stderr meanwhile (writeLineToStderr). Nothing waits on the pipe: what does not fit in it is lost.
-    Made before any thread but the message thread and the connection watch writes anything. */
+    stderr meanwhile (writeLineToStderr: the connection watch's thread and the handler run at exit
+    too). Nothing waits on the pipe: what does not fit in it is lost. Only for the start, before any
+    other thread writes to stderr. */
 class CapturedStderr
 {
 public:
