@@ -309,16 +309,21 @@ public:
 
 private:
     /** A quit asked for by a signal: as the close button's, but what it has to tell goes to the terminal
-        and the quit goes on, as nobody may be there to answer a message (a logout's SIGTERM). A message
-        of an earlier quit still waiting for its OK goes, and what it said is printed. */
+        and the quit goes on, as nobody may be there to answer a message (a logout's SIGTERM). */
     void quitOnSignal (int signalNumber)
     {
         quitSignal = signalNumber;
+
+        // The close button's quit has saved, and its message waits for an OK: what it says is printed,
+        // and the message goes, which ends that quit.
         if (shownAtQuit.isNotEmpty())
         {
             tellOnTerminal (titleShownAtQuit, shownAtQuit);
             setApplicationReturnValue (statusShownAtQuit);
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            return;
         }
+
         systemRequestedQuit();
     }
 
