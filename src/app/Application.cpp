@@ -7,6 +7,7 @@
 #include "ui/editor/Editor.h"
 #include "app/QuitSignals.h"
 #include "app/StateFileDialogs.h"
+#include "app/TerminalLine.h"
 #include "app/WrapperOptionsMenu.h"
 #include "app/XDisplay.h"
 #include "files/SharedSettings.h"
@@ -212,7 +213,7 @@ public:
         settings->onSaveFailed = [this] (const juce::Result& result)
         {
             if (! quitting)
-                juce::MessageManager::callAsync ([this, result] { tellSaveFailed (result, false); });
+                juce::MessageManager::callAsync ([this, result] { tellSaveFailed (result); });
         };
 
         mainWindow = createWindow();
@@ -249,7 +250,7 @@ public:
         }
 
         // Ctrl-C, kill and a closed terminal quit as the close button does, saving the sound.
-        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+        quitSignals = std::make_unique<QuitSignals> ([this] (int signalNumber) { quitOnSignal (signalNumber); });
     }
 
     void shutdown() override
@@ -289,14 +290,10 @@ public:
             mainWindow->storeWindowPosition();
             const auto result = settings->saveNow();
 
-            // What this last save did is told before the quit goes on: it quits once it is read.
+            // What this last save did is told before the quit goes on.
             if (toldAtQuit.isNotEmpty())
             {
-                if (! shownAtQuit)
-                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, titleAtQuit, toldAtQuit,
-                                                            "OK", anchor(),
-                                                            juce::ModalCallbackFunction::create ([] (int) { quit(); }));
-                shownAtQuit = true;
+                tellAtQuit (titleAtQuit, toldAtQuit, 0);
                 return;
             }
 
@@ -304,7 +301,7 @@ public:
             if (result.failed() && settings->startupCheck().allowsSaving())
             {
                 toldQuitSaveFailed = true;
-                tellSaveFailed (result, true);
+                tellAtQuit ("Settings not saved", saveFailedText (result, true), 1);
                 return;
             }
         }
@@ -313,6 +310,25 @@ public:
     }
 
 private:
+    /** A quit asked for by a signal: as the close button's, but what it has to tell goes to the terminal
+        and the quit goes on, as nobody may be there to answer a message (a logout's SIGTERM). */
+    void quitOnSignal (int signalNumber)
+    {
+        quitSignal = signalNumber;
+
+        // The close button's quit has saved, and its message waits for an OK: what it says is printed,
+        // and the message goes, which ends that quit.
+        if (shownAtQuit.isNotEmpty())
+        {
+            tellOnTerminal (titleShownAtQuit, shownAtQuit);
+            setApplicationReturnValue (statusShownAtQuit);
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            return;
+        }
+
+        systemRequestedQuit();
+    }
+
     /** What a quit writes (the sound, the window's place, the audio set-up), written with no X call: the
         display is gone, so no window is closed and nothing is shown. The line for the terminal. */
     juce::String keepAfterDisplayLost()
@@ -375,19 +391,53 @@ private:
         });
     }
 
-    void tellSaveFailed (const juce::Result& result, bool quitAfterwards)
+    juce::String saveFailedText (const juce::Result& result, bool atQuit)
     {
         const auto path = files::resolvePath (settings->target());
         const auto where = path.isRegularFile() ? juce::String ("the settings file was left as it was:\n")
                                                 : juce::String ("no settings file was written at:\n");
         auto text = "Vorrels could not save its settings. " + result.getErrorMessage() + "\n\n";
-        text << (quitAfterwards ? "Changes since the last save are lost; " + where
-                                : where.substring (0, 1).toUpperCase() + where.substring (1))
+        text << (atQuit ? "Changes since the last save are lost; " + where
+                        : where.substring (0, 1).toUpperCase() + where.substring (1))
              << path.describe();
+        return text;
+    }
 
-        auto* whenClosed = quitAfterwards ? juce::ModalCallbackFunction::create ([] (int) { quit(); }) : nullptr;
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved", text,
-                                                "OK", anchor(), whenClosed);
+    void tellSaveFailed (const juce::Result& result)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings not saved",
+                                                saveFailedText (result, false), "OK", anchor());
+    }
+
+    /** What the quit's last save has to tell. After a signal: one line on the terminal, and the quit
+        goes on with statusAfterSignal. Else a message, and the quit goes on once it is read. */
+    void tellAtQuit (const juce::String& title, const juce::String& text, int statusAfterSignal)
+    {
+        if (quitSignal != 0)
+        {
+            tellOnTerminal (title, text);
+            setApplicationReturnValue (statusAfterSignal);
+            quit();
+            return;
+        }
+
+        if (shownAtQuit.isNotEmpty())
+            return;
+        titleShownAtQuit = title;
+        shownAtQuit = text;
+        statusShownAtQuit = statusAfterSignal;
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", anchor(),
+                                                juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+    }
+
+    /** A message of the quit as one line on stderr, once. */
+    void tellOnTerminal (const juce::String& title, const juce::String& text)
+    {
+        if (toldOnTerminal)
+            return;
+        toldOnTerminal = true;
+        writeLineToStderr ("Vorrels, quitting on " + juce::String (QuitSignals::nameOf (quitSignal)) + ": " + title
+                           + ". " + oneLine (text));
     }
 
     /** Our own messages are dialogs of the window at the editor's scale. */
@@ -405,7 +455,10 @@ private:
     bool quitting = false;
     bool toldQuitSaveFailed = false;
     juce::String titleAtQuit, toldAtQuit; ///< what the save at the quit has to tell
-    bool shownAtQuit = false;
+    juce::String titleShownAtQuit, shownAtQuit; ///< the message the quit shows, waiting for its OK
+    int statusShownAtQuit = 0;
+    int quitSignal = 0; ///< the signal that asked for the quit, if one did
+    bool toldOnTerminal = false;
 };
 
 /** A start that was refused before it began: it ends at once with status 1, having made nothing. */

@@ -40,7 +40,7 @@ extern "C" void onQuitSignal (int signalNumber)
 }
 } // namespace
 
-QuitSignals::QuitSignals (std::function<void()> quit) : onQuit (std::move (quit))
+QuitSignals::QuitSignals (std::function<void (int)> quit) : onQuit (std::move (quit))
 {
     int ends[2];
 
@@ -80,12 +80,24 @@ QuitSignals::~QuitSignals()
 void QuitSignals::readPipe()
 {
     char bytes[16];
-    bool any = false;
+    int first = 0;
 
-    while (read (readEnd, bytes, sizeof (bytes)) > 0)
-        any = true;
+    for (ssize_t count; (count = read (readEnd, bytes, sizeof (bytes))) > 0;)
+        if (first == 0)
+            first = (unsigned char) bytes[0];
 
-    if (any && onQuit)
-        onQuit();
+    if (first != 0 && onQuit)
+        onQuit (first);
+}
+
+const char* QuitSignals::nameOf (int signalNumber) noexcept
+{
+    switch (signalNumber)
+    {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
 }
 } // namespace vorrels::app

@@ -7,9 +7,9 @@ namespace vorrels::app
 /**
     SIGINT (Ctrl-C in the terminal), SIGTERM (logout, kill) and SIGHUP (the terminal closed) as a quit
     request: the signal handler only writes a byte to a pipe that the message loop watches, and
-    onQuit runs on the message thread, where the application quits as its close button does. A second
-    signal while that quit is under way (a save that hangs, a message waiting for OK) ends the process
-    at once, by the signal's default action.
+    onQuit runs on the message thread with the signal's number, where the application quits. A second
+    signal while that quit is under way (a save that hangs, say) ends the process at once, by the
+    signal's default action.
 
     Replaces JUCE's own SIGINT handler, which quits without saving: create it once the message
     manager exists (in the application's initialise). One at a time; message thread.
@@ -17,13 +17,16 @@ namespace vorrels::app
 class QuitSignals
 {
 public:
-    explicit QuitSignals (std::function<void()> onQuit);
+    explicit QuitSignals (std::function<void (int signalNumber)> onQuit);
     ~QuitSignals();
+
+    /** "SIGINT", "SIGTERM" or "SIGHUP". */
+    static const char* nameOf (int signalNumber) noexcept;
 
 private:
     void readPipe();
 
-    std::function<void()> onQuit;
+    std::function<void (int)> onQuit;
     int readEnd = -1;
 
     QuitSignals (const QuitSignals&) = delete;

@@ -1,5 +1,7 @@
 #include "app/XDisplay.h"
 
+#include "app/TerminalLine.h"
+
 // JUCE's X connection is reached through its window system, declared with the X headers.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,14 +15,18 @@ extern ::Window juce_messageWindowHandle; // the hidden window JUCE's X reader s
 } // namespace juce
 
  #include <atomic>
+ #include <cerrno>
  #include <chrono>
  #include <condition_variable>
  #include <csignal>
+ #include <cstdio>
  #include <cstdlib>
+ #include <cstring>
  #include <mutex>
  #include <string>
  #include <thread>
 
+ #include <fcntl.h>
  #include <unistd.h>
 #endif
 
@@ -29,10 +35,11 @@ namespace vorrels::app
 #if JUCE_LINUX
 namespace
 {
+/** DISPLAY as shown on the terminal: its bytes escaped (a newline in it stays on the line). */
 juce::String displayVariable()
 {
     const auto* value = std::getenv ("DISPLAY");
-    return value != nullptr ? juce::String (juce::CharPointer_UTF8 (value)) : juce::String();
+    return value != nullptr ? escapedForTerminal (value, std::strlen (value)) : juce::String();
 }
 
 // What the handler needs, set while a DisplayLossHandler lives. The handler is called by Xlib, not by a
@@ -42,18 +49,6 @@ std::string lostDisplayName;
 XIOErrorHandler replacedHandler = nullptr;
 std::atomic<bool> handling { false };
 thread_local bool handlingOnThisThread = false;
-
-void writeToStderr (const juce::String& line)
-{
-    const auto text = (line + "\n").toStdString();
-    for (size_t done = 0; done < text.size();)
-    {
-        const auto written = ::write (STDERR_FILENO, text.data() + done, text.size() - done);
-        if (written <= 0)
-            break;
-        done += (size_t) written;
-    }
-}
 
 int onConnectionLost (Display*)
 {
@@ -68,7 +63,8 @@ int onConnectionLost (Display*)
             pause();
 
     const auto outcome = keepWork != nullptr ? keepWork() : juce::String ("nothing was saved.");
-    writeToStderr ("Vorrels: the connection to the X display \"" + juce::String (lostDisplayName) + "\" was lost; "
+    writeLineToStderr ("Vorrels: the connection to the X display \""
+                       + juce::String::fromUTF8 (lostDisplayName.data(), (int) lostDisplayName.size()) + "\" was lost; "
                    + outcome);
 
     // Not exit(): handlers run at exit could reach the dead connection.
@@ -92,7 +88,7 @@ public:
               std::unique_lock<std::mutex> lock (mutex);
               if (! answer.wait_for (lock, std::chrono::seconds (answerWithinSeconds), [this] { return done; }))
               {
-                  writeToStderr (text);
+                  writeLineToStderr (text);
                   _exit (1);
               }
           })
@@ -124,7 +120,7 @@ std::string lineIfLostWhileOpening;
 void tellLostWhileOpening()
 {
     if (! lineIfLostWhileOpening.empty())
-        writeToStderr (juce::String::fromUTF8 (lineIfLostWhileOpening.data(), (int) lineIfLostWhileOpening.size()));
+        writeLineToStderr (juce::String::fromUTF8 (lineIfLostWhileOpening.data(), (int) lineIfLostWhileOpening.size()));
 }
 
 /** Ctrl-C ends the process by its default action while it lives. JUCE's own handler only notes it for a
@@ -150,6 +146,131 @@ private:
     struct sigaction previous {};
     bool restore = false;
 };
+
+/** While it lives, what is written to stderr (descriptor 2) goes into a pipe: a server that refuses a
+    connection sends its reason, and the X library writes it straight to descriptor 2, once for each
+    try (JUCE tries twice), beside the line of ours that tells the same. Our own lines go to the real
+    stderr meanwhile (writeLineToStderr: the connection watch's thread and the handler run at exit
+    too). Nothing waits on the pipe: what does not fit in it is lost. Only for the start, before any
+    other thread writes to stderr. */
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        int ends[2];
+        if (pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+
+        terminal = fcntl (STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (terminal < 0 || dup2 (ends[1], STDERR_FILENO) < 0)
+        {
+            if (terminal >= 0)
+                close (terminal);
+            terminal = -1;
+            close (ends[0]);
+            close (ends[1]);
+            return;
+        }
+
+        close (ends[1]);
+        readEnd = ends[0];
+        setTerminalDescriptor (terminal);
+    }
+
+    ~CapturedStderr() { restore(); }
+
+    /** Puts stderr back; what was written to it meanwhile. */
+    std::string restore()
+    {
+        std::string written;
+        if (terminal < 0)
+            return written;
+
+        std::fflush (stderr);
+        while (dup2 (terminal, STDERR_FILENO) < 0 && errno == EINTR)
+        {
+        }
+        setTerminalDescriptor (STDERR_FILENO);
+        close (terminal);
+        terminal = -1;
+
+        char bytes[4096];
+        for (ssize_t count; (count = read (readEnd, bytes, sizeof (bytes))) != 0;)
+        {
+            if (count > 0)
+                written.append (bytes, (size_t) count);
+            else if (errno != EINTR)
+                break; // nothing more waits (a child may still hold the write end)
+        }
+        close (readEnd);
+        readEnd = -1;
+        return written;
+    }
+
+private:
+    int terminal = -1; // the real stderr, while descriptor 2 is the pipe
+    int readEnd = -1;
+};
+
+/** Writes what was captured to stderr as it came. */
+void writeThrough (const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();)
+    {
+        const auto written = ::write (STDERR_FILENO, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += (size_t) written;
+    }
+}
+
+/** The first line a refusing server's reason left in what was captured, escaped, at most 200 bytes. */
+juce::String serverReason (const std::string& captured)
+{
+    auto reason = captured.substr (0, captured.find ('\n'));
+    if (reason.size() > 200)
+    {
+        auto cut = (size_t) 200;
+        while (cut > 0 && (static_cast<unsigned char> (reason[cut]) & 0xc0) == 0x80)
+            --cut; // not inside a character
+        reason = reason.substr (0, cut) + "...";
+    }
+    return escapedForTerminal (reason.data(), reason.size());
+}
+
+/** The authorization file the X library offers a server (XAUTHORITY, else ~/.Xauthority, as libXau's
+    XauFileName finds it), as the sentence that names it, or that says none was offered. */
+juce::String authorizationOffered()
+{
+    const auto shown = [] (const std::string& path) { return escapedForTerminal (path.data(), path.size()); };
+    const auto whyUnreadable = [] (const std::string& path) -> juce::String
+    {
+        if (faccessat (AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0)
+            return {};
+        return errno == ENOENT ? juce::String ("does not exist") : "cannot be read (" + juce::String (std::strerror (errno)) + ")";
+    };
+
+    if (const auto* named = std::getenv ("XAUTHORITY"); named != nullptr)
+    {
+        if (*named == 0)
+            return "No authorization was offered: XAUTHORITY is set but empty.";
+        if (const auto why = whyUnreadable (named); why.isNotEmpty())
+            return "No authorization was offered: the file XAUTHORITY names, \"" + shown (named) + "\", " + why + ".";
+        return "The authorization offered was looked up in \"" + shown (named) + "\", the file XAUTHORITY names.";
+    }
+
+    const auto* home = std::getenv ("HOME");
+    if (home == nullptr)
+        return "No authorization was offered: neither XAUTHORITY nor HOME is set.";
+
+    const auto path = std::string (home) + (std::strcmp (home, "/") == 0 ? ".Xauthority" : "/.Xauthority");
+    if (const auto why = whyUnreadable (path); why.isNotEmpty())
+        return "No authorization was offered: XAUTHORITY is not set, and \"" + shown (path) + "\" " + why + ".";
+    return "The authorization offered was looked up in \"" + shown (path) + "\", as XAUTHORITY is not set.";
+}
 } // namespace
 
 juce::String whyNoDisplay()
@@ -159,8 +280,10 @@ juce::String whyNoDisplay()
         return "Vorrels needs an X display to open its window, and DISPLAY is not set.";
 
     juce::XWindowSystem* windowSystem = nullptr;
+    std::string captured;
     {
         const DefaultInterruptWhileOpening interruptible;
+        CapturedStderr capture; // first: the lines below write to the real stderr
         const UnansweredConnectionWatch watch ("Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: "
                                                "its server accepted the connection but did not answer within "
                                                + juce::String (answerWithinSeconds) + " seconds.");
@@ -170,13 +293,24 @@ juce::String whyNoDisplay()
                                       "connection was lost as it was opened.").toStdString();
         windowSystem = juce::XWindowSystem::getInstance();
         lineIfLostWhileOpening.clear();
+        captured = capture.restore();
     }
 
-    if (windowSystem == nullptr || ! windowSystem->isX11Available() || windowSystem->getDisplay() == nullptr)
-        return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: no X server there accepted"
-               " the connection.";
+    const auto opened = windowSystem != nullptr && windowSystem->isX11Available() && windowSystem->getDisplay() != nullptr;
+    if (opened)
+    {
+        writeThrough (captured); // whatever the libraries said on a start that worked is theirs to say
+        return {};
+    }
 
-    return {};
+    // The X library prints nothing of its own when no server takes the connection; what it printed is
+    // the reason a server that answered gave for refusing it.
+    if (! captured.empty())
+        return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: its server refused the connection"
+               " (\"" + serverReason (captured) + "\"). " + authorizationOffered();
+
+    return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: no X server there accepted"
+           " the connection.";
 }
 
 DisplayLossHandler::DisplayLossHandler (std::function<juce::String()> keep)
@@ -186,7 +320,8 @@ DisplayLossHandler::DisplayLossHandler (std::function<juce::String()> keep)
         return;
 
     keepWork = std::move (keep);
-    lostDisplayName = XDisplayString (windowSystem->getDisplay());
+    const auto* name = XDisplayString (windowSystem->getDisplay());
+    lostDisplayName = escapedForTerminal (name, std::strlen (name)).toStdString();
     replacedHandler = XSetIOErrorHandler (onConnectionLost);
 }
 

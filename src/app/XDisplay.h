@@ -16,8 +16,11 @@ namespace vorrels::app
 /**
     The X display the application needs, opened through JUCE's own connection.
 
-    Returns one line for the terminal naming the display and why there is none (DISPLAY not set, or the
-    display it names cannot be opened), or an empty string once JUCE has its connection. DISPLAY unset
+    Returns one line for the terminal naming the display (its bytes escaped) and why there is none
+    (DISPLAY not set, no server there, or a server that refused the connection: its reason, and the
+    authorization file the X library offered it, or that none was), or an empty string once JUCE has its
+    connection. What the X library prints while the display is opened (a refusing server's reason, once
+    for each try) is kept off stderr, and passed on only when the display opened. DISPLAY unset
     is refused as Xlib refuses it, even where JUCE would try ":0.0". A server that accepts the connection
     but does not answer ends the process with such a line and status 1 after a while, and Ctrl-C ends it
     at once meanwhile. Call it first in the application's initialise: nothing of the user's is touched

@@ -256,13 +256,18 @@ def _fail_on_sanitizer_reports():
 
 class AppProcess:
     """The real application with a private HOME, its output kept in the test's folder, one file for each
-    HOME. prefix: a command the application runs under (e.g. setpriv)."""
+    HOME. prefix: a command the application runs under (e.g. setpriv). With stderr_apart, its stderr is
+    kept in a file of its own (errors())."""
 
-    def __init__(self, app, home, prefix=()):
+    def __init__(self, app, home, prefix=(), stderr_apart=False):
         self.log_path = os.path.join(test_folder(), "app-%s.log" % os.path.realpath(home).strip("/").replace("/", "-"))
         self.log = open(self.log_path, "a")
+        self.errors_path = self.log_path[: -len(".log")] + ".stderr" if stderr_apart else None
+        errors = open(self.errors_path, "w") if stderr_apart else subprocess.STDOUT
         self.process = subprocess.Popen([*prefix, app], env=dict(os.environ, HOME=home, **sanitizer_environment()),
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+                                        stdout=self.log, stderr=errors)
+        if stderr_apart:
+            errors.close()
         RUNNING.append(self)
 
     def windows(self, title):
@@ -312,19 +317,29 @@ class AppProcess:
         fail("the message %r did not close on a click" % title)
 
     def quit_by_signal(self, after="Ctrl-C"):
-        """Ctrl-C; a message that the settings were not saved, where one comes, is closed with a click."""
+        """Ctrl-C: the application ends by itself, with status 0, or 1 where it printed that its settings
+        could not be saved (after a signal no message waits for a click)."""
         self.process.send_signal(signal.SIGINT)
-        deadline = time.time() + 60
-        while self.process.poll() is None and time.time() < deadline:
-            for alert in self.windows("Settings not saved"):
-                self.close_message(alert, "Settings not saved")
-            time.sleep(0.05)
-        return self.wait_quit(after)
+        code = self.wait_quit(after, expect_code=None)
+        if code == 1 and "Vorrels, quitting on SIGINT: Settings not saved." in self.output():
+            return code
+        if code != 0:
+            fail("the application quit with code %d after %s: %s" % (code, after, self.output()))
+        return code
 
     def output(self):
         """The end of what the application printed."""
         with open(self.log_path, errors="replace") as f:
-            return f.read()[-2000:]
+            text = f.read()[-2000:]
+        if self.errors_path is not None:
+            text += "\nstderr: " + self.errors()[-2000:]
+        return text
+
+    def errors(self):
+        """What the application wrote to its stderr (started with stderr_apart), as bytes decoded with
+        escapes for what is not UTF-8."""
+        with open(self.errors_path, "rb") as f:
+            return f.read().decode("utf-8", "backslashreplace")
 
     def wait_quit(self, after, seconds=60, expect_code=0):
         """Waits for the application to end, fails when it does not or ends with another code than expected."""
@@ -625,8 +640,8 @@ class VorrelsApp(AppProcess):
     NEXT_ARROW = (382, 32)  # the header's next arrow on the canvas
     PRESET_NAME = (160, 8, 190, 44)  # the preset's number and name in the header, between its arrows: x, y, w, h
 
-    def __init__(self, app, home, prefix=()):
-        super().__init__(app, home, prefix)
+    def __init__(self, app, home, prefix=(), stderr_apart=False):
+        super().__init__(app, home, prefix, stderr_apart)
         self.window = self.wait_for("Vorrels", 60)
         if self.window is None:
             self.kill()

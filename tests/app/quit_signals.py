@@ -6,34 +6,37 @@ close button: that settings file is the reference. Then, each in a fresh HOME, t
 SIGINT, SIGTERM or SIGHUP: the application ends with code 0 and its settings file holds the same sound
 (the decoded state) and every key the close button wrote (the audio set-up, the window position).
 
-A second signal while quitting ends it at once: with the settings folder on a tiny full file system the
-save on quitting fails and its message waits for OK; a second SIGTERM then ends the process by that
-signal. Two SIGINTs back to back also end it.
+What the quit has to tell (a settings file at the 4,096-key limit, whose keys the save leaves out; a
+save that fails, the settings folder locked by another program, which root meets too): after SIGTERM
+the process ends by itself (status 0 when the settings were saved, 1 when not) with the message's text
+as one line on stderr; the close button shows the message and waits for its OK, and a SIGTERM while it
+waits prints it the same way and ends.
+
+A second signal while quitting ends it at once: the first SIGTERM's save waits for the locked folder,
+and a second SIGTERM ends the process by that signal. Two SIGINTs back to back also end it.
 
 The folder opener started by "Reveal user preset folder" (a fake xdg-open on PATH that stays, as a file
 manager does) outlives SIGINT to the application's process group, as Ctrl-C in a terminal sends it: it
 runs in a session of its own with no descriptor of the application's beyond 0, 1 and 2.
-Exit 77 (skipped) without root, who alone can mount the tiny file system.
 """
+import fcntl
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-from apptest import PATIENCE, VorrelsApp, fail, mount_tmpfs, read_settings, require_tools, require_x, root_only
-from apptest import saved_state, settings_path
-from apptest import wait_for_window, wait_until
+from apptest import PATIENCE, VorrelsApp, fail, properties, read_settings, saved_state, settings_path, require_tools, require_x
+from apptest import value, wait_until, write_file
 
 APP = sys.argv[1]
 
 
 class App(VorrelsApp):
-    def __init__(self, home):
-        super().__init__(APP, home)
+    def __init__(self, home, stderr_apart=False):
+        super().__init__(APP, home, stderr_apart=stderr_apart)
 
 
 def state_text(settings):
@@ -58,35 +61,140 @@ def quit_and_read(how, quit, change=True):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def second_signal_while_a_message_waits():
-    if not root_only("second signal"):
-        return
-    home = tempfile.mkdtemp(prefix="vorrels-signal-")
-    folder = os.path.dirname(settings_path(home))
-    os.makedirs(folder)
-    app = None
-    try:
-        mount_tmpfs(folder, "64k")
-        app = App(home)
-        with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
+def key_limit_file(home):
+    """A settings file at the 4,096-key limit: the keys the start writes, and another program's. The
+    quit's save adds the sound, leaves the last of the other program's keys out, and says so."""
+    ours = value("audioSetup", "") + value("shouldMuteInput", "1") + value("windowX", "40") + value("windowY", "30")
+    os.makedirs(os.path.dirname(settings_path(home)))
+    write_file(os.path.dirname(settings_path(home)), "Vorrels.settings",
+               properties(ours + "".join(value("other%04d" % i, "1") for i in range(4092))))
+
+
+def small_file(home):
+    os.makedirs(os.path.dirname(settings_path(home)))
+    write_file(os.path.dirname(settings_path(home)), "Vorrels.settings", properties(value("shouldMuteInput", "1")))
+
+
+def start_painted(home, stderr_apart=False):
+    """The application started on the settings file in home once the editor has painted completely: the
+    start then keeps the file as the last good copy, and takes the sound it shows as the one it started
+    with (a click before could make the changed sound that one)."""
+    app = App(home, stderr_apart=stderr_apart)
+    wait_until(lambda: os.path.exists(settings_path(home) + ".backup"), PATIENCE,
+               "the editor did not finish its first paint (no last good copy kept)")
+    return app
+
+
+class FolderLock:
+    """Another program holding the lock on the settings folder (flock) from the moment the sound changed
+    until the application ended: the quit's save waits for it, gives up and fails, as root too."""
+
+    def __init__(self, home):
+        self.folder = os.path.dirname(settings_path(home))
+        self.descriptor = None
+
+    def take(self):
+        self.descriptor = os.open(self.folder, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(self.descriptor, fcntl.LOCK_EX)
+
+    def queued(self):
+        """Whether a save waits in the folder's queue for the lock: a byte-range read lock on the folder
+        (an open file description's, which names no process; the test holds none)."""
+        info = os.stat(self.folder)
+        inode = "%02x:%02x:%d" % (os.major(info.st_dev), os.minor(info.st_dev), info.st_ino)
+        with open("/proc/locks") as f:
+            return any(line.split()[1:6] == ["OFDLCK", "ADVISORY", "READ", "-1", inode] for line in f)
+
+    def release(self):
+        if self.descriptor is not None:
+            os.close(self.descriptor)
+            self.descriptor = None
+
+
+# What a quit has to tell, each set up in a fresh HOME: before the start, and once the sound has changed.
+# title: its message's; status: the exit status after a signal; words: what the message says.
+TOLD_AT_QUIT = [
+    ("a settings file at the 4,096-key limit", key_limit_file, None,
+     "Settings left out", 0, ['left out "other4091"', "Vorrels.settings.original-"]),
+    ("a save that fails (the settings folder locked by another program)", small_file, "lock",
+     "Settings not saved", 1, ["could not save its settings", "stayed locked", "Changes since the last save are lost"]),
+]
+
+
+def our_lines(app):
+    return [line for line in app.errors().splitlines() if line.startswith("Vorrels")]
+
+
+def told_at_quit():
+    """After a signal the quit's message goes to stderr as one line and the process ends by itself; the
+    close button shows it and waits for its OK (or for a signal, which then prints it and ends)."""
+    for case, before, after, title, status, words in TOLD_AT_QUIT:
+        for how in ("SIGTERM", "close button, then OK", "close button, then SIGTERM"):
+            home = tempfile.mkdtemp(prefix="vorrels-signal-")
+            app, lock = None, FolderLock(home)
             try:
-                while True:
-                    f.write(b"\0" * 4096)
-            except OSError:
-                pass
+                before(home)
+                app = start_painted(home, stderr_apart=True)
+                app.next_preset()
+                if after == "lock":
+                    lock.take()
+                what = "%s, %s" % (case, how)
+                if how == "SIGTERM":
+                    app.process.send_signal(signal.SIGTERM)
+                    app.wait_quit(what, seconds=PATIENCE, expect_code=status)
+                else:
+                    app.click_close_button()
+                    alert = app.wait_for(title, PATIENCE)
+                    if alert is None:
+                        fail("%s: no %r message" % (what, title))
+                    if app.process.poll() is not None:
+                        fail("%s: the application ended before its message was answered" % what)
+                    if how.endswith("OK"):
+                        app.close_message(alert, title)
+                        app.wait_quit(what)
+                        if our_lines(app):
+                            fail("%s: the message also went to stderr: %r" % (what, app.errors()))
+                        print("%s: the message shown, the quit waited for its OK" % what)
+                        continue
+                    app.process.send_signal(signal.SIGTERM)
+                    app.wait_quit(what, seconds=PATIENCE, expect_code=status)
+
+                lines = our_lines(app)
+                head = "Vorrels, quitting on SIGTERM: %s. " % title
+                if len(lines) != 1 or not lines[0].startswith(head) or any(w not in lines[0] for w in words):
+                    fail("%s: stderr should hold one line %r... naming %s; it holds: %r"
+                         % (what, head, words, app.errors()))
+                if after != "lock" and "filterState" not in read_settings(home):
+                    fail("%s: the sound was not saved" % what)
+                print("%s: ended by itself with status %d, on stderr: %r" % (what, status, lines[0]))
+                app = None
+            finally:
+                lock.release()
+                if app is not None:
+                    app.kill()
+                shutil.rmtree(home, ignore_errors=True)
+
+
+def second_signal_while_the_save_waits():
+    """The first SIGTERM's save waits for the folder's lock, which another program holds until the process
+    has ended: a second SIGTERM ends it at once, by that signal."""
+    home = tempfile.mkdtemp(prefix="vorrels-signal-")
+    app, lock = None, FolderLock(home)
+    try:
+        small_file(home)
+        app = start_painted(home)
+        app.next_preset()
+        lock.take()
         app.process.send_signal(signal.SIGTERM)
-        if wait_for_window("^Settings not saved$", 60) is None:
-            fail("second signal: no message after the failed save on quitting")
-        if app.process.poll() is not None:
-            fail("second signal: the application ended before its message was answered")
+        wait_until(lambda: lock.queued(), PATIENCE, "the save after SIGTERM did not wait for the lock")
         app.process.send_signal(signal.SIGTERM)
         app.wait_quit("a second SIGTERM", seconds=PATIENCE, expect_code=-signal.SIGTERM)
         app = None
-        print("second signal: the message of the failed save waited, a second SIGTERM ended it at once")
+        print("second signal: while the first one's save waited, a second SIGTERM ended it at once")
     finally:
+        lock.release()
         if app is not None:
             app.kill()
-        subprocess.run(["umount", folder], capture_output=True)
         shutil.rmtree(home, ignore_errors=True)
 
 
@@ -206,7 +314,8 @@ def main():
             fail("after %s the audio set-up differs: %r" % (name, settings["audioSetup"]))
         print("%s: quit with code 0, the sound and the audio set-up saved as by the close button" % name)
 
-    second_signal_while_a_message_waits()
+    told_at_quit()
+    second_signal_while_the_save_waits()
     two_signals_back_to_back()
     opener_outlives_ctrl_c()
 
