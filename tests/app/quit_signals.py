@@ -44,11 +44,13 @@ def state_text(settings):
 
 
 def quit_and_read(how, quit, change=True):
-    """Starts in a fresh HOME, steps to the next preset, quits by the given action; the settings."""
+    """Starts in a fresh HOME once it has painted, steps to the next preset, quits by the given action; the
+    settings."""
     home = tempfile.mkdtemp(prefix="vorrels-signal-")
     app = None
     try:
-        app = App(home)
+        small_file(home)
+        app = start_painted(home)
         if change:
             app.next_preset()
         quit(app)
