@@ -34,6 +34,9 @@ public:
     bool hasEditor() const override { return true; }
 
     const juce::String getName() const override { return "Vorrels"; }
+
+    /** The tempo the LFO's sync follows where the host gives none: the one parameter read here. */
+    static constexpr const char* syncBpmId = "lfoSyncBpm";
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
