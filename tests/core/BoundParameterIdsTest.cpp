@@ -85,7 +85,8 @@ std::vector<Binder> everyBinder()
 juce::StringArray idsInExport (const juce::String& json)
 {
     juce::StringArray ids;
-    if (auto* list = juce::JSON::parse (json)["parameters"].getArray())
+    const auto parsed = juce::JSON::parse (json);
+    if (auto* list = parsed["parameters"].getArray())
         for (const auto& entry : *list)
             ids.add (entry["id"].toString());
     return ids;
@@ -123,6 +124,12 @@ TEST (BoundParameterIds, ThePresetToolsParameterFileIsTheLayout)
         EXPECT_TRUE (layout.contains (id)) << "tools/presets/parameters.json holds \"" << id
                                            << "\", which is not a parameter of the layout";
 
-    EXPECT_EQ (committed, exported) << "tools/presets/parameters.json is not the layout: write it again with "
-                                       "VorrelsParameterExport tools/presets/parameters.json";
+    // Line by line, so that a failure names the parameter whose line differs.
+    juce::StringArray committedLines, exportedLines;
+    committedLines.addLines (committed);
+    exportedLines.addLines (exported);
+    for (int i = 0; i < juce::jmax (committedLines.size(), exportedLines.size()); ++i)
+        EXPECT_EQ (committedLines[i], exportedLines[i])
+            << "line " << i + 1 << " of tools/presets/parameters.json is not the layout's: write the file again "
+               "with VorrelsParameterExport tools/presets/parameters.json";
 }

@@ -14,5 +14,5 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce; // the processor is a timer
     VorrelsAudioProcessor processor;
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    return file.replaceWithText (vorrels::presettools::parametersAsJson (processor.getParameters())) ? 0 : 1;
+    return file.replaceWithText (vorrels::presettools::parametersAsJson (processor.getParameters()), false, false, "\n") ? 0 : 1;
 }
