@@ -102,11 +102,11 @@ TEST (BoundParameterIds, EveryIdOurCodeLooksUpIsInTheLayout)
     for (const auto& binder : everyBinder())
     {
         // A table that lost its entries would pass below without looking at anything.
-        EXPECT_FALSE (binder.ids.isEmpty()) << binder.who << " hands out no ids";
+        EXPECT_FALSE (binder.ids.isEmpty()) << binder.who << ": no ids handed out";
 
         for (const auto& id : binder.ids)
             EXPECT_TRUE (layout.contains (id))
-                << binder.who << " looks up \"" << id << "\", which is not a parameter of the layout";
+                << "\"" << id << "\", looked up by " << binder.who << ", is not a parameter of the layout";
     }
 }
 
