@@ -4,11 +4,9 @@
 
 namespace vorrels
 {
-/**
-    Ids that code outside the layout looks parameters up by. A mistyped id finds nothing and reads as 0
-    without a word, so every part that binds ids takes them from a table it also hands out, and one
-    test holds every such table against the layout.
-*/
+// Ids that code outside the layout looks parameters up by. A mistyped id finds nothing and reads as 0
+// without a word, so every part that binds ids takes them from a table it also hands out, and one test
+// (BoundParameterIds) holds every such table against the layout.
 
 /** One parameter of modulation slot n: "mod<n>Source", "mod<n>Dest", "mod<n>Amount", "matrix<n>Curve". */
 enum class ModSlotPart

@@ -178,6 +178,7 @@ void SynthVoice::forEachBinding (Bound& b, Bind&& bind)
     bind ("filterEnabled", b.filterEnabled);
     bind ("lfo1Shape", b.lfo1Shape);
     bind ("lfo1Sync", b.lfo1Sync);
+
     for (int n = 0; n < (int) b.slots.size(); ++n)
     {
         auto& slot = b.slots[(size_t) n];

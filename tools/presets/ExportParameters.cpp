@@ -14,5 +14,6 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce; // the processor is a timer
     VorrelsAudioProcessor processor;
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    return file.replaceWithText (vorrels::presettools::parametersAsJson (processor.getParameters()), false, false, "\n") ? 0 : 1;
+    const auto text = vorrels::presettools::parametersAsJson (processor.getParameters());
+    return file.replaceWithText (text, false, false, "\n") ? 0 : 1;
 }

@@ -37,13 +37,14 @@ namespace
         }
 
         if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
-            return "{" + id + ", \"kind\": \"bool\", \"default\": " + (normalisedDefault > 0.5f ? "true" : "false") + "}";
+            return "{" + id + ", \"kind\": \"bool\", \"default\": " + (normalisedDefault > 0.5f ? "true" : "false")
+                   + "}";
 
         if (auto* ranged = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
         {
             const auto& range = ranged->getNormalisableRange();
-            return "{" + id + ", \"kind\": \"float\", \"min\": " + number (range.start) + ", \"max\": " + number (range.end)
-                   + ", \"default\": " + number (ranged->get()) + "}";
+            return "{" + id + ", \"kind\": \"float\", \"min\": " + number (range.start)
+                   + ", \"max\": " + number (range.end) + ", \"default\": " + number (ranged->get()) + "}";
         }
 
         return "{" + id + ", \"kind\": \"unknown\"}";

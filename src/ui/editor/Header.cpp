@@ -115,7 +115,8 @@ Header::Header (juce::AudioProcessorValueTreeState& state)
     legatoButton.setTooltip (juce::String::fromUTF8 ("legato \xe2\x80\x94 retrigger envelopes only on note transitions, not on every note."));
     legatoButton.setHelpText ("Toggle legato envelope retriggering.");
     addAndMakeVisible (legatoButton);
-    legatoAttachment = attachIfPresent<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameterState, boundIds[legatoId], legatoButton);
+    legatoAttachment = attachIfPresent<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameterState, boundIds[legatoId],
+                                                                                              legatoButton);
 
     masterKnob = std::make_unique<widgets::KnobWidget> (1, false, false);
     masterKnob->hideValueText();

@@ -101,7 +101,8 @@ juce::AudioParameterChoice* MatrixSlideOut::sourceParameter (int i) const
 
 juce::AudioParameterChoice* MatrixSlideOut::destinationParameter (int i) const
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (slotId (i, ModSlotPart::destination)));
+    auto* destination = processor.apvts.getParameter (slotId (i, ModSlotPart::destination));
+    return dynamic_cast<juce::AudioParameterChoice*> (destination);
 }
 
 juce::RangedAudioParameter* MatrixSlideOut::amountParameter (int i) const

@@ -52,7 +52,9 @@ void DriveThumbnail::ParamListener::parameterChanged (const juce::String&, float
 }
 
 DriveThumbnail::DriveThumbnail (juce::AudioProcessorValueTreeState& s)
-    : state (s), driveParam (s.getParameter (boundIds[driveId])), driveModeParam (s.getParameter (boundIds[driveModeId]))
+    : state (s),
+      driveParam (s.getParameter (boundIds[driveId])),
+      driveModeParam (s.getParameter (boundIds[driveModeId]))
 {
     listener = std::make_unique<ParamListener> (*this);
     state.addParameterListener (boundIds[driveId], listener.get());

@@ -165,7 +165,8 @@ int activeSlotFor (VorrelsAudioProcessor& processor, int destination)
 int activeSlotIn (juce::AudioProcessorValueTreeState& state, int destination)
 {
     for (int slot = 1; slot <= numModSlots; ++slot)
-        if (choiceIndex (state, modSlotId (slot, ModSlotPart::destination)) == destination && choiceIndex (state, modSlotId (slot, ModSlotPart::source)) > 0)
+        if (choiceIndex (state, modSlotId (slot, ModSlotPart::destination)) == destination
+            && choiceIndex (state, modSlotId (slot, ModSlotPart::source)) > 0)
             return slot;
 
     return 0;
@@ -188,7 +189,8 @@ namespace
 */
 class SlotFollower : private juce::AudioProcessorValueTreeState::Listener
 {
-    static constexpr ModSlotPart followedParts[] = { ModSlotPart::source, ModSlotPart::destination, ModSlotPart::amount };
+    static constexpr ModSlotPart followedParts[] = { ModSlotPart::source, ModSlotPart::destination,
+                                                     ModSlotPart::amount };
 
 public:
     SlotFollower (widgets::KnobWidget& knobToFollow, VorrelsAudioProcessor& p, int destinationIndex)

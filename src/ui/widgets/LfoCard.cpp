@@ -10,7 +10,8 @@ namespace
 {
     // Every parameter looked up here by name (LfoCard::parameterIds hands them to the layout check).
     enum BoundId { lfo1RateId, lfo1DepthId, lfo1ShapeId, lfo1SyncId, lfoSyncBpmId, numBoundIds };
-    constexpr std::array<const char*, numBoundIds> boundIds { "lfo1Rate", "lfo1Depth", "lfo1Shape", "lfo1Sync", "lfoSyncBpm" };
+    constexpr std::array<const char*, numBoundIds> boundIds { "lfo1Rate", "lfo1Depth", "lfo1Shape", "lfo1Sync",
+                                                              "lfoSyncBpm" };
 } // namespace
 
 juce::StringArray LfoCard::parameterIds()

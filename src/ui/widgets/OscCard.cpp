@@ -64,8 +64,8 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
         waveCells[(size_t) i] = std::move (cell);
     }
 
-    dcwEnvelope = std::make_unique<AdsrRow> (*state, prefix + ownSuffixes[dcwAttackId], prefix + ownSuffixes[dcwDecayId], prefix + ownSuffixes[dcwSustainId],
-                                             prefix + ownSuffixes[dcwReleaseId]);
+    dcwEnvelope = std::make_unique<AdsrRow> (*state, prefix + ownSuffixes[dcwAttackId], prefix + ownSuffixes[dcwDecayId],
+                                             prefix + ownSuffixes[dcwSustainId], prefix + ownSuffixes[dcwReleaseId]);
     addAndMakeVisible (*dcwEnvelope);
 
     attackChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwAttackId], "A");

@@ -10,8 +10,11 @@ namespace vorrels::ui::widgets
 namespace
 {
     // Every parameter looked up here by name (VoiceFilterPanel::parameterIds hands them to the layout check).
-    enum BoundId { filterModelId, filterEnabledId, filterCutoffId, filterResoId, filterEnvAmountId, filterAttackId, filterDecayId, filterSustainId, filterReleaseId, numBoundIds };
-    constexpr std::array<const char*, numBoundIds> boundIds { "filterModel", "filterEnabled", "filterCutoff", "filterReso", "filterEnvAmount", "filterAttack", "filterDecay", "filterSustain", "filterRelease" };
+    enum BoundId { filterModelId, filterEnabledId, filterCutoffId, filterResoId, filterEnvAmountId, filterAttackId,
+                   filterDecayId, filterSustainId, filterReleaseId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "filterModel", "filterEnabled", "filterCutoff",
+                                                              "filterReso", "filterEnvAmount", "filterAttack",
+                                                              "filterDecay", "filterSustain", "filterRelease" };
 } // namespace
 
 juce::StringArray VoiceFilterPanel::parameterIds()

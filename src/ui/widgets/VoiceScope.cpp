@@ -13,8 +13,11 @@ namespace vorrels::ui::widgets
 namespace
 {
     // Every parameter looked up here by name (VoiceScope::parameterIds hands them to the layout check).
-    enum BoundId { osc1WaveId, osc2WaveId, osc1DcwDepthId, osc2DcwDepthId, osc1LevelId, osc2LevelId, osc2PhaseOffsetId, numBoundIds };
-    constexpr std::array<const char*, numBoundIds> boundIds { "osc1Wave", "osc2Wave", "osc1DcwDepth", "osc2DcwDepth", "osc1Level", "osc2Level", "osc2PhaseOffset" };
+    enum BoundId { osc1WaveId, osc2WaveId, osc1DcwDepthId, osc2DcwDepthId, osc1LevelId, osc2LevelId,
+                   osc2PhaseOffsetId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "osc1Wave", "osc2Wave", "osc1DcwDepth",
+                                                              "osc2DcwDepth", "osc1Level", "osc2Level",
+                                                              "osc2PhaseOffset" };
 } // namespace
 
 juce::StringArray VoiceScope::parameterIds()
