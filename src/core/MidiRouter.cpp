@@ -15,7 +15,7 @@ void MidiRouter::bind (const juce::Array<juce::AudioProcessorParameter*>& parame
         rawValues.push_back (ranged != nullptr ? state.getRawParameterValue (ranged->paramID) : nullptr);
     }
 
-    legatoValue = state.getRawParameterValue ("legato");
+    legatoValue = state.getRawParameterValue (legatoId);
 
     const auto count = parameterList.size();
     pendingValues = std::make_unique<std::atomic<float>[]> (count);

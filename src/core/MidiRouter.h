@@ -33,6 +33,9 @@ public:
     static constexpr int maxHeldNotes = 128;
     static constexpr int numControllers = 128;
 
+    /** The one parameter the router reads itself. */
+    static constexpr const char* legatoId = "legato";
+
     /** Binds the parameter list (in processor order) and the "legato" raw value. Message thread, once. */
     void bind (const juce::Array<juce::AudioProcessorParameter*>& parameters,
                juce::AudioProcessorValueTreeState& state);

@@ -38,7 +38,7 @@ VorrelsAudioProcessor::VorrelsAudioProcessor()
       currentNote (midiRouter.currentNote)
 {
     midiRouter.bind (getParameters(), apvts);
-    lfoSyncBpmValue = apvts.getRawParameterValue ("lfoSyncBpm");
+    lfoSyncBpmValue = apvts.getRawParameterValue (syncBpmId);
 
     for (int i = 0; i < midiRouter.numParameters(); ++i)
         if (auto* parameter = midiRouter.parameterAt (i))

@@ -33,6 +33,9 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** The tempo the LFO's sync follows where the host gives none: the one parameter read here by id. */
+    static constexpr const char* syncBpmId = "lfoSyncBpm";
+
     const juce::String getName() const override { return "Vorrels"; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }

@@ -1,6 +1,7 @@
 // Voice set-up, parameter binding, note start and release, glide and smoothing.
 #include "engine/SynthVoice.h"
 
+#include "core/ParameterIds.h"
 #include "engine/DriveMakeup.h"
 #include "engine/Waveforms.h"
 
@@ -126,6 +127,97 @@ void SynthVoice::prepare (double newSampleRate, int maximumBlockSize)
     prepared = newSampleRate > 0.0;
 }
 
+template <typename Bind>
+void SynthVoice::forEachBinding (Bound& b, Bind&& bind)
+{
+    bind ("phaseMode", b.phaseMode);
+    bind ("mode", b.mixMode);
+    bind ("detuneMode", b.detuneMode);
+    bind ("stereoMode", b.stereoMode);
+    bind ("osc1Wave", b.osc1Wave);
+    bind ("osc2Wave", b.osc2Wave);
+    bind ("subWave", b.subWave);
+    bind ("subMode", b.subMode);
+    bind ("syncOsc1", b.syncOsc1);
+    bind ("syncOsc2", b.syncOsc2);
+    bind ("driveMode", b.driveMode);
+    bind ("drivePosition", b.drivePosition);
+    bind ("driveAutoMakeup", b.driveAutoMakeup);
+    bind ("filterModel", b.filterModel);
+    bind ("noiseColour", b.noiseColour);
+    bind ("subRouting", b.subRouting);
+    bind ("velToFilterEnv", b.velToFilterEnv);
+    bind ("velToDrive", b.velToDrive);
+    bind ("osc2PhaseOffset", b.osc2PhaseOffset);
+    bind ("lfo1Retrig", b.lfo1Retrig);
+    bind ("glideTime", b.glideTime);
+    bind ("octave", b.octave);
+    bind ("osc1Level", b.osc1Level);
+    bind ("osc2Level", b.osc2Level);
+    bind ("subLevel", b.subLevel);
+    bind ("drive", b.drive);
+    bind ("osc2Detune", b.osc2Detune);
+    bind ("osc2DetuneHz", b.osc2DetuneHz);
+    bind ("osc1DcwDepth", b.osc1DcwDepth);
+    bind ("osc2DcwDepth", b.osc2DcwDepth);
+    bind ("oscDrift", b.oscDrift);
+    bind ("subDcwDepth", b.subDcwDepth);
+    bind ("filterCutoff", b.filterCutoff);
+    bind ("filterReso", b.filterReso);
+    bind ("filterEnvAmount", b.filterEnvAmount);
+    bind ("outputGain", b.outputGain);
+    bind ("lfo1Rate", b.lfo1Rate);
+    bind ("lfo1Depth", b.lfo1Depth);
+    bind ("lfo1Phase", b.lfo1Phase);
+    bind ("noiseLevel", b.noiseLevel);
+    bind ("noiseRouting", b.noiseRouting);
+    bind ("osc1PulseWidth", b.osc1PulseWidth);
+    bind ("osc2PulseWidth", b.osc2PulseWidth);
+    bind ("driveGain", b.driveGain);
+    bind ("driveEnabled", b.driveEnabled);
+    bind ("filterEnabled", b.filterEnabled);
+    bind ("lfo1Shape", b.lfo1Shape);
+    bind ("lfo1Sync", b.lfo1Sync);
+
+    for (int n = 0; n < (int) b.slots.size(); ++n)
+    {
+        auto& slot = b.slots[(size_t) n];
+        bind (modSlotId (n + 1, ModSlotPart::source), slot.source);
+        bind (modSlotId (n + 1, ModSlotPart::destination), slot.destination);
+        bind (modSlotId (n + 1, ModSlotPart::amount), slot.amount);
+        bind (modSlotId (n + 1, ModSlotPart::curve), slot.curve);
+    }
+
+    const auto group = [&bind] (const juce::String& prefix, Bound::EnvelopeGroup& envelope) {
+        bind (prefix + "Attack", envelope.attack);
+        bind (prefix + "Decay", envelope.decay);
+        bind (prefix + "Sustain", envelope.sustain);
+        bind (prefix + "Release", envelope.release);
+    };
+    group ("amp", b.amp);
+    group ("filter", b.filter);
+    group ("osc1Dcw", b.osc1Dcw);
+    group ("osc2Dcw", b.osc2Dcw);
+}
+
+namespace
+{
+    // The parameters whose range the voice reads: the LFO rate's, and the tops of the levels.
+    constexpr const char* lfoRateId = "lfo1Rate";
+    constexpr const char* ceilingIds[] = { "osc1Level", "osc2Level", "subLevel", "noiseLevel", "outputGain" };
+} // namespace
+
+juce::StringArray SynthVoice::boundParameterIds()
+{
+    juce::StringArray ids;
+    Bound unbound;
+    forEachBinding (unbound, [&ids] (const juce::String& id, std::atomic<float>*&) { ids.add (id); });
+    ids.add (lfoRateId);
+    for (auto* id : ceilingIds)
+        ids.add (id);
+    return ids;
+}
+
 void SynthVoice::bindParameters()
 {
     // Every bound value is watched for changes between pieces, with the performance inputs.
@@ -137,79 +229,12 @@ void SynthVoice::bindParameters()
     };
     watch (&modWheel);
     watch (&aftertouch);
-    const auto find = [this, &watch] (const juce::String& id) {
-        auto* value = parameters.getRawParameterValue (id);
+    forEachBinding (bound, [this, &watch] (const juce::String& id, std::atomic<float>*& value) {
+        value = parameters.getRawParameterValue (id);
         watch (value);
-        return value;
-    };
+    });
 
-    auto& b = bound;
-    b.phaseMode = find ("phaseMode");
-    b.mixMode = find ("mode");
-    b.detuneMode = find ("detuneMode");
-    b.stereoMode = find ("stereoMode");
-    b.osc1Wave = find ("osc1Wave");
-    b.osc2Wave = find ("osc2Wave");
-    b.subWave = find ("subWave");
-    b.subMode = find ("subMode");
-    b.syncOsc1 = find ("syncOsc1");
-    b.syncOsc2 = find ("syncOsc2");
-    b.driveMode = find ("driveMode");
-    b.drivePosition = find ("drivePosition");
-    b.driveAutoMakeup = find ("driveAutoMakeup");
-    b.filterModel = find ("filterModel");
-    b.noiseColour = find ("noiseColour");
-    b.subRouting = find ("subRouting");
-    b.velToFilterEnv = find ("velToFilterEnv");
-    b.velToDrive = find ("velToDrive");
-    b.osc2PhaseOffset = find ("osc2PhaseOffset");
-    b.lfo1Retrig = find ("lfo1Retrig");
-    b.glideTime = find ("glideTime");
-    b.octave = find ("octave");
-    b.osc1Level = find ("osc1Level");
-    b.osc2Level = find ("osc2Level");
-    b.subLevel = find ("subLevel");
-    b.drive = find ("drive");
-    b.osc2Detune = find ("osc2Detune");
-    b.osc2DetuneHz = find ("osc2DetuneHz");
-    b.osc1DcwDepth = find ("osc1DcwDepth");
-    b.osc2DcwDepth = find ("osc2DcwDepth");
-    b.oscDrift = find ("oscDrift");
-    b.subDcwDepth = find ("subDcwDepth");
-    b.filterCutoff = find ("filterCutoff");
-    b.filterReso = find ("filterReso");
-    b.filterEnvAmount = find ("filterEnvAmount");
-    b.outputGain = find ("outputGain");
-    b.lfo1Rate = find ("lfo1Rate");
-    b.lfo1Depth = find ("lfo1Depth");
-    b.lfo1Phase = find ("lfo1Phase");
-    b.noiseLevel = find ("noiseLevel");
-    b.noiseRouting = find ("noiseRouting");
-    b.osc1PulseWidth = find ("osc1PulseWidth");
-    b.osc2PulseWidth = find ("osc2PulseWidth");
-    b.driveGain = find ("driveGain");
-    b.driveEnabled = find ("driveEnabled");
-    b.filterEnabled = find ("filterEnabled");
-    b.lfo1Shape = find ("lfo1Shape");
-    b.lfo1Sync = find ("lfo1Sync");
-
-    for (int n = 0; n < 4; ++n)
-    {
-        const auto s = juce::String (n + 1);
-        b.slots[(size_t) n] = { find ("mod" + s + "Source"), find ("mod" + s + "Dest"), find ("mod" + s + "Amount"),
-                                find ("matrix" + s + "Curve") };
-    }
-
-    const auto group = [&find] (const juce::String& prefix) {
-        return Bound::EnvelopeGroup { find (prefix + "Attack"), find (prefix + "Decay"), find (prefix + "Sustain"),
-                                      find (prefix + "Release") };
-    };
-    b.amp = group ("amp");
-    b.filter = group ("filter");
-    b.osc1Dcw = group ("osc1Dcw");
-    b.osc2Dcw = group ("osc2Dcw");
-
-    if (auto* rate = parameters.getParameter ("lfo1Rate"))
+    if (auto* rate = parameters.getParameter (lfoRateId))
         lfoRateRange = rate->getNormalisableRange();
     lastDivisionSource = -1.0f;
 
@@ -217,9 +242,9 @@ void SynthVoice::bindParameters()
         auto* parameter = parameters.getParameter (id);
         return parameter != nullptr ? gainFromDb (parameter->getNormalisableRange().end) : fallback;
     };
-    levelCeilings = { ceiling ("osc1Level", levelCeilings.osc1), ceiling ("osc2Level", levelCeilings.osc2),
-                      ceiling ("subLevel", levelCeilings.sub), ceiling ("noiseLevel", levelCeilings.noise),
-                      ceiling ("outputGain", levelCeilings.output) };
+    levelCeilings = { ceiling (ceilingIds[0], levelCeilings.osc1), ceiling (ceilingIds[1], levelCeilings.osc2),
+                      ceiling (ceilingIds[2], levelCeilings.sub), ceiling (ceilingIds[3], levelCeilings.noise),
+                      ceiling (ceilingIds[4], levelCeilings.output) };
     lfoSettingsKnown = false;
     glideCoefficientOf.forget();
 }

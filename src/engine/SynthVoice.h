@@ -51,6 +51,9 @@ public:
         a block came out non-finite). Audio thread; allocates nothing. */
     void silence() noexcept;
 
+    /** Every parameter id prepare() looks up, for the check that the layout holds each. */
+    static juce::StringArray boundParameterIds();
+
     // Inputs written by the processor on the audio thread.
     std::atomic<float> modWheel { 0.0f };
     std::atomic<float> aftertouch { 0.0f };
@@ -148,6 +151,11 @@ private:
     static int readInt (const std::atomic<float>* value) noexcept { return (int) read (value); }
 
     void bindParameters();
+
+    /** Calls bind (id, value) for every raw value of b, in one fixed order: the one table of the voice's ids. */
+    template <typename Bind>
+    static void forEachBinding (Bound& b, Bind&& bind);
+
     void updateSmootherTargets() noexcept;
     void snapshotModSlots() noexcept;
     void updateEnvelopeSettings() noexcept;

@@ -4,7 +4,8 @@
     python3 tools/presets/presets.py            writes resources/presets/*.xml and resources/manifest.xml
     python3 tools/presets/presets.py --check    compares the committed files with the table (exit 1 on a difference)
 
-Every value is checked against its parameter's range and choices before anything is written.
+Every name is checked against the parameters of the layout (parameters.json, written from the layout
+itself) and every value against its parameter's range and choices before anything is written.
 """
 
 import os
@@ -32,16 +33,20 @@ def file_stem(name):
 def resolve(entry):
     """The preset's value of every parameter, in real units (choice and bool as item index)."""
     values = {p["id"]: p["default"] if p["kind"] != "bool" else int(p["default"]) for p in PARAMETERS}
+
+    def put(pid, value):
+        if pid not in BY_ID:
+            raise ValueError("%s: no parameter '%s'" % (entry["name"], pid))
+        values[pid] = value
+
     for key, value in entry["values"].items():
         if key in ENVELOPES:
             for suffix, part in zip(("Attack", "Decay", "Sustain", "Release"), value):
-                values[ENVELOPES[key] + suffix] = part
+                put(ENVELOPES[key] + suffix, part)
             continue
-        if key not in BY_ID:
-            raise ValueError("%s: no parameter '%s'" % (entry["name"], key))
         if key in UNSTORED:
             raise ValueError("%s: '%s' is not stored in factory files" % (entry["name"], key))
-        values[key] = value
+        put(key, value)
     if entry["mods"] is not None:
         if len(entry["mods"]) > 4:
             raise ValueError("%s: more than four modulation slots" % entry["name"])
@@ -49,10 +54,10 @@ def resolve(entry):
             slot = entry["mods"][n - 1] if n <= len(entry["mods"]) else ("off", "off", 0.0)
             source, destination, amount = slot[:3]
             curve = slot[3] if len(slot) > 3 else "lin"
-            values["mod%dSource" % n] = source
-            values["mod%dDest" % n] = destination
-            values["mod%dAmount" % n] = amount
-            values["matrix%dCurve" % n] = curve
+            put("mod%dSource" % n, source)
+            put("mod%dDest" % n, destination)
+            put("mod%dAmount" % n, amount)
+            put("matrix%dCurve" % n, curve)
     return {pid: encode(entry["name"], BY_ID[pid], value) for pid, value in values.items()}
 
 
@@ -143,8 +148,12 @@ def outputs():
 
 
 def main(argv):
-    check_table()
-    files = outputs()
+    try:
+        check_table()
+        files = outputs()
+    except ValueError as error:
+        print("preset table: %s" % error)
+        return 1
     if "--check" in argv:
         stale = []
         for path, text in sorted(files.items()):

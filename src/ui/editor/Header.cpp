@@ -2,10 +2,23 @@
 
 #include "ui/theme/Theme.h"
 
+#include <array>
 #include <cmath>
 
 namespace vorrels::ui
 {
+namespace
+{
+    // Every parameter looked up here by name (Header::parameterIds hands them to the layout check).
+    enum BoundId { octaveId, glideTimeId, legatoId, outputGainId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "octave", "glideTime", "legato", "outputGain" };
+} // namespace
+
+juce::StringArray Header::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 namespace
 {
 constexpr int noOctaveShift = 2; // index of "0" among the octave choices
@@ -13,7 +26,7 @@ const juce::String minusSign = juce::String::fromUTF8 ("\xe2\x88\x92");
 
 juce::AudioParameterChoice* octaveParameter (juce::AudioProcessorValueTreeState& state)
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (state.getParameter ("octave"));
+    return dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (boundIds[octaveId]));
 }
 
 void fire (const std::function<void()>& callback)
@@ -97,19 +110,20 @@ Header::Header (juce::AudioProcessorValueTreeState& state)
     glideKnob->setCaption ("GLIDE");
     glideKnob->setTooltipAndHelpText (juce::String::fromUTF8 ("portamento time \xc2\xb7 0 = off"));
     addAndMakeVisible (*glideKnob);
-    glideAttachment = attachIfPresent<widgets::KnobAttachment> (parameterState, "glideTime", *glideKnob);
+    glideAttachment = attachIfPresent<widgets::KnobAttachment> (parameterState, boundIds[glideTimeId], *glideKnob);
 
     legatoButton.setTooltip (juce::String::fromUTF8 ("legato \xe2\x80\x94 retrigger envelopes only on note transitions, not on every note."));
     legatoButton.setHelpText ("Toggle legato envelope retriggering.");
     addAndMakeVisible (legatoButton);
-    legatoAttachment = attachIfPresent<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameterState, "legato", legatoButton);
+    legatoAttachment = attachIfPresent<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameterState, boundIds[legatoId],
+                                                                                              legatoButton);
 
     masterKnob = std::make_unique<widgets::KnobWidget> (1, false, false);
     masterKnob->hideValueText();
     masterKnob->setCaption ("MASTER");
     masterKnob->setTooltipAndHelpText ("master output gain");
     addAndMakeVisible (*masterKnob);
-    masterAttachment = attachIfPresent<widgets::KnobAttachment> (parameterState, "outputGain", *masterKnob);
+    masterAttachment = attachIfPresent<widgets::KnobAttachment> (parameterState, boundIds[outputGainId], *masterKnob);
 
     addAndMakeVisible (settingsButton);
     settingsButton.onClick = [this] { fire (onSettings); };
@@ -234,12 +248,12 @@ void Header::paint (juce::Graphics& g)
 Header::OctaveListener::OctaveListener (Header& h, juce::AudioProcessorValueTreeState& s)
     : header (h), state (s)
 {
-    state.addParameterListener ("octave", this);
+    state.addParameterListener (boundIds[octaveId], this);
 }
 
 Header::OctaveListener::~OctaveListener()
 {
-    state.removeParameterListener ("octave", this);
+    state.removeParameterListener (boundIds[octaveId], this);
 }
 
 void Header::OctaveListener::parameterChanged (const juce::String&, float)

@@ -25,6 +25,9 @@ juce::String octaveLabelText (int index);
 class Header : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit Header (juce::AudioProcessorValueTreeState& state);
     ~Header() override;
 

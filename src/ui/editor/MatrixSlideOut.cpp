@@ -1,5 +1,6 @@
 #include "ui/editor/MatrixSlideOut.h"
 
+#include "core/ParameterIds.h"
 #include "core/PluginProcessor.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/KnobWiring.h"
@@ -14,9 +15,10 @@ constexpr int titleGap = 8;
 constexpr int rowHeight = 60;
 constexpr int rowGap = 8;
 
-juce::String slotId (const char* prefix, int i, const char* suffix)
+// Row i (from 0) shows slot i + 1.
+juce::String slotId (int i, ModSlotPart part)
 {
-    return prefix + juce::String (i + 1) + suffix;
+    return modSlotId (i + 1, part);
 }
 
 int indexOf (const juce::AudioParameterChoice* choice)
@@ -94,22 +96,23 @@ MatrixSlideOut::~MatrixSlideOut() = default;
 
 juce::AudioParameterChoice* MatrixSlideOut::sourceParameter (int i) const
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (slotId ("mod", i, "Source")));
+    return dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (slotId (i, ModSlotPart::source)));
 }
 
 juce::AudioParameterChoice* MatrixSlideOut::destinationParameter (int i) const
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (slotId ("mod", i, "Dest")));
+    auto* destination = processor.apvts.getParameter (slotId (i, ModSlotPart::destination));
+    return dynamic_cast<juce::AudioParameterChoice*> (destination);
 }
 
 juce::RangedAudioParameter* MatrixSlideOut::amountParameter (int i) const
 {
-    return processor.apvts.getParameter (slotId ("mod", i, "Amount"));
+    return processor.apvts.getParameter (slotId (i, ModSlotPart::amount));
 }
 
 juce::AudioParameterChoice* MatrixSlideOut::curveParameter (int i) const
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (slotId ("matrix", i, "Curve")));
+    return dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (slotId (i, ModSlotPart::curve)));
 }
 
 std::function<void()> MatrixSlideOut::slotRefresher (int i)

@@ -4,10 +4,23 @@
 #include "ui/widgets/ParameterValues.h"
 #include "ui/widgets/WheelStep.h"
 
+#include <array>
 #include <cmath>
 
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (DetuneBar::parameterIds hands them to the layout check).
+    enum BoundId { osc2DetuneId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "osc2Detune" };
+} // namespace
+
+juce::StringArray DetuneBar::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 juce::String detuneText (double cents)
 {
     // "¢" is U+00A2; negatives keep the ASCII hyphen of juce::String.
@@ -30,10 +43,10 @@ void DetuneBar::ParamListener::parameterChanged (const juce::String&, float)
 }
 
 DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& s)
-    : state (s), parameter (s.getParameter ("osc2Detune"))
+    : state (s), parameter (s.getParameter (boundIds[osc2DetuneId]))
 {
     listener = std::make_unique<ParamListener> (*this);
-    state.addParameterListener ("osc2Detune", listener.get());
+    state.addParameterListener (boundIds[osc2DetuneId], listener.get());
 
     valueChip = std::make_unique<ValueChip>();
     valueChip->setTitle ({});
@@ -52,7 +65,7 @@ DetuneBar::DetuneBar (juce::AudioProcessorValueTreeState& s)
 
 DetuneBar::~DetuneBar()
 {
-    state.removeParameterListener ("osc2Detune", listener.get());
+    state.removeParameterListener (boundIds[osc2DetuneId], listener.get());
 
     if (dragging && parameter != nullptr)
         parameter->endChangeGesture();

@@ -23,6 +23,9 @@ juce::String detuneText (double cents);
 class DetuneBar : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit DetuneBar (juce::AudioProcessorValueTreeState& state);
     ~DetuneBar() override;
 

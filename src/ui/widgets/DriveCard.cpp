@@ -2,17 +2,31 @@
 
 #include "ui/widgets/CardParts.h"
 
+#include <array>
+
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (DriveCard::parameterIds hands them to the layout check).
+    enum BoundId { driveModeId, driveEnabledId, driveId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "driveMode", "driveEnabled", "drive" };
+} // namespace
+
+juce::StringArray DriveCard::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 DriveCard::DriveCard (juce::AudioProcessorValueTreeState& s) : state (s)
 {
-    modeDropdown = std::make_unique<ChoiceDropdown> (state, "driveMode", "Drive mode");
+    modeDropdown = std::make_unique<ChoiceDropdown> (state, boundIds[driveModeId], "Drive mode");
     addAndMakeVisible (*modeDropdown);
     thumbnail = std::make_unique<DriveThumbnail> (state);
     addAndMakeVisible (*thumbnail);
-    onChip = std::make_unique<ValueChip> (state, "driveEnabled", "ON");
+    onChip = std::make_unique<ValueChip> (state, boundIds[driveEnabledId], "ON");
     addAndMakeVisible (*onChip);
-    amountChip = std::make_unique<ValueChip> (state, "drive", "AMOUNT");
+    amountChip = std::make_unique<ValueChip> (state, boundIds[driveId], "AMOUNT");
     addAndMakeVisible (*amountChip);
 }
 

@@ -15,6 +15,9 @@ namespace vorrels::ui::widgets
 class DriveCard : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit DriveCard (juce::AudioProcessorValueTreeState& state);
     ~DriveCard() override;
 

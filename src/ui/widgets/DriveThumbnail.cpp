@@ -4,10 +4,23 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ParameterValues.h"
 
+#include <array>
 #include <cmath>
 
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (DriveThumbnail::parameterIds hands them to the layout check).
+    enum BoundId { driveId, driveModeId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "drive", "driveMode" };
+} // namespace
+
+juce::StringArray DriveThumbnail::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 float driveCurve (int mode, float x, float m)
 {
     Saturator stage;
@@ -39,11 +52,13 @@ void DriveThumbnail::ParamListener::parameterChanged (const juce::String&, float
 }
 
 DriveThumbnail::DriveThumbnail (juce::AudioProcessorValueTreeState& s)
-    : state (s), driveParam (s.getParameter ("drive")), driveModeParam (s.getParameter ("driveMode"))
+    : state (s),
+      driveParam (s.getParameter (boundIds[driveId])),
+      driveModeParam (s.getParameter (boundIds[driveModeId]))
 {
     listener = std::make_unique<ParamListener> (*this);
-    state.addParameterListener ("drive", listener.get());
-    state.addParameterListener ("driveMode", listener.get());
+    state.addParameterListener (boundIds[driveId], listener.get());
+    state.addParameterListener (boundIds[driveModeId], listener.get());
 
     entry.onCommit = [this] (const juce::String& text) { commitInlineEdit (text); };
     entry.onCancel = [this] { repaint(); };
@@ -58,8 +73,8 @@ DriveThumbnail::~DriveThumbnail()
 {
     if (listener != nullptr)
     {
-        state.removeParameterListener ("drive", listener.get());
-        state.removeParameterListener ("driveMode", listener.get());
+        state.removeParameterListener (boundIds[driveId], listener.get());
+        state.removeParameterListener (boundIds[driveModeId], listener.get());
     }
 
     if (dragging && driveParam != nullptr)

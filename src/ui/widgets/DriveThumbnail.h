@@ -24,6 +24,9 @@ float driveCurve (int mode, float x, float m);
 class DriveThumbnail : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit DriveThumbnail (juce::AudioProcessorValueTreeState& state);
     ~DriveThumbnail() override;
 

@@ -11,8 +11,9 @@ namespace vorrels::ui::widgets
 {
 namespace
 {
-const char* const parameterIds[] = { "filterCutoff", "filterReso", "filterEnvAmount", "filterModel",
-                                     "filterAttack", "filterDecay", "filterSustain", "filterRelease" };
+// Every parameter looked up here by name (FilterResponseStrip::parameterIds hands them to the layout check).
+const char* const boundIds[] = { "filterCutoff", "filterReso", "filterEnvAmount", "filterModel",
+                                 "filterAttack", "filterDecay", "filterSustain", "filterRelease" };
 
 constexpr float lowestHz = 20.0f, highestHz = 20000.0f;
 const float logLowest = std::log10 (lowestHz);
@@ -26,6 +27,11 @@ constexpr float cutoffGrabRadius = 8.0f, envelopeGrabRadius = 12.0f;
 constexpr float cutoffHandleRadius = 6.0f, cutoffRingWidth = 2.0f, envelopeHandleRadius = 4.0f;
 constexpr int choiceTravel = 3;                     // px a press on stacked handles moves before one is chosen
 } // namespace
+
+juce::StringArray FilterResponseStrip::parameterIds()
+{
+    return { boundIds, (int) std::size (boundIds) };
+}
 
 void FilterResponseStrip::ParamListener::parameterChanged (const juce::String&, float)
 {
@@ -42,11 +48,11 @@ FilterResponseStrip::FilterResponseStrip (juce::AudioProcessorValueTreeState& s)
     juce::RangedAudioParameter** slots[] = { &cutoffParam, &resoParam, &envAmountParam, &modelParam,
                                               &attackParam, &decayParam, &sustainParam, &releaseParam };
     for (int i = 0; i < numParams; ++i)
-        *slots[i] = state.getParameter (parameterIds[i]);
+        *slots[i] = state.getParameter (boundIds[i]);
 
     lastValues.fill (-1.0f);
     listener = std::make_unique<ParamListener> (*this);
-    for (auto* id : parameterIds)
+    for (auto* id : boundIds)
         state.addParameterListener (id, listener.get());
 
     setSize (580, 100);
@@ -56,7 +62,7 @@ FilterResponseStrip::FilterResponseStrip (juce::AudioProcessorValueTreeState& s)
 
 FilterResponseStrip::~FilterResponseStrip()
 {
-    for (auto* id : parameterIds)
+    for (auto* id : boundIds)
         state.removeParameterListener (id, listener.get());
 
     // A strip destroyed mid-drag still closes the gesture it opened.

@@ -19,6 +19,9 @@ namespace vorrels::ui::widgets
 class FilterResponseStrip : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     /** Drag states: none, the cutoff handle, or one envelope handle. */
     enum DragMode : int
     {

@@ -1,5 +1,6 @@
 #include "ui/widgets/KnobWiring.h"
 
+#include "core/ParameterIds.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "ui/widgets/KnobWidget.h"
@@ -10,11 +11,6 @@ namespace vorrels::ui::matrix
 {
 namespace
 {
-juce::String slotId (int slot, const char* suffix)
-{
-    return "mod" + juce::String (slot) + suffix;
-}
-
 /** Item index of a choice parameter; -1 when the id is missing or not a choice. */
 int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
@@ -85,7 +81,7 @@ void setChoiceIndex (juce::AudioProcessorValueTreeState& state, const juce::Stri
 
 void ensureSlotAmount (juce::AudioProcessorValueTreeState& state, int slot)
 {
-    auto* amount = state.getParameter (slotId (slot, "Amount"));
+    auto* amount = state.getParameter (modSlotId (slot, ModSlotPart::amount));
     if (amount != nullptr && std::abs (realValue (*amount)) < zeroAmountThreshold)
         writeInGesture (*amount, newSlotAmount);
 }
@@ -97,9 +93,9 @@ bool assignModulation (juce::AudioProcessorValueTreeState& state, int source, in
 
     for (int slot = 1; slot <= numModSlots; ++slot)
     {
-        if (choiceIndex (state, slotId (slot, "Dest")) == destination)
+        if (choiceIndex (state, modSlotId (slot, ModSlotPart::destination)) == destination)
         {
-            setChoiceIndex (state, slotId (slot, "Source"), source);
+            setChoiceIndex (state, modSlotId (slot, ModSlotPart::source), source);
             ensureSlotAmount (state, slot);
             return true;
         }
@@ -107,12 +103,12 @@ bool assignModulation (juce::AudioProcessorValueTreeState& state, int source, in
 
     for (int slot = 1; slot <= numModSlots; ++slot)
     {
-        if (choiceIndex (state, slotId (slot, "Source")) == 0)
+        if (choiceIndex (state, modSlotId (slot, ModSlotPart::source)) == 0)
         {
-            setChoiceIndex (state, slotId (slot, "Source"), source);
-            setChoiceIndex (state, slotId (slot, "Dest"), destination);
+            setChoiceIndex (state, modSlotId (slot, ModSlotPart::source), source);
+            setChoiceIndex (state, modSlotId (slot, ModSlotPart::destination), destination);
 
-            if (auto* amount = state.getParameter (slotId (slot, "Amount")))
+            if (auto* amount = state.getParameter (modSlotId (slot, ModSlotPart::amount)))
                 writeInGesture (*amount, newSlotAmount);
 
             return true;
@@ -128,12 +124,12 @@ void clearKnobModulation (VorrelsAudioProcessor& processor, int destination)
 
     for (int slot = 1; slot <= numModSlots; ++slot)
     {
-        if (choiceIndex (state, slotId (slot, "Dest")) != destination)
+        if (choiceIndex (state, modSlotId (slot, ModSlotPart::destination)) != destination)
             continue;
 
-        setChoiceIndex (state, slotId (slot, "Source"), 0);
+        setChoiceIndex (state, modSlotId (slot, ModSlotPart::source), 0);
 
-        if (auto* amount = state.getParameter (slotId (slot, "Amount")))
+        if (auto* amount = state.getParameter (modSlotId (slot, ModSlotPart::amount)))
             writeInGesture (*amount, 0.0f);
     }
 }
@@ -144,14 +140,14 @@ juce::String modulationSummary (VorrelsAudioProcessor& processor, int destinatio
 
     for (int slot = 1; slot <= numModSlots; ++slot)
     {
-        if (choiceIndex (state, slotId (slot, "Dest")) != destination)
+        if (choiceIndex (state, modSlotId (slot, ModSlotPart::destination)) != destination)
             continue;
 
-        const int source = choiceIndex (state, slotId (slot, "Source"));
+        const int source = choiceIndex (state, modSlotId (slot, ModSlotPart::source));
         if (source < 1 || source >= (int) ModSource::count)
             continue;
 
-        const auto* raw = state.getRawParameterValue (slotId (slot, "Amount"));
+        const auto* raw = state.getRawParameterValue (modSlotId (slot, ModSlotPart::amount));
         const int percent = juce::roundToInt ((raw != nullptr ? raw->load() : 0.0f) * 100.0f);
 
         return juce::String::fromUTF8 ("Modulating: ") + modSourceMenuItems()[source - 1]
@@ -169,7 +165,8 @@ int activeSlotFor (VorrelsAudioProcessor& processor, int destination)
 int activeSlotIn (juce::AudioProcessorValueTreeState& state, int destination)
 {
     for (int slot = 1; slot <= numModSlots; ++slot)
-        if (choiceIndex (state, slotId (slot, "Dest")) == destination && choiceIndex (state, slotId (slot, "Source")) > 0)
+        if (choiceIndex (state, modSlotId (slot, ModSlotPart::destination)) == destination
+            && choiceIndex (state, modSlotId (slot, ModSlotPart::source)) > 0)
             return slot;
 
     return 0;
@@ -180,7 +177,7 @@ juce::RangedAudioParameter* slotAmountParameter (VorrelsAudioProcessor& processo
     if (slot <= 0)
         return nullptr;
 
-    return processor.apvts.getParameter (slotId (slot, "Amount"));
+    return processor.apvts.getParameter (modSlotId (slot, ModSlotPart::amount));
 }
 
 namespace
@@ -192,14 +189,17 @@ namespace
 */
 class SlotFollower : private juce::AudioProcessorValueTreeState::Listener
 {
+    static constexpr ModSlotPart followedParts[] = { ModSlotPart::source, ModSlotPart::destination,
+                                                     ModSlotPart::amount };
+
 public:
     SlotFollower (widgets::KnobWidget& knobToFollow, VorrelsAudioProcessor& p, int destinationIndex)
         : knob (&knobToFollow), processor (p), destination (destinationIndex)
     {
         for (int slot = 1; slot <= numModSlots; ++slot)
-            for (auto* suffix : { "Source", "Dest", "Amount" })
-                if (processor.apvts.getParameter (slotId (slot, suffix)) != nullptr)
-                    processor.apvts.addParameterListener (slotId (slot, suffix), this);
+            for (auto part : followedParts)
+                if (processor.apvts.getParameter (modSlotId (slot, part)) != nullptr)
+                    processor.apvts.addParameterListener (modSlotId (slot, part), this);
 
         shared->shownAmount = currentAmount (processor, destination);
     }
@@ -207,8 +207,8 @@ public:
     ~SlotFollower() override
     {
         for (int slot = 1; slot <= numModSlots; ++slot)
-            for (auto* suffix : { "Source", "Dest", "Amount" })
-                processor.apvts.removeParameterListener (slotId (slot, suffix), this);
+            for (auto part : followedParts)
+                processor.apvts.removeParameterListener (modSlotId (slot, part), this);
     }
 
     /** The amount of the active slot aimed at destination, 0 when none. */

@@ -2,8 +2,23 @@
 
 #include "ui/widgets/CardParts.h"
 
+#include <array>
+
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (LfoCard::parameterIds hands them to the layout check).
+    enum BoundId { lfo1RateId, lfo1DepthId, lfo1ShapeId, lfo1SyncId, lfoSyncBpmId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "lfo1Rate", "lfo1Depth", "lfo1Shape", "lfo1Sync",
+                                                              "lfoSyncBpm" };
+} // namespace
+
+juce::StringArray LfoCard::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 LfoCard::LfoCard (juce::AudioProcessorValueTreeState& s) : state (s)
 {
     sourceChip = std::make_unique<SourceChip> ("lfo1", "LFO 1");
@@ -12,11 +27,11 @@ LfoCard::LfoCard (juce::AudioProcessorValueTreeState& s) : state (s)
     preview = std::make_unique<LfoPreviewStrip> (state);
     addAndMakeVisible (*preview);
 
-    rateChip = std::make_unique<ValueChip> (state, "lfo1Rate", "RATE");
-    depthChip = std::make_unique<ValueChip> (state, "lfo1Depth", "DEPTH");
-    shapeDropdown = std::make_unique<ChoiceDropdown> (state, "lfo1Shape", "LFO shape");
-    syncChip = std::make_unique<ValueChip> (state, "lfo1Sync", "SYNC");
-    bpmChip = std::make_unique<ValueChip> (state, "lfoSyncBpm", "BPM");
+    rateChip = std::make_unique<ValueChip> (state, boundIds[lfo1RateId], "RATE");
+    depthChip = std::make_unique<ValueChip> (state, boundIds[lfo1DepthId], "DEPTH");
+    shapeDropdown = std::make_unique<ChoiceDropdown> (state, boundIds[lfo1ShapeId], "LFO shape");
+    syncChip = std::make_unique<ValueChip> (state, boundIds[lfo1SyncId], "SYNC");
+    bpmChip = std::make_unique<ValueChip> (state, boundIds[lfoSyncBpmId], "BPM");
     for (juce::Component* c : { (juce::Component*) rateChip.get(), (juce::Component*) depthChip.get(),
                                 (juce::Component*) shapeDropdown.get(), (juce::Component*) syncChip.get(),
                                 (juce::Component*) bpmChip.get() })

@@ -17,6 +17,9 @@ namespace vorrels::ui::widgets
 class LfoCard : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit LfoCard (juce::AudioProcessorValueTreeState& state);
     ~LfoCard() override;
 

@@ -5,10 +5,24 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ParameterValues.h"
 
+#include <array>
 #include <cmath>
 
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (LfoPreviewStrip::parameterIds hands them to the layout check).
+    enum BoundId { lfo1RateId, lfo1DepthId, lfo1ShapeId, lfo1SyncId, lfoSyncBpmId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "lfo1Rate", "lfo1Depth", "lfo1Shape", "lfo1Sync",
+                                                              "lfoSyncBpm" };
+} // namespace
+
+juce::StringArray LfoPreviewStrip::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 float lfoPreviewShape (int shape, double u)
 {
     const auto cyclePosition = u - std::floor (u);
@@ -39,25 +53,25 @@ float lfoPreviewShape (int shape, double u)
 
 LfoPreviewStrip::LfoPreviewStrip (juce::AudioProcessorValueTreeState& s)
     : state (s),
-      rateParam (s.getParameter ("lfo1Rate")),
-      depthParam (s.getParameter ("lfo1Depth")),
-      shapeParam (s.getParameter ("lfo1Shape")),
-      syncParam (s.getParameter ("lfo1Sync")),
-      bpmParam (s.getParameter ("lfoSyncBpm"))
+      rateParam (s.getParameter (boundIds[lfo1RateId])),
+      depthParam (s.getParameter (boundIds[lfo1DepthId])),
+      shapeParam (s.getParameter (boundIds[lfo1ShapeId])),
+      syncParam (s.getParameter (boundIds[lfo1SyncId])),
+      bpmParam (s.getParameter (boundIds[lfoSyncBpmId]))
 {
     setSize (280, 70);
     // A display that is dragged, not typed into: a click on it must not hand the keys to a neighbour.
     setMouseClickGrabsKeyboardFocus (false);
     shown = wouldDraw();
-    state.addParameterListener ("lfo1Depth", this);
-    state.addParameterListener ("lfo1Shape", this);
+    state.addParameterListener (boundIds[lfo1DepthId], this);
+    state.addParameterListener (boundIds[lfo1ShapeId], this);
     followDepth();
 }
 
 LfoPreviewStrip::~LfoPreviewStrip()
 {
-    state.removeParameterListener ("lfo1Depth", this);
-    state.removeParameterListener ("lfo1Shape", this);
+    state.removeParameterListener (boundIds[lfo1DepthId], this);
+    state.removeParameterListener (boundIds[lfo1ShapeId], this);
     cancelPendingUpdate();
     stopTimer();
 

@@ -29,6 +29,9 @@ class LfoPreviewStrip : public juce::Component,
                         private juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     static constexpr int tickMs = 33;
 
     explicit LfoPreviewStrip (juce::AudioProcessorValueTreeState& state);

@@ -3,11 +3,24 @@
 #include "ui/widgets/CardParts.h"
 #include "ui/widgets/ParameterValues.h"
 
+#include <array>
+
 namespace vorrels::ui::widgets
 {
 namespace
 {
-constexpr const char* routingId = "noiseRouting";
+    // Every parameter looked up here by name (NoiseStrip::parameterIds hands them to the layout check).
+    enum BoundId { noiseColourId, noiseLevelId, noiseRoutingId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "noiseColour", "noiseLevel", "noiseRouting" };
+} // namespace
+
+juce::StringArray NoiseStrip::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
+namespace
+{
 constexpr int rowHeight = 20, knobSize = 40, barHeight = 16;
 
 } // namespace
@@ -55,7 +68,7 @@ void NoiseStrip::RoutingBar::paint (juce::Graphics& g)
 
 void NoiseStrip::RoutingBar::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* p = owner.state.getParameter (routingId))
+    if (auto* p = owner.state.getParameter (boundIds[noiseRoutingId]))
         writeNormalisedInGesture (*p, juce::jlimit (0.0, 1.0, (double) e.position.x / (double) std::max (getWidth(), 1)));
 }
 
@@ -83,7 +96,7 @@ void NoiseStrip::RoutingListener::parameterChanged (const juce::String&, float)
 
 NoiseStrip::NoiseStrip (juce::AudioProcessorValueTreeState& s) : state (s)
 {
-    colourDropdown = std::make_unique<ChoiceDropdown> (state, "noiseColour", "Noise colour");
+    colourDropdown = std::make_unique<ChoiceDropdown> (state, boundIds[noiseColourId], "Noise colour");
     addAndMakeVisible (*colourDropdown);
     routingBar = std::make_unique<RoutingBar> (*this);
     addAndMakeVisible (*routingBar);
@@ -91,18 +104,18 @@ NoiseStrip::NoiseStrip (juce::AudioProcessorValueTreeState& s) : state (s)
     levelKnob->hideValueText();
     levelKnob->setCaption ("LEVEL");
     addAndMakeVisible (*levelKnob);
-    levelAttachment = attachKnobIfPresent (state, "noiseLevel", *levelKnob);
-    levelChip = std::make_unique<ValueChip> (state, "noiseLevel", "LVL");
+    levelAttachment = attachKnobIfPresent (state, boundIds[noiseLevelId], *levelKnob);
+    levelChip = std::make_unique<ValueChip> (state, boundIds[noiseLevelId], "LVL");
     addAndMakeVisible (*levelChip);
     routingListener = std::make_unique<RoutingListener> (*this);
 
-    state.addParameterListener (routingId, routingListener.get());
+    state.addParameterListener (boundIds[noiseRoutingId], routingListener.get());
     refreshRoutingBar();
 }
 
 NoiseStrip::~NoiseStrip()
 {
-    state.removeParameterListener (routingId, routingListener.get());
+    state.removeParameterListener (boundIds[noiseRoutingId], routingListener.get());
     levelAttachment.reset();
     levelChip.reset();
     levelKnob.reset();
@@ -114,7 +127,7 @@ NoiseStrip::~NoiseStrip()
 void NoiseStrip::refreshRoutingBar()
 {
     float v = 0.0f;
-    if (auto* raw = state.getRawParameterValue (routingId))
+    if (auto* raw = state.getRawParameterValue (boundIds[noiseRoutingId]))
         v = juce::jlimit (0.0f, 1.0f, raw->load());
 
     if (v != routingBar->value)

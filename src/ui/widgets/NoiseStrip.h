@@ -22,6 +22,9 @@ namespace vorrels::ui::widgets
 class NoiseStrip : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit NoiseStrip (juce::AudioProcessorValueTreeState& state);
     ~NoiseStrip() override;
 

@@ -4,6 +4,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/KnobWiring.h"
 
+#include <array>
 #include <atomic>
 
 namespace vorrels::ui::widgets
@@ -18,7 +19,25 @@ int nextRadioGroupId()
 }
 
 juce::String twoDecimals (double value) { return juce::String (value, 2); }
+
+// Oscillator n's own parameters are "osc<n>" + one of these; drift is shared by both cards.
+// OscCard::parameterIds hands them to the layout check.
+enum OwnId { waveId, dcwDepthId, dcwAttackId, dcwDecayId, dcwSustainId, dcwReleaseId, levelId, numOwnIds };
+constexpr std::array<const char*, numOwnIds> ownSuffixes { "Wave", "DcwDepth", "DcwAttack", "DcwDecay",
+                                                           "DcwSustain", "DcwRelease", "Level" };
+constexpr const char* driftId = "oscDrift";
+
+juce::String prefixOf (int oscNumber) { return "osc" + juce::String (oscNumber); }
 } // namespace
+
+juce::StringArray OscCard::parameterIds (int oscNumber)
+{
+    juce::StringArray ids;
+    for (auto* suffix : ownSuffixes)
+        ids.add (prefixOf (oscNumber) + suffix);
+    ids.add (driftId);
+    return ids;
+}
 
 void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 {
@@ -31,7 +50,7 @@ void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 }
 
 OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
-    : state (&processor.apvts), oscNumber (number), prefix ("osc" + juce::String (number))
+    : state (&processor.apvts), oscNumber (number), prefix (prefixOf (number))
 {
     radioGroupId = nextRadioGroupId();
 
@@ -45,14 +64,14 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
         waveCells[(size_t) i] = std::move (cell);
     }
 
-    dcwEnvelope = std::make_unique<AdsrRow> (*state, prefix + "DcwAttack", prefix + "DcwDecay", prefix + "DcwSustain",
-                                             prefix + "DcwRelease");
+    dcwEnvelope = std::make_unique<AdsrRow> (*state, prefix + ownSuffixes[dcwAttackId], prefix + ownSuffixes[dcwDecayId],
+                                             prefix + ownSuffixes[dcwSustainId], prefix + ownSuffixes[dcwReleaseId]);
     addAndMakeVisible (*dcwEnvelope);
 
-    attackChip = std::make_unique<ValueChip> (*state, prefix + "DcwAttack", "A");
-    decayChip = std::make_unique<ValueChip> (*state, prefix + "DcwDecay", "D");
-    sustainChip = std::make_unique<ValueChip> (*state, prefix + "DcwSustain", "S");
-    releaseChip = std::make_unique<ValueChip> (*state, prefix + "DcwRelease", "R");
+    attackChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwAttackId], "A");
+    decayChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwDecayId], "D");
+    sustainChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwSustainId], "S");
+    releaseChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwReleaseId], "R");
     for (auto* chip : { attackChip.get(), decayChip.get(), sustainChip.get(), releaseChip.get() })
         addAndMakeVisible (*chip);
 
@@ -71,26 +90,26 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
         matrix::wireKnob (*knob, processor, id, destination);
     };
 
-    makeKnob (0, false, "DCW", prefix + "DcwDepth", first ? 4 : 5, dcwKnob, dcwAttachment);
+    makeKnob (0, false, "DCW", prefix + ownSuffixes[dcwDepthId], first ? 4 : 5, dcwKnob, dcwAttachment);
     dcwKnob->setValueFormatter (twoDecimals);
-    makeKnob (2, false, "LEVEL", prefix + "Level", first ? 8 : 9, levelKnob, levelAttachment);
-    makeKnob (0, false, "DRIFT", "oscDrift", 16, driftKnob, driftAttachment); // drift runs 0..1: its arc starts at the minimum
+    makeKnob (2, false, "LEVEL", prefix + ownSuffixes[levelId], first ? 8 : 9, levelKnob, levelAttachment);
+    makeKnob (0, false, "DRIFT", driftId, 16, driftKnob, driftAttachment); // drift runs 0..1: its arc starts at the minimum
 
-    dcwChip = std::make_unique<ValueChip> (*state, prefix + "DcwDepth", "DCW");
-    levelChip = std::make_unique<ValueChip> (*state, prefix + "Level", "LVL");
-    driftChip = std::make_unique<ValueChip> (*state, "oscDrift", "DRIFT");
+    dcwChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwDepthId], "DCW");
+    levelChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[levelId], "LVL");
+    driftChip = std::make_unique<ValueChip> (*state, driftId, "DRIFT");
     for (auto* chip : { dcwChip.get(), levelChip.get(), driftChip.get() })
         addAndMakeVisible (*chip);
 
     waveListener = std::make_unique<WaveListener> (*this);
-    state->addParameterListener (prefix + "Wave", waveListener.get());
+    state->addParameterListener (prefix + ownSuffixes[waveId], waveListener.get());
 
     syncWaveCells();
 }
 
 OscCard::~OscCard()
 {
-    state->removeParameterListener (prefix + "Wave", waveListener.get());
+    state->removeParameterListener (prefix + ownSuffixes[waveId], waveListener.get());
     dcwAttachment.reset();
     levelAttachment.reset();
     driftAttachment.reset();
@@ -99,7 +118,7 @@ OscCard::~OscCard()
 void OscCard::syncWaveCells()
 {
     int index = 0;
-    if (auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + "Wave")))
+    if (auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + ownSuffixes[waveId])))
         index = wave->getIndex();
 
     for (int i = 0; i < 8; ++i)
@@ -108,7 +127,7 @@ void OscCard::syncWaveCells()
 
 void OscCard::selectWave (int index)
 {
-    auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + "Wave"));
+    auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + ownSuffixes[waveId]));
     if (wave == nullptr || wave->getIndex() == index)
         return;
 

@@ -24,6 +24,10 @@ namespace vorrels::ui::widgets
 class OscCard : public juce::Component
 {
 public:
+    /** Every parameter id the card of oscillator oscNumber looks up by name, for the check that the
+        layout holds each. */
+    static juce::StringArray parameterIds (int oscNumber);
+
     OscCard (VorrelsAudioProcessor& processor, int oscNumber);
     ~OscCard() override;
 

@@ -2,16 +2,30 @@
 
 #include "ui/widgets/CardParts.h"
 
+#include <array>
+
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (SubStrip::parameterIds hands them to the layout check).
+    enum BoundId { subLevelId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "subLevel" };
+} // namespace
+
+juce::StringArray SubStrip::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 SubStrip::SubStrip (juce::AudioProcessorValueTreeState& s) : state (s)
 {
     levelKnob = std::make_unique<KnobWidget> (0, false, false);
     levelKnob->hideValueText();
     levelKnob->setCaption ("LEVEL");
     addAndMakeVisible (*levelKnob);
-    levelAttachment = attachKnobIfPresent (state, "subLevel", *levelKnob);
-    levelChip = std::make_unique<ValueChip> (state, "subLevel", "LVL");
+    levelAttachment = attachKnobIfPresent (state, boundIds[subLevelId], *levelKnob);
+    levelChip = std::make_unique<ValueChip> (state, boundIds[subLevelId], "LVL");
     addAndMakeVisible (*levelChip);
 }
 

@@ -14,6 +14,9 @@ namespace vorrels::ui::widgets
 class SubStrip : public juce::Component
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     explicit SubStrip (juce::AudioProcessorValueTreeState& state);
     ~SubStrip() override;
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/ValueChip.h"
 
+#include "core/ParameterIds.h"
 #include "engine/Lfo.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/KnobWiring.h"
@@ -25,6 +26,7 @@ namespace
     // The value font shrinks to fit a narrow chip, in half pixels, down to this height.
     constexpr float smallestValueHeight = 8.0f;
 
+    // The rate chip follows the sync too.
     const juce::String lfoRateId { "lfo1Rate" };
     const juce::String lfoSyncId { "lfo1Sync" };
 
@@ -43,21 +45,34 @@ namespace
     }
 } // namespace
 
-int modDestinationIndexOf (const juce::String& id)
+namespace
 {
-    static const std::pair<const char*, int> table[] = {
+    // The destination index of every parameter a chip can aim a slot at (the items of "mod<n>Dest").
+    const std::pair<const char*, int> destinations[] = {
         { "filterCutoff", 1 },     { "drive", 2 },           { "osc1DcwDepth", 4 },     { "osc2DcwDepth", 5 },
         { "subLevel", 6 },         { "osc1Level", 8 },       { "osc2Level", 9 },        { "osc2Detune", 10 },
         { "osc2DetuneHz", 11 },    { "osc2PhaseOffset", 12 }, { "subDcwDepth", 13 },    { "filterReso", 14 },
         { "filterEnvAmount", 15 }, { "oscDrift", 16 },       { "lfo1Rate", 17 },        { "lfo1Depth", 18 },
         { "outputGain", 19 },      { "noiseLevel", 20 },     { "osc1PulseWidth", 21 },  { "osc2PulseWidth", 22 },
     };
+} // namespace
 
-    for (const auto& [candidate, index] : table)
+int modDestinationIndexOf (const juce::String& id)
+{
+    for (const auto& [candidate, index] : destinations)
         if (id == candidate)
             return index;
 
     return 0;
+}
+
+juce::StringArray valueChipParameterIds()
+{
+    juce::StringArray ids { lfoRateId, lfoSyncId };
+    for (const auto& destination : destinations)
+        ids.add (destination.first);
+    ids.addArray (modSlotParameterIds());
+    return ids;
 }
 
 //==============================================================================
@@ -139,9 +154,9 @@ void ValueChip::bindParameter (juce::AudioProcessorValueTreeState& newState, con
         {
             for (int slot = 1; slot <= 4; ++slot)
             {
-                for (auto* suffix : { "Source", "Dest" })
+                for (auto part : { ModSlotPart::source, ModSlotPart::destination })
                 {
-                    const auto slotId = "mod" + juce::String (slot) + suffix;
+                    const auto slotId = modSlotId (slot, part);
 
                     if (newState.getParameter (slotId) != nullptr)
                     {
@@ -165,7 +180,7 @@ bool ValueChip::updateMark()
     juce::String source;
 
     if (slot > 0)
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter ("mod" + juce::String (slot) + "Source")))
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (modSlotId (slot, ModSlotPart::source))))
             source = matrix::modSourceIdOf (choice->getIndex());
 
     if (source == markSourceId)

@@ -14,6 +14,9 @@ namespace vorrels::ui::widgets
     an id that no slot can aim at. */
 int modDestinationIndexOf (const juce::String& parameterId);
 
+/** Every parameter id the chips look up by name: the destinations above, the LFO's rate and sync, the slots. */
+juce::StringArray valueChipParameterIds();
+
 /**
     A compact chip showing an upper-case caption and the value of one parameter, edited by a vertical
     drag (200 px for the whole range, 2000 px with shift or ctrl), the wheel (a knob's step per notch,

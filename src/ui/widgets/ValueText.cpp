@@ -38,48 +38,75 @@ namespace
     constexpr double silentDecibels = -90.0;
 } // namespace
 
+namespace
+{
+    // The format of every parameter shown as a number; the rest (choices, switches) have none.
+    const std::pair<const char*, ValueFormat> formats[] = {
+        { "filterCutoff", ValueFormat::cutoff },
+        { "lfo1Rate", ValueFormat::rate },
+        { "lfoSyncBpm", ValueFormat::bpm },
+        { "drive", ValueFormat::level },
+        { "driveGain", ValueFormat::level },
+        { "outputGain", ValueFormat::level },
+        { "osc1Level", ValueFormat::level },
+        { "osc2Level", ValueFormat::level },
+        { "subLevel", ValueFormat::level },
+        { "noiseLevel", ValueFormat::level },
+        { "filterEnvAmount", ValueFormat::semitones },
+        { "osc2Detune", ValueFormat::cents },
+        { "osc2DetuneHz", ValueFormat::detuneHz },
+        { "osc2PhaseOffset", ValueFormat::degrees },
+        { "lfo1Phase", ValueFormat::degrees },
+        { "osc1DcwAttack", ValueFormat::time },
+        { "osc1DcwDecay", ValueFormat::time },
+        { "osc1DcwSustain", ValueFormat::percent },
+        { "osc1DcwRelease", ValueFormat::time },
+        { "osc2DcwAttack", ValueFormat::time },
+        { "osc2DcwDecay", ValueFormat::time },
+        { "osc2DcwSustain", ValueFormat::percent },
+        { "osc2DcwRelease", ValueFormat::time },
+        { "filterAttack", ValueFormat::time },
+        { "filterDecay", ValueFormat::time },
+        { "filterSustain", ValueFormat::percent },
+        { "filterRelease", ValueFormat::time },
+        { "ampAttack", ValueFormat::time },
+        { "ampDecay", ValueFormat::time },
+        { "ampSustain", ValueFormat::percent },
+        { "ampRelease", ValueFormat::time },
+        { "glideTime", ValueFormat::time },
+        { "lfo1Depth", ValueFormat::percent },
+        { "osc1DcwDepth", ValueFormat::percent },
+        { "osc2DcwDepth", ValueFormat::percent },
+        { "subDcwDepth", ValueFormat::percent },
+        { "oscDrift", ValueFormat::percent },
+        { "osc1PulseWidth", ValueFormat::percent },
+        { "osc2PulseWidth", ValueFormat::percent },
+        { "velToDrive", ValueFormat::percent },
+        { "velToFilterEnv", ValueFormat::percent },
+        { "noiseRouting", ValueFormat::percent },
+        { "filterReso", ValueFormat::plain },
+        { "mod1Amount", ValueFormat::signedPercent },
+        { "mod2Amount", ValueFormat::signedPercent },
+        { "mod3Amount", ValueFormat::signedPercent },
+        { "mod4Amount", ValueFormat::signedPercent },
+    };
+} // namespace
+
 ValueFormat valueFormatOf (const juce::String& id)
 {
-    const auto isOneOf = [&id] (std::initializer_list<const char*> ids)
-    {
-        for (auto* candidate : ids)
-            if (id == candidate)
-                return true;
-        return false;
-    };
-
-    if (id == "filterCutoff")
-        return ValueFormat::cutoff;
-    if (id == "lfo1Rate")
-        return ValueFormat::rate;
-    if (id == "lfoSyncBpm")
-        return ValueFormat::bpm;
-    if (isOneOf ({ "drive", "driveGain", "outputGain", "osc1Level", "osc2Level", "subLevel", "noiseLevel" }))
-        return ValueFormat::level;
-    if (id == "filterEnvAmount")
-        return ValueFormat::semitones;
-    if (id == "osc2Detune")
-        return ValueFormat::cents;
-    if (id == "osc2DetuneHz")
-        return ValueFormat::detuneHz;
-    if (isOneOf ({ "osc2PhaseOffset", "lfo1Phase" }))
-        return ValueFormat::degrees;
-    if (id.endsWith ("Attack") || id.endsWith ("Decay") || id.endsWith ("Release"))
-        return ValueFormat::time;
-    if (id.endsWith ("Sustain") || isOneOf ({ "lfo1Depth", "osc1DcwDepth", "osc2DcwDepth", "subDcwDepth" }))
-        return ValueFormat::percent;
-    if (id == "filterReso")
-        return ValueFormat::plain;
-    if (isOneOf ({ "oscDrift", "osc1PulseWidth", "osc2PulseWidth", "velToDrive", "velToFilterEnv" }))
-        return ValueFormat::percent;
-    if (id == "glideTime")
-        return ValueFormat::time;
-    if (id == "noiseRouting")
-        return ValueFormat::percent;
-    if (id.startsWith ("mod") && id.endsWith ("Amount"))
-        return ValueFormat::signedPercent;
+    for (const auto& [candidate, format] : formats)
+        if (id == candidate)
+            return format;
 
     return ValueFormat::none;
+}
+
+juce::StringArray formattedParameterIds()
+{
+    juce::StringArray ids;
+    for (const auto& entry : formats)
+        ids.add (entry.first);
+    return ids;
 }
 
 juce::String formatValue (ValueFormat format, double v)

@@ -27,6 +27,9 @@ enum class ValueFormat
 /** The format of a parameter id ("filterCutoff", "ampAttack", "mod2Amount", ...). */
 ValueFormat valueFormatOf (const juce::String& parameterId);
 
+/** Every parameter id that valueFormatOf gives a format. */
+juce::StringArray formattedParameterIds();
+
 /** The value in the parameter's own units (Hz, s, dB, st, ¢, °, 0..1) as the format writes it;
     empty for ValueFormat::none. Minus signs are U+2212. */
 juce::String formatValue (ValueFormat format, double value);

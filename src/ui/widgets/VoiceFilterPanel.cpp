@@ -3,8 +3,25 @@
 #include "core/PluginProcessor.h"
 #include "ui/widgets/CardParts.h"
 
+#include <array>
+
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (VoiceFilterPanel::parameterIds hands them to the layout check).
+    enum BoundId { filterModelId, filterEnabledId, filterCutoffId, filterResoId, filterEnvAmountId, filterAttackId,
+                   filterDecayId, filterSustainId, filterReleaseId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "filterModel", "filterEnabled", "filterCutoff",
+                                                              "filterReso", "filterEnvAmount", "filterAttack",
+                                                              "filterDecay", "filterSustain", "filterRelease" };
+} // namespace
+
+juce::StringArray VoiceFilterPanel::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 namespace
 {
 constexpr int scopeHeight = 256, titleWidth = 60, modeTextWidth = 70, rowHeight = 20;
@@ -17,17 +34,17 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& s, Vorre
     addAndMakeVisible (*scope);
     addAndMakeVisible (*responseStrip);
 
-    modelDropdown = std::make_unique<ChoiceDropdown> (state, "filterModel", "Filter model");
+    modelDropdown = std::make_unique<ChoiceDropdown> (state, boundIds[filterModelId], "Filter model");
     addAndMakeVisible (*modelDropdown);
 
-    onChip = std::make_unique<ValueChip> (state, "filterEnabled", "ON");
-    cutoffChip = std::make_unique<ValueChip> (state, "filterCutoff", "CUTOFF");
-    resoChip = std::make_unique<ValueChip> (state, "filterReso", "RESO");
-    envChip = std::make_unique<ValueChip> (state, "filterEnvAmount", "ENV");
-    attackChip = std::make_unique<ValueChip> (state, "filterAttack", "A");
-    decayChip = std::make_unique<ValueChip> (state, "filterDecay", "D");
-    sustainChip = std::make_unique<ValueChip> (state, "filterSustain", "S");
-    releaseChip = std::make_unique<ValueChip> (state, "filterRelease", "R");
+    onChip = std::make_unique<ValueChip> (state, boundIds[filterEnabledId], "ON");
+    cutoffChip = std::make_unique<ValueChip> (state, boundIds[filterCutoffId], "CUTOFF");
+    resoChip = std::make_unique<ValueChip> (state, boundIds[filterResoId], "RESO");
+    envChip = std::make_unique<ValueChip> (state, boundIds[filterEnvAmountId], "ENV");
+    attackChip = std::make_unique<ValueChip> (state, boundIds[filterAttackId], "A");
+    decayChip = std::make_unique<ValueChip> (state, boundIds[filterDecayId], "D");
+    sustainChip = std::make_unique<ValueChip> (state, boundIds[filterSustainId], "S");
+    releaseChip = std::make_unique<ValueChip> (state, boundIds[filterReleaseId], "R");
     for (auto* chip : getChips())
         addAndMakeVisible (chip);
 }

@@ -5,10 +5,26 @@
 #include "ui/widgets/CardParts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorrels::ui::widgets
 {
+namespace
+{
+    // Every parameter looked up here by name (VoiceScope::parameterIds hands them to the layout check).
+    enum BoundId { osc1WaveId, osc2WaveId, osc1DcwDepthId, osc2DcwDepthId, osc1LevelId, osc2LevelId,
+                   osc2PhaseOffsetId, numBoundIds };
+    constexpr std::array<const char*, numBoundIds> boundIds { "osc1Wave", "osc2Wave", "osc1DcwDepth",
+                                                              "osc2DcwDepth", "osc1Level", "osc2Level",
+                                                              "osc2PhaseOffset" };
+} // namespace
+
+juce::StringArray VoiceScope::parameterIds()
+{
+    return { boundIds.data(), (int) boundIds.size() };
+}
+
 namespace
 {
 constexpr float livePeakThreshold = 0.0001f; // a peak at or below this counts as silence
@@ -176,13 +192,13 @@ VoiceScope::PreviewInputs VoiceScope::readPreviewInputs() const
     };
 
     PreviewInputs in;
-    in.wave1 = juce::jlimit (0, numWaveforms - 1, juce::roundToInt (rawValue (state, "osc1Wave", 0.0f)));
-    in.wave2 = juce::jlimit (0, numWaveforms - 1, juce::roundToInt (rawValue (state, "osc2Wave", 0.0f)));
-    in.dcw1 = juce::jlimit (0.0f, 1.0f, rawValue (state, "osc1DcwDepth", 0.0f));
-    in.dcw2 = juce::jlimit (0.0f, 1.0f, rawValue (state, "osc2DcwDepth", 0.0f));
-    in.gain1 = level ("osc1Level");
-    in.gain2 = level ("osc2Level");
-    in.phaseOffset = rawValue (state, "osc2PhaseOffset", 0.0f) / 360.0f;
+    in.wave1 = juce::jlimit (0, numWaveforms - 1, juce::roundToInt (rawValue (state, boundIds[osc1WaveId], 0.0f)));
+    in.wave2 = juce::jlimit (0, numWaveforms - 1, juce::roundToInt (rawValue (state, boundIds[osc2WaveId], 0.0f)));
+    in.dcw1 = juce::jlimit (0.0f, 1.0f, rawValue (state, boundIds[osc1DcwDepthId], 0.0f));
+    in.dcw2 = juce::jlimit (0.0f, 1.0f, rawValue (state, boundIds[osc2DcwDepthId], 0.0f));
+    in.gain1 = level (boundIds[osc1LevelId]);
+    in.gain2 = level (boundIds[osc2LevelId]);
+    in.phaseOffset = rawValue (state, boundIds[osc2PhaseOffsetId], 0.0f) / 360.0f;
     in.viewMode = viewMode;
     return in;
 }

@@ -25,6 +25,9 @@ class VoiceScope : public juce::Component,
                    public juce::Timer
 {
 public:
+    /** Every parameter id this looks up by name, for the check that the layout holds each. */
+    static juce::StringArray parameterIds();
+
     static constexpr int fftOrder = 10;
     static constexpr int fftSize = 1 << fftOrder; // samples per trace and per transform
     static constexpr int numBins = fftSize / 2;
