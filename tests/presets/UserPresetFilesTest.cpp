@@ -23,6 +23,7 @@ std::unique_ptr<juce::XmlElement> smallPreset (const char* cutoff)
     return xml;
 }
 
+bool runningAsRoot() { return geteuid() == 0; }
 } // namespace
 
 TEST (UserPresetFiles, FileNamesAreSafeAndKeepEveryScript)
