@@ -17,6 +17,21 @@ namespace
 {
 // The preset source of a sound loaded from or saved to a file (the factory prefix is in Editor.cpp).
 const juce::String userPrefix ("user:");
+
+// The preset folder may carry bytes that are not UTF-8 (a home named in Latin-1): it is reached through
+// our own file code, which asks the kernel for its exact bytes, never through juce::File's own calls.
+using Kind = files::RealPath::Kind;
+
+bool isFolder (const juce::File& folder) { return files::resolvePath (folder).kind == Kind::folder; }
+
+/** The deepest folder on the way to folder that JUCE's file dialog can open: it takes every name as
+    UTF-8 text, so a folder whose path is not cannot be shown in it. */
+juce::File nearestFolderTheDialogCanOpen (juce::File folder)
+{
+    while (! files::isUtf8Path (folder) && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+    return folder;
+}
 } // namespace
 
 void Editor::renamePreset (const juce::String& newName)
@@ -28,7 +43,7 @@ void Editor::renamePreset (const juce::String& newName)
 void Editor::saveCurrentPreset (bool saveAs)
 {
     const auto folder = presets::userPresetFolder();
-    if (! folder.isDirectory())
+    if (! isFolder (folder))
         files::createFolder (folder);
 
     auto name = processor.getPresetName();
@@ -41,9 +56,9 @@ void Editor::saveCurrentPreset (bool saveAs)
         // preset silently.
         const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
 
-        if (target.existsAsFile() && ! isResaveOf (target, name))
+        if (files::resolvePath (target).isRegularFile() && ! isResaveOf (target, name))
         {
-            confirmReplace (target.getFileName(),
+            confirmReplace (files::shownName (target.getFileName()),
                             [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
                             {
                                 if (safeThis != nullptr)
@@ -113,14 +128,14 @@ void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folde
         return;
 
     const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
-    if (! target.exists())
+    if (files::resolvePath (target).kind == Kind::missing)
     {
         writeUserPreset (folder, name);
         return;
     }
 
     // Another name may map to the same file: never replace one silently.
-    confirmReplace (target.getFileName(),
+    confirmReplace (files::shownName (target.getFileName()),
                     [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
                     {
                         if (safeThis != nullptr)
@@ -160,7 +175,7 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
     auto xml = processor.copyStateAsXml();
     if (xml == nullptr)
     {
-        showNotice ("Could not save \"" + target.getFileName() + "\": the sound could not be copied.");
+        showNotice ("Could not save \"" + files::shownName (target.getFileName()) + "\": the sound could not be copied.");
         return false;
     }
 
@@ -179,11 +194,19 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
 void Editor::loadPresetFromFile()
 {
     const auto folder = presets::userPresetFolder();
-    if (! folder.isDirectory())
+    if (! isFolder (folder))
         files::createFolder (folder);
 
+    // The dialog is JUCE's: it cannot open a folder whose path is not UTF-8, so it starts where it can,
+    // and the user is told why.
+    const auto start = nearestFolderTheDialogCanOpen (folder);
+    if (start != folder)
+        showNotice ("The file dialog cannot open the preset folder " + files::shownPath (folder)
+                    + ": its path is not UTF-8, and the dialog takes names as UTF-8 text only. It opens at "
+                    + files::shownPath (start) + " instead.");
+
     desktop::Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         folder, "*.xml", content,
+                         start, "*.xml", content,
                          [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::File& file)
                          {
                              if (safeThis != nullptr)
@@ -213,7 +236,7 @@ void Editor::revealUserPresetFolder()
     desktop::revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
     {
         if (safe != nullptr)
-            safe->showNotice ("Could not open the folder " + folder.getFullPathName() + ": " + result.getErrorMessage());
+            safe->showNotice ("Could not open the folder " + files::shownPath (folder) + ": " + result.getErrorMessage());
     });
 }
 } // namespace vorrels::ui
