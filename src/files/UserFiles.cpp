@@ -626,8 +626,18 @@ juce::Result createFolder (const juce::File& folder)
     switch (path.kind)
     {
         case RealPath::Kind::folder:       return juce::Result::ok();
-        case RealPath::Kind::unresolvable: return juce::Result::fail (path.problem);
-        case RealPath::Kind::missing:      break;
+        case RealPath::Kind::unresolvable:
+            // A folder missing on the way behind a link that leads to a real folder (a ~/.config linked
+            // to a folder elsewhere, its Vorrels not made yet): made there, as the folders before it.
+            if (folder.getParentDirectory() != folder && createFolder (folder.getParentDirectory()).wasOk()
+                && resolvePath (folder).kind != RealPath::Kind::unresolvable)
+                return createFolder (folder);
+            return juce::Result::fail (path.problem);
+        case RealPath::Kind::missing:
+            // Never at the end of a link: the folder a link leads to is the user's to make.
+            if (path.viaLink)
+                return juce::Result::fail ("it is a link to " + quoted (path.real) + ", which does not exist");
+            break;
         case RealPath::Kind::regularFile:
         case RealPath::Kind::nullDevice:
         case RealPath::Kind::device:

@@ -199,7 +199,8 @@ TEST (NameBytes, UserPresetsAreSavedAndReadUnderTheKernelsBytes)
 
         const auto folder = vorrels::presets::userPresetFolder();
         EXPECT_EQ (bytesOf (folder), home.path + "/.config/Vorrels/User");
-        ASSERT_TRUE (createFolder (folder).wasOk());
+        const auto made = createFolder (folder);
+        ASSERT_TRUE (made.wasOk()) << made.getErrorMessage();
         EXPECT_TRUE (fs::is_directory (config + "/Vorrels/User"));
 
         juce::XmlElement preset ("PARAMS");
