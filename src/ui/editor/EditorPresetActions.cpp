@@ -128,7 +128,8 @@ void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folde
         return;
 
     const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
-    if (files::resolvePath (target).kind == Kind::missing)
+    // Asked only where something stands: a name that cannot be reached goes to the save, which says why.
+    if (const auto kind = files::resolvePath (target).kind; kind == Kind::missing || kind == Kind::unresolvable)
     {
         writeUserPreset (folder, name);
         return;
