@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using vorrels::test::ScopedSettingsHome;
 using vorrels::test::UiTestBench;
 using vorrels::ui::Editor;
@@ -423,6 +425,29 @@ TEST_F (EditorFixture, SaveAsNeverReplacesSilently)
 
     editor->saveAsNamed ("   ", folder); // nothing typed: nothing written
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+// ~/.config a link to a folder that does not exist: a save makes nothing at the link's end, asks nothing
+// about replacing, and says why.
+TEST_F (EditorFixture, APresetFolderBehindADanglingLinkIsNamedAndNothingIsMade)
+{
+    const auto config = home.folder().getChildFile (".config");
+    const auto gone = home.folder().getChildFile ("gone");
+    ASSERT_EQ (::symlink (gone.getFullPathName().toRawUTF8(), config.getFullPathName().toRawUTF8()), 0);
+    answerReplaceQuestionsAbout ("Warm.xml");
+    const auto why = "Could not save \"Warm.xml\": the folder " + config.getFullPathName() + " is a link to "
+                     + gone.getFullPathName() + ", which does not exist.";
+
+    bench.processor.setPresetIdentity ("Warm", {});
+    editor->saveCurrentPreset (false);
+    EXPECT_FALSE (gone.exists());
+    EXPECT_EQ (editor->getNotice().getMessage(), why);
+    editor->getNotice().dismiss();
+
+    editor->saveAsNamed ("Warm", vorrels::presets::userPresetFolder());
+    EXPECT_EQ (asked, 0);
+    EXPECT_FALSE (gone.exists());
+    EXPECT_EQ (editor->getNotice().getMessage(), why);
 }
 
 TEST_F (EditorFixture, AFailedSaveKeepsTheSoundMarkedUnsaved)
