@@ -2,9 +2,10 @@
 """A home whose name is not UTF-8, in the real application under the test display.
 
 Each case starts the application with such a HOME (a Latin-1 "caf\\xe9", the bytes "\\xff\\xfe", and a plain
-home whose ~/.config is a link to a folder named "cfg\\xff"), saves a preset with "Save preset as...", steps
-to the next preset and quits, by the close button or by SIGTERM. The preset file and the settings file
-(with the sound) are where the kernel's bytes name them, no message waits at the quit (the application
+home whose ~/.config is a link to a folder named "cfg\\xff"), saves a preset with "Save preset as...", opens
+"Load preset from file..." (a notice says why the dialog cannot open a preset folder whose path is not UTF-8;
+none comes through the link), steps to the next preset and quits, by the close button or by SIGTERM. The
+preset file and the settings file (with the sound) are where the kernel's bytes name them, no message waits at the quit (the application
 ends by itself), and nothing it printed names a cut path or a folder that "does not exist". A second start
 reads those settings back: it shows no message, and its window opens at once.
 Exit 77 (skipped) without a display or xdotool.
@@ -63,6 +64,19 @@ def run_case(what, home_name, config_link, how):
                    "%s: no preset file in %r" % (what, presets))
         if app.notice_shown():
             fail("%s: a notice came with the saved preset" % what)
+
+        # "Load preset from file...": JUCE's file dialog takes names as UTF-8 text only, so where the preset
+        # folder's path is not UTF-8 the notice says so (and the dialog opens where it can); a folder reached
+        # through ~/.config's link has a UTF-8 path, and nothing is said.
+        app.preset_menu(3)
+        app.dialog("Load Vorrels preset")
+        expect_notice = config_link is None
+        if expect_notice:
+            wait_until(app.notice_shown, PATIENCE, "%s: no notice about the file dialog" % what)
+        xdotool("key", "Escape")
+        wait_until(lambda: not app.windows("Load Vorrels preset"), PATIENCE, "%s: the file dialog stayed open" % what)
+        if not expect_notice and app.notice_shown():
+            fail("%s: a notice came with the file dialog" % what)
 
         app.next_preset()
         if how == "close":
