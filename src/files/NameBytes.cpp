@@ -120,7 +120,7 @@ juce::String shownName (const juce::String& name)
         const auto c = p.getAndAdvance();
         if (isCarriedByte (c))
             escaped ((unsigned char) (c - carriedByteBase));
-        else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029)
+        else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029 || c == 0xfffe || c == 0xffff)
         {
             std::string bytes;
             appendUtf8 (bytes, c);

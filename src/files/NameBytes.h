@@ -31,8 +31,9 @@ bool carriesForeignBytes (const juce::String& text);
 /** Whether a file's name as the kernel knows it is valid UTF-8, so that JUCE's own file calls reach it. */
 inline bool isUtf8Path (const juce::File& file) { return ! carriesForeignBytes (file.getFullPathName()); }
 
-/** A name as the user is shown it, on one line and unambiguous: each byte that is not UTF-8, and each
-    control character's bytes, as "\xNN" (lower-case hex), a backslash as "\\"; the rest as it is. */
+/** A name as the user is shown it, on one line and unambiguous: each byte that is not UTF-8, and the
+    bytes of each control character, line separator and of U+FFFE and U+FFFF, as "\xNN" (lower-case hex),
+    a backslash as "\\"; the rest as it is. XML can hold the result. */
 juce::String shownName (const juce::String& name);
 /** The full path of file, shown as shownName shows a name. */
 juce::String shownPath (const juce::File& file);

@@ -33,6 +33,7 @@ TEST (NameBytes, EveryByteComesBackAndIsShownEscaped)
         { "/a\xf5\x80\x80\x80", "/a\\xf5\\x80\\x80\\x80", true },     // past Unicode's end
         { "/a\xf0\x9f\x8e\xb9", "/a\xf0\x9f\x8e\xb9", false },          // four bytes, valid
         { "/line\nbreak\\x", "/line\\x0abreak\\\\x", false },          // one line, and unambiguous
+        { "/a\xef\xbf\xbe", "/a\\xef\\xbf\\xbe", false },                // U+FFFE, which XML cannot hold
     };
 
     for (const auto& c : cases)

@@ -18,6 +18,10 @@ namespace
 // The preset source of a sound loaded from or saved to a file (the factory prefix is in Editor.cpp).
 const juce::String userPrefix ("user:");
 
+/** The preset source of a user preset file: its path as shown (escaped), which the saved state can hold
+    whatever the path's bytes, and which names one path only. */
+juce::String userSourceOf (const juce::File& file) { return userPrefix + files::shownPath (file); }
+
 // The preset folder may carry bytes that are not UTF-8 (a home named in Latin-1): it is reached through
 // our own file code, which asks the kernel for its exact bytes, never through juce::File's own calls.
 using Kind = files::RealPath::Kind;
@@ -96,7 +100,7 @@ void Editor::saveCurrentPreset (bool saveAs)
 
 bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
 {
-    if (processor.getPresetSource() != userPrefix + target.getFullPathName())
+    if (processor.getPresetSource() != userSourceOf (target))
         return false;
 
     const auto stored = presets::readPresetFile (target);
@@ -187,7 +191,7 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
         return false; // the sound stays marked unsaved
     }
 
-    processor.setPresetIdentity (name, userPrefix + target.getFullPathName());
+    processor.setPresetIdentity (name, userSourceOf (target));
     refreshPresetHeader();
     return true;
 }
@@ -226,7 +230,7 @@ bool Editor::loadPresetFile (const juce::File& file)
     }
 
     processor.replaceStateFromXml (*xml);
-    processor.setPresetIdentity (presets::presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
+    processor.setPresetIdentity (presets::presetNameForFile (*xml, file), userSourceOf (file));
     refreshPresetHeader();
     return true;
 }

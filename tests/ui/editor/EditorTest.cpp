@@ -3,10 +3,15 @@
 #include "support/ScopedSettingsHome.h"
 #include "ui/UiTestBench.h"
 #include "presets/UserPresetFiles.h"
+#include "files/NameBytes.h"
+#include "files/UserFiles.h"
 #include "ui/widgets/KnobWiring.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using vorrels::test::ScopedSettingsHome;
@@ -448,6 +453,27 @@ TEST_F (EditorFixture, APresetFolderBehindADanglingLinkIsNamedAndNothingIsMade)
     EXPECT_EQ (asked, 0);
     EXPECT_FALSE (gone.exists());
     EXPECT_EQ (editor->getNotice().getMessage(), why);
+}
+
+// In a home named in Latin-1 the preset's source is kept (escaped, as the saved state can hold it): a plain
+// Save of the preset just saved writes it again without asking to replace it.
+TEST_F (EditorFixture, ASaveInAHomeNamedInLatin1KnowsItsOwnFile)
+{
+    const auto latin1 = vorrels::files::bytesOf (home.folder()) + "/caf\xe9";
+    ASSERT_EQ (::mkdir (latin1.c_str(), 0700), 0);
+    struct Removed { std::string path; ~Removed() { std::filesystem::remove_all (path); } } removed { latin1 }; // JUCE cannot
+    ::setenv ("HOME", latin1.c_str(), 1);
+    const auto folder = vorrels::presets::userPresetFolder();
+    ASSERT_TRUE (vorrels::files::createFolder (folder).wasOk());
+    answerReplaceQuestionsAbout ("Warm.xml");
+
+    editor->saveAsNamed ("Warm", folder);
+    EXPECT_EQ (bench.processor.getPresetSource(), "user:" + vorrels::files::shownPath (folder.getChildFile ("Warm.xml")));
+    bench.setValue ("drive", 9.0f);
+    editor->saveCurrentPreset (false);
+    EXPECT_EQ (asked, 0);
+    EXPECT_FALSE (bench.processor.presetDirty.load());
+    EXPECT_TRUE (editor->getNotice().getMessage().isEmpty()) << editor->getNotice().getMessage();
 }
 
 TEST_F (EditorFixture, AFailedSaveKeepsTheSoundMarkedUnsaved)
