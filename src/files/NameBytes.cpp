@@ -41,11 +41,9 @@ int validSequence (const unsigned char* bytes, size_t left, juce::juce_wchar& co
 void appendUtf8 (std::string& out, juce::juce_wchar c)
 {
     char encoded[4];
-    auto* end = encoded;
     juce::CharPointer_UTF8 writer (encoded);
     writer.write (c);
-    end = writer.getAddress();
-    out.append (encoded, (size_t) (end - encoded));
+    out.append (encoded, (size_t) (writer.getAddress() - encoded));
 }
 } // namespace
 
