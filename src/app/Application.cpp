@@ -201,7 +201,7 @@ public:
             else
                 tellAfterSave ("Settings file kept aside",
                                "The settings file was changed while Vorrels ran into one it cannot read, so Vorrels "
-                               "kept it as:\n" + keptAs.getFullPathName() + "\n\nand saved your settings in its place.");
+                               "kept it as:\n" + files::shownPath (keptAs) + "\n\nand saved your settings in its place.");
         };
         settings->onLeftOut = [this] (const juce::StringArray& leftOut, const juce::File& original)
         {
@@ -351,9 +351,9 @@ private:
         if (saved.failed())
             return "the sound and the settings could not be saved: " + saved.getErrorMessage();
 
-        auto line = "the sound and the settings were saved in " + settings->target().getFullPathName() + ".";
+        auto line = "the sound and the settings were saved in " + files::shownPath (settings->target()) + ".";
         if (keptAsideAfterDisplayLost != juce::File())
-            line << " The settings file found there was kept as " << keptAsideAfterDisplayLost.getFullPathName() << ".";
+            line << " The settings file found there was kept as " << files::shownPath (keptAsideAfterDisplayLost) << ".";
         if (leftOutAfterDisplayLost.isNotEmpty())
             line << " Left out, as they could not be written back: " << leftOutAfterDisplayLost << ".";
         return line;

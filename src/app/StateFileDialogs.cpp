@@ -2,6 +2,7 @@
 
 #include "desktop/Dialogs.h"
 #include "app/WrapperOptionsMenu.h"
+#include "files/NameBytes.h"
 #include "files/StateFile.h"
 #include "core/PluginProcessor.h"
 
@@ -65,7 +66,7 @@ void askUserToLoadState (juce::StandaloneFilterWindow& window, Anchor anchor)
                                                     ? files::loadStateFile (file, *processor,
                                                                           [processor] (const void* data, int size)
                                                                           { return processor->checkStateInformation (data, size); })
-                                                    : juce::Result::fail ("Not loaded: \"" + file.getFileName()
+                                                    : juce::Result::fail ("Not loaded: \"" + files::shownName (file.getFileName())
                                                                           + "\" could not be read.");
                             if (loaded.failed())
                                 tell (dialogAnchor, TRANS ("State not loaded"),

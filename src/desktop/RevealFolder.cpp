@@ -56,7 +56,7 @@ juce::Result outcome (const juce::String& program, int status)
 void openWithDesktop (const juce::File& folder, RevealDone done, const juce::String& program)
 {
     const auto programName = program.toStdString();
-    const auto path = folder.getFullPathName().toStdString();
+    const auto path = files::bytesOf (folder); // the kernel's bytes, whatever they are
     char* const arguments[] = { const_cast<char*> (programName.c_str()), const_cast<char*> (path.c_str()), nullptr };
 
     // The opener, and the file manager it starts, are a program of their own: in a session of their own,
@@ -119,7 +119,9 @@ bool revealFolder (const juce::File& folder, RevealDone whenFailed, const Folder
         return false;
     }
 
-    if (! folder.isDirectory() && (files::createFolder (folder).failed() || ! folder.isDirectory()))
+    // Through our own file code: the folder may carry bytes that are not UTF-8.
+    const auto isFolder = [&folder] { return files::resolvePath (folder).kind == files::RealPath::Kind::folder; };
+    if (! isFolder() && (files::createFolder (folder).failed() || ! isFolder()))
     {
         tellFailure ("it could not be created.");
         return false;

@@ -1,5 +1,7 @@
 #include "files/BoundedFileRead.h"
 
+#include "files/NameBytes.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +14,7 @@ FileReadOutcome readRegularFile (const juce::File& file, size_t maxBytes, juce::
     if (file.getFullPathName().isEmpty())
         return FileReadOutcome::unreadable;
 
-    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open (bytesOf (file).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return FileReadOutcome::unreadable;
 

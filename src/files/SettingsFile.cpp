@@ -67,6 +67,18 @@ OnDisk readOnDisk (const RealPath& path)
     return onDisk;
 }
 
+/** The file the options name, as PropertiesFile names it on Linux, but with the home folder's own bytes:
+    JUCE's reading of HOME mangles a name that is not UTF-8. */
+juce::File defaultFileOf (const juce::PropertiesFile::Options& options)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (! options.commonToAllUsers && options.folderName.startsWith ("~/") && ! options.filenameSuffix.startsWithChar ('.'))
+        return homeFolder().getChildFile (options.folderName.substring (2))
+                           .getChildFile (options.applicationName + "." + options.filenameSuffix);
+   #endif
+    return options.getDefaultFile();
+}
+
 std::map<juce::String, juce::String> asMap (const juce::StringPairArray& properties)
 {
     std::map<juce::String, juce::String> map;
@@ -77,7 +89,7 @@ std::map<juce::String, juce::String> asMap (const juce::StringPairArray& propert
 } // namespace
 
 SettingsFile::SettingsFile (const Options& fileOptions)
-    : SettingsFile (fileOptions.getDefaultFile(), fileOptions)
+    : SettingsFile (defaultFileOf (fileOptions), fileOptions)
 {
 }
 
@@ -150,15 +162,15 @@ juce::Result SettingsFile::writeMerged()
     {
         // A first save makes the folder, as PropertiesFile does; never at the end of a link.
         if (const auto made = createFolder (path.real.getParentDirectory()); made.failed())
-            return juce::Result::fail ("The folder " + path.real.getParentDirectory().getFullPathName()
+            return juce::Result::fail ("The folder " + shownPath (path.real.getParentDirectory())
                                        + " could not be made: " + made.getErrorMessage().toLowerCase() + ".");
         path = resolvePath (check.file);
     }
 
     const ScopedFolderLock folderLock (path);
     if (folderLock.timedOut())
-        return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the folder "
-                                   + path.real.getParentDirectory().getFullPathName() + " stayed locked for "
+        return juce::Result::fail ("Could not save \"" + shownName (check.file.getFileName()) + "\": the folder "
+                                   + shownPath (path.real.getParentDirectory()) + " stayed locked for "
                                    + juce::String (ScopedFolderLock::maximumWaitMilliseconds / 1000) + " seconds.");
 
     // What another copy renamed into place while this one waited is what is read and acted on.
@@ -171,7 +183,7 @@ juce::Result SettingsFile::writeMerged()
     if (onDisk.refusedAs.isNotEmpty())
     {
         if (const auto moved = moveAside (path, onDisk.refusedAs, keptAs); moved.failed())
-            return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": the file on disk was changed "
+            return juce::Result::fail ("Could not save \"" + shownName (check.file.getFileName()) + "\": the file on disk was changed "
                                        "into one Vorrels cannot read, and it could not be kept aside (" + moved.getErrorMessage()
                                        + ").");
         path = resolvePath (check.file);
@@ -221,7 +233,7 @@ juce::Result SettingsFile::writeMerged()
                                                { return onDisk.properties.has_value() && onDisk.properties->containsKey (key); });
     if (dropsFromDisk)
         if (const auto kept = keepCopyAside (path, "original", onDisk.bytes, original); kept.failed())
-            return juce::Result::fail ("Could not save \"" + check.file.getFileName() + "\": some of what it holds cannot be "
+            return juce::Result::fail ("Could not save \"" + shownName (check.file.getFileName()) + "\": some of what it holds cannot be "
                                        "written back, and the file as it was could not be kept aside first ("
                                        + kept.getErrorMessage() + ").");
 

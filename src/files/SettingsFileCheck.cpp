@@ -69,7 +69,7 @@ std::optional<SettingsDocument> usableBackup (SettingsFileCheck& check)
         case Kind::device:
         case Kind::pipe:
         case Kind::socket:
-            check.backupProblem = "there is " + path.kindName() + " where it should be (" + path.real.getFullPathName()
+            check.backupProblem = "there is " + path.kindName() + " where it should be (" + shownPath (path.real)
                                   + "), which was left as it is";
             return {};
         case Kind::regularFile:

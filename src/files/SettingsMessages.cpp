@@ -18,9 +18,9 @@ juce::String aboutBackup (const SettingsFileCheck& check)
         return {};
 
     auto text = juce::String ("\n\nThe last good copy of your settings could not be used either: ") + check.backupProblem + ".";
-    const auto backup = backupFileFor (check.file).getFullPathName();
+    const auto backup = shownPath (backupFileFor (check.file));
     if (check.backupMovedAside != juce::File())
-        text << " It was kept as:\n" << check.backupMovedAside.getFullPathName();
+        text << " It was kept as:\n" << shownPath (check.backupMovedAside);
     else if (! check.backupProblem.contains (backup))
         text << " It is:\n" << backup;
     return text;
@@ -75,7 +75,7 @@ juce::String leftOutMessage (const juce::StringArray& leftOut, const juce::File&
                 + ": a value nested too deeply to be written again as it is, or more than fits in a settings "
                   "file beside your own settings. Every other setting was kept.";
     if (original != juce::File())
-        text << "\n\nThe file as it was is kept as:\n" << original.getFullPathName();
+        text << "\n\nThe file as it was is kept as:\n" << shownPath (original);
     return text;
 }
 
@@ -97,14 +97,14 @@ juce::String SettingsFileCheck::whySavingIsOff() const
             return "The last good copy of the settings waits to be put back at the next start, so these settings "
                    "are not saved over it.";
         case Outcome::notAFile:
-            return "There is " + path.kindName() + " where the settings file should be (" + path.real.getFullPathName()
+            return "There is " + path.kindName() + " where the settings file should be (" + shownPath (path.real)
                    + ").";
         case Outcome::unresolvable:
-            return "The settings file " + file.getFullPathName() + " cannot be reached: " + problem + ".";
+            return "The settings file " + shownPath (file) + " cannot be reached: " + problem + ".";
         case Outcome::readOnly:
             return "The settings file " + where (path) + " " + path.whyLeftAsItIs() + ".";
         case Outcome::discarded:
-            return "The settings file leads to " + path.real.getFullPathName() + ", so nothing is kept.";
+            return "The settings file leads to " + shownPath (path.real) + ", so nothing is kept.";
         case Outcome::unreadable:
             return "The settings file could not be read safely or moved aside, so it is left alone.";
     }
@@ -163,30 +163,30 @@ juce::String SettingsFileCheck::storyMessage() const
         case Outcome::good:
             if (backupProblem.isEmpty())
                 return {};
-            return "Vorrels found no settings file at " + file.getFullPathName()
+            return "Vorrels found no settings file at " + shownPath (file)
                    + ", and started with default settings." + aboutBackup (*this);
         case Outcome::discarded:
             return {};
         case Outcome::restoredBackup:
             return why + "It started with the last good copy of your settings. " + oldFile + " was kept as:\n"
-                   + movedAside.getFullPathName();
+                   + shownPath (movedAside);
         case Outcome::restoredMissing:
             return "Vorrels did not find its settings file, so it put the last good copy of your settings "
                    "back in its place. That copy is kept as:\n"
-                   + backup.getFullPathName();
+                   + shownPath (backup);
         case Outcome::startedWithDefaults:
             return why + "It started with default settings. " + oldFile + " was kept as:\n"
-                   + movedAside.getFullPathName() + aboutBackup (*this);
+                   + shownPath (movedAside) + aboutBackup (*this);
         case Outcome::restoreFailed:
         {
             auto text = problem.isEmpty() ? juce::String ("Vorrels did not find its settings file.\n\n") : why;
             text << "It started with default settings, but your settings are not lost: the last good copy "
                     "still exists, kept as:\n"
-                 << backup.getFullPathName() << "\n\n"
+                 << shownPath (backup) << "\n\n"
                  << "Putting it in place failed. " << restoreFailure
                  << " Vorrels will not save these default settings, and the next start will try again.";
             if (movedAside != juce::File())
-                text << "\n\n" << oldFile << " was kept as:\n" << movedAside.getFullPathName();
+                text << "\n\n" << oldFile << " was kept as:\n" << shownPath (movedAside);
             return text;
         }
         case Outcome::notAFile:
@@ -194,7 +194,7 @@ juce::String SettingsFileCheck::storyMessage() const
                    + where (path) + "\n\nIt was left as it is. Vorrels started with " + lastGoodOrDefaults
                    + " and will not keep changes to them until the settings file can be a file." + aboutBackup (*this);
         case Outcome::unresolvable:
-            return "Vorrels cannot reach its settings file " + file.getFullPathName() + ": " + problem
+            return "Vorrels cannot reach its settings file " + shownPath (file) + ": " + problem
                    + ".\n\nNothing was written. It started with " + lastGoodOrDefaults
                    + " and will not keep changes to them." + aboutBackup (*this);
         case Outcome::readOnly:

@@ -13,7 +13,7 @@ constexpr size_t stateHeaderBytes = 8; // magic and length word
 
 juce::Result refusal (const juce::File& file, const char* why)
 {
-    return juce::Result::fail ("Not loaded: \"" + file.getFileName() + "\" " + why + ".");
+    return juce::Result::fail ("Not loaded: \"" + shownName (file.getFileName()) + "\" " + why + ".");
 }
 } // namespace
 
@@ -56,7 +56,7 @@ juce::Result saveStateFile (const juce::File& file, juce::AudioProcessor& proces
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     if (state.isEmpty())
-        return juce::Result::fail ("Could not save \"" + file.getFileName() + "\": the sound could not be copied.");
+        return juce::Result::fail ("Could not save \"" + shownName (file.getFileName()) + "\": the sound could not be copied.");
 
     return replaceFileSafely (file, state.getData(), state.getSize());
 }

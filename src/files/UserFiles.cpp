@@ -35,9 +35,10 @@ constexpr int maximumLinks = 40;
 constexpr const char* temporaryMarker = "_temp";
 constexpr int temporaryRandomLength = 6;
 
-juce::File fileAt (const std::string& path) { return juce::File (juce::String::fromUTF8 (path.data(), (int) path.size())); }
+// Names go between bytes and juce::File only through NameBytes, which keeps every byte.
+juce::File fileAt (const std::string& path) { return fileOfBytes (path); }
 
-std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
+std::string pathOf (const juce::File& file) { return bytesOf (file); }
 
 std::string joined (const std::string& folder, const std::string& name)
 {
@@ -64,7 +65,7 @@ int folderOf (const RealPath& path) { return path.folder != nullptr ? path.folde
 
 juce::File siblingOf (const RealPath& path, const std::string& name)
 {
-    return path.real.getSiblingFile (juce::String::fromUTF8 (name.data(), (int) name.size()));
+    return path.real.getSiblingFile (textOfBytes (name));
 }
 
 RealPath::Kind kindOf (const struct stat& info)
@@ -79,11 +80,11 @@ RealPath::Kind kindOf (const struct stat& info)
     return Kind::device;
 }
 
-juce::String quoted (const juce::File& file) { return file.getFullPathName(); }
+juce::String quoted (const juce::File& file) { return shownPath (file); }
 
 juce::Result failure (const juce::File& target, const juce::String& why)
 {
-    return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": " + why + ".");
+    return juce::Result::fail ("Could not save \"" + shownName (target.getFileName()) + "\": " + why + ".");
 }
 
 /** A closed descriptor on every path out. */
@@ -274,7 +275,7 @@ juce::String whyLeftAsItIsNow (const RealPath& path, const struct stat& info)
 bool nameIsTaken (const juce::File& file)
 {
     struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    return ::lstat (pathOf (file).c_str(), &info) == 0;
 }
 
 bool nameIsTakenIn (int folder, const std::string& name)
@@ -453,8 +454,8 @@ juce::String refusalToWrite (const RealPath& path)
 juce::String RealPath::describe() const
 {
     if (real == juce::File() || real == given)
-        return given.getFullPathName();
-    return given.getFullPathName() + " (which leads to " + real.getFullPathName() + ")";
+        return shownPath (given);
+    return shownPath (given) + " (which leads to " + shownPath (real) + ")";
 }
 
 juce::String RealPath::whyLeftAsItIs() const
@@ -534,7 +535,7 @@ RealPath resolvePath (const juce::File& file)
         {
             if (name == ".." && ! walk.up())
             {
-                resolved.problem = "the folder " + fileAt (walk.text()).getFullPathName() + " cannot be reached: " + describeError (errno);
+                resolved.problem = "the folder " + quoted (fileAt (walk.text())) + " cannot be reached: " + describeError (errno);
                 return resolved;
             }
             if (refusedHere())
@@ -542,7 +543,7 @@ RealPath resolvePath (const juce::File& file)
             continue;
         }
 
-        const auto shown = fileAt (joined (walk.text(), name)).getFullPathName();
+        const auto shown = quoted (fileAt (joined (walk.text(), name)));
         if (::fstatat (walk.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         {
             const auto error = errno;
@@ -571,7 +572,7 @@ RealPath resolvePath (const juce::File& file)
                 resolved.problem = last ? shown + " cannot be reached: " + describeError (error)
                                         : "the folder " + shown + " does not exist";
             else
-                resolved.problem = "the folder " + fileAt (walk.text()).getFullPathName() + " cannot be reached: "
+                resolved.problem = "the folder " + quoted (fileAt (walk.text())) + " cannot be reached: "
                                    + describeError (error);
             return resolved;
         }
@@ -586,7 +587,7 @@ RealPath resolvePath (const juce::File& file)
             if (! walk.mayFollow (info))
             {
                 resolved.problem = "the link " + shown + " belongs to another user and stands in a folder everyone may write to ("
-                                   + fileAt (walk.text()).getFullPathName() + "), where such a link is never followed";
+                                   + quoted (fileAt (walk.text())) + "), where such a link is never followed";
                 return resolved;
             }
             if (resolved.problem = whyRootMayNotPass (info, shown); resolved.problem.isNotEmpty())
@@ -603,7 +604,7 @@ RealPath resolvePath (const juce::File& file)
             if (last && leadsTo.back() == '/')
                 mustBeFolder = true;
             if (! last)
-                folderLinks.push_back ({ shown, fileAt (leadsTo.front() == '/' ? leadsTo : joined (walk.text(), leadsTo)).getFullPathName(),
+                folderLinks.push_back ({ shown, quoted (fileAt (leadsTo.front() == '/' ? leadsTo : joined (walk.text(), leadsTo))),
                                          pending.size() });
             if (leadsTo.front() == '/' && ! walk.startAtRoot())
             {
@@ -648,7 +649,7 @@ RealPath resolvePath (const juce::File& file)
         resolved.inode = info.st_ino;
         if (mustBeFolder && resolved.kind != RealPath::Kind::folder)
         {
-            resolved.problem = "a link leads to " + resolved.real.getFullPathName() + " as if it were a folder";
+            resolved.problem = "a link leads to " + quoted (resolved.real) + " as if it were a folder";
             resolved.kind = RealPath::Kind::unresolvable;
             resolved.real = juce::File();
             resolved.folder = nullptr;
@@ -693,8 +694,18 @@ juce::Result createFolder (const juce::File& folder)
     switch (path.kind)
     {
         case RealPath::Kind::folder:       return juce::Result::ok();
-        case RealPath::Kind::unresolvable: return juce::Result::fail (path.problem);
-        case RealPath::Kind::missing:      break;
+        case RealPath::Kind::unresolvable:
+            // A folder missing on the way behind a link that leads to a real folder (a ~/.config linked
+            // to a folder elsewhere, its Vorrels not made yet): made there, as the folders before it.
+            if (folder.getParentDirectory() != folder && createFolder (folder.getParentDirectory()).wasOk()
+                && resolvePath (folder).kind != RealPath::Kind::unresolvable)
+                return createFolder (folder);
+            return juce::Result::fail (path.problem);
+        case RealPath::Kind::missing:
+            // Never at the end of a link: the folder a link leads to is the user's to make.
+            if (path.viaLink)
+                return juce::Result::fail ("it is a link to " + quoted (path.real) + ", which does not exist");
+            break;
         case RealPath::Kind::regularFile:
         case RealPath::Kind::nullDevice:
         case RealPath::Kind::device:
@@ -755,7 +766,7 @@ juce::Result replaceFileSafely (const RealPath& path, const void* data, size_t n
     if (const auto why = refusalToWrite (path); why.isNotEmpty())
         return failure (target, why);
 
-    const auto shownFolder = path.real.getParentDirectory().getFullPathName();
+    const auto shownFolder = quoted (path.real.getParentDirectory());
     if (path.folder == nullptr)
         return failure (target, "the folder " + shownFolder + " does not exist");
 
@@ -801,7 +812,7 @@ juce::Result replaceFileSafely (const RealPath& path, const void* data, size_t n
     if (::fstatat (folder, path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
     {
         if (! S_ISREG (info.st_mode))
-            return failure (target, "something other than a file took its place (" + path.real.getFullPathName() + ")");
+            return failure (target, "something other than a file took its place (" + quoted (path.real) + ")");
         if (! path.isRegularFile() || ! sameFile (info, path))
         {
             auto now = path;
@@ -946,7 +957,7 @@ int removeLeftoversIn (int folder, const juce::String& targetName)
         }
         // A folder such as ~/.config may hold many thousands: only names that can be ours are kept.
         while (const auto* entry = ::readdir (listing))
-            if (entry->d_name[0] == '.' && isTemporaryFileName (juce::String::fromUTF8 (entry->d_name), targetName))
+            if (entry->d_name[0] == '.' && isTemporaryFileName (textOfBytes (entry->d_name, std::strlen (entry->d_name)), targetName))
                 names.emplace_back (entry->d_name);
         ::closedir (listing);
     }
@@ -1000,7 +1011,7 @@ int removeLeftoverTemporaryFiles (const RealPath& beside)
 {
     if (beside.folder == nullptr || beside.name.empty())
         return 0;
-    return removeLeftoversIn (folderOf (beside), juce::String::fromUTF8 (beside.name.data(), (int) beside.name.size()));
+    return removeLeftoversIn (folderOf (beside), textOfBytes (beside.name));
 }
 
 bool liesInside (const RealPath& path, const juce::File& folder)

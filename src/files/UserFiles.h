@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/BoundedFileRead.h"
+#include "files/NameBytes.h"
 
 #include <juce_core/juce_core.h>
 

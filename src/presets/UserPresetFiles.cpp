@@ -39,9 +39,9 @@ bool isLetterOrDigitOfAnyScript (juce::juce_wchar c)
 
 juce::File userPresetFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vorrels")
-        .getChildFile ("User");
+    // Beside the settings file, under the home folder's own bytes (JUCE's reading of HOME mangles a name
+    // that is not UTF-8).
+    return files::homeFolder().getChildFile (".config").getChildFile ("Vorrels").getChildFile ("User");
 }
 
 juce::String sanitisePresetFileName (const juce::String& name)
@@ -89,8 +89,8 @@ juce::Result writePresetFile (const juce::XmlElement& xml, const juce::File& tar
     // A link that leads nowhere is refused below, with what is wrong with it.
     const auto path = files::resolvePath (target);
     if (path.viaLink && path.real != juce::File() && ! files::liesInside (path, target.getParentDirectory()))
-        return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": it is a link to "
-                                   + path.real.getFullPathName() + ", outside the preset folder, so it is left as it is.");
+        return juce::Result::fail ("Could not save \"" + files::shownName (target.getFileName()) + "\": it is a link to "
+                                   + files::shownPath (path.real) + ", outside the preset folder, so it is left as it is.");
 
     return files::replaceFileSafely (path, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
@@ -139,7 +139,7 @@ std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, juce::
         return xml;
 
     if (problem != nullptr)
-        *problem = "Not loaded: \"" + file.getFileName() + "\" " + words + ".";
+        *problem = "Not loaded: \"" + files::shownName (file.getFileName()) + "\" " + words + ".";
     return {};
 }
 

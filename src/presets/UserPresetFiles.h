@@ -6,7 +6,8 @@
 
 namespace vorrels::presets
 {
-/** "Vorrels/User" under the per-user application-data folder; not created here. */
+/** ~/.config/Vorrels/User, with the home folder as the kernel names it; not created here. May carry
+    bytes that are not UTF-8 (see files/NameBytes.h): reach it through files/UserFiles, not JUCE's File calls. */
 juce::File userPresetFolder();
 
 /** The file stem a preset name is saved under: letters and digits of any script, space, "-", "." and

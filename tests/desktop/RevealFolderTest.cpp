@@ -3,6 +3,7 @@
 // defunct.
 #include "ui/editor/Editor.h"
 #include "desktop/RevealFolder.h"
+#include "files/NameBytes.h"
 #include "presets/UserPresetFiles.h"
 
 #include "support/MessageLoop.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <vector>
@@ -248,6 +252,30 @@ TEST_F (FakeOpeners, RevealCreatesTheFolderAndTellsOnlyFailures)
     EXPECT_FALSE (vorrels::desktop::revealFolder (juce::File(), record, byHand));
     EXPECT_EQ (shown.size(), 1u);
     EXPECT_EQ (told, (std::vector<juce::String> { "it could not be created.", "the folder has no name." }));
+}
+
+// A folder under a home named in Latin-1: made, and handed to the opener, as the kernel's bytes (JUCE's
+// own text would cut the name and take the "/" after it along).
+TEST_F (FakeOpeners, AFolderWhoseNameIsNotUtf8IsMadeAndHandedOnAsItsBytes)
+{
+    const auto parent = vorrels::files::bytesOf (temp.folder) + "/caf\xe9";
+    const auto user = parent + "/User";
+    opener ("printf '%s' \"$1\" > '" + said.getFullPathName() + "'\nexit 0");
+
+    std::vector<juce::String> told;
+    std::optional<juce::Result> outcome;
+    EXPECT_TRUE (vorrels::desktop::revealFolder (vorrels::files::fileOfBytes (user),
+                                                 [&] (const juce::Result& r) { told.push_back (r.getErrorMessage()); },
+                                                 [&] (const juce::File& f, vorrels::desktop::RevealDone)
+                                                 { vorrels::desktop::openWithDesktop (f, [&] (const juce::Result& r) { outcome = r; }); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return outcome.has_value(); }, 20000));
+    EXPECT_TRUE (outcome->wasOk()) << outcome->getErrorMessage();
+    EXPECT_TRUE (told.empty());
+    EXPECT_TRUE (std::filesystem::is_directory (user));
+
+    std::ifstream in (said.getFullPathName().toStdString(), std::ios::binary);
+    EXPECT_EQ (std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()), user);
+    std::filesystem::remove_all (parent);
 }
 
 TEST_F (FakeOpeners, TheEditorSaysItCouldNotOpenTheFolderWithItsPath)

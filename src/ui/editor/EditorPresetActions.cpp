@@ -17,6 +17,25 @@ namespace
 {
 // The preset source of a sound loaded from or saved to a file (the factory prefix is in Editor.cpp).
 const juce::String userPrefix ("user:");
+
+/** The preset source of a user preset file: its path as shown (escaped), which the saved state can hold
+    whatever the path's bytes, and which names one path only. */
+juce::String userSourceOf (const juce::File& file) { return userPrefix + files::shownPath (file); }
+
+// The preset folder may carry bytes that are not UTF-8 (a home named in Latin-1): it is reached through
+// our own file code, which asks the kernel for its exact bytes, never through juce::File's own calls.
+using Kind = files::RealPath::Kind;
+
+bool isFolder (const juce::File& folder) { return files::resolvePath (folder).kind == Kind::folder; }
+
+/** The deepest folder on the way to folder that JUCE's file dialog can open: it takes every name as
+    UTF-8 text, so a folder whose path is not cannot be shown in it. */
+juce::File nearestFolderTheDialogCanOpen (juce::File folder)
+{
+    while (! files::isUtf8Path (folder) && folder.getParentDirectory() != folder)
+        folder = folder.getParentDirectory();
+    return folder;
+}
 } // namespace
 
 void Editor::renamePreset (const juce::String& newName)
@@ -28,7 +47,7 @@ void Editor::renamePreset (const juce::String& newName)
 void Editor::saveCurrentPreset (bool saveAs)
 {
     const auto folder = presets::userPresetFolder();
-    if (! folder.isDirectory())
+    if (! isFolder (folder))
         files::createFolder (folder);
 
     auto name = processor.getPresetName();
@@ -41,9 +60,9 @@ void Editor::saveCurrentPreset (bool saveAs)
         // preset silently.
         const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
 
-        if (target.existsAsFile() && ! isResaveOf (target, name))
+        if (files::resolvePath (target).isRegularFile() && ! isResaveOf (target, name))
         {
-            confirmReplace (target.getFileName(),
+            confirmReplace (files::shownName (target.getFileName()),
                             [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
                             {
                                 if (safeThis != nullptr)
@@ -81,7 +100,7 @@ void Editor::saveCurrentPreset (bool saveAs)
 
 bool Editor::isResaveOf (const juce::File& target, const juce::String& name) const
 {
-    if (processor.getPresetSource() != userPrefix + target.getFullPathName())
+    if (processor.getPresetSource() != userSourceOf (target))
         return false;
 
     const auto stored = presets::readPresetFile (target);
@@ -113,14 +132,15 @@ void Editor::saveAsNamed (const juce::String& typedName, const juce::File& folde
         return;
 
     const auto target = folder.getChildFile (presets::sanitisePresetFileName (name) + ".xml");
-    if (! target.exists())
+    // Asked only where something stands: a name that cannot be reached goes to the save, which says why.
+    if (const auto kind = files::resolvePath (target).kind; kind == Kind::missing || kind == Kind::unresolvable)
     {
         writeUserPreset (folder, name);
         return;
     }
 
     // Another name may map to the same file: never replace one silently.
-    confirmReplace (target.getFileName(),
+    confirmReplace (files::shownName (target.getFileName()),
                     [safeThis = juce::Component::SafePointer<Editor> (this), folder, name]
                     {
                         if (safeThis != nullptr)
@@ -160,7 +180,7 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
     auto xml = processor.copyStateAsXml();
     if (xml == nullptr)
     {
-        showNotice ("Could not save \"" + target.getFileName() + "\": the sound could not be copied.");
+        showNotice ("Could not save \"" + files::shownName (target.getFileName()) + "\": the sound could not be copied.");
         return false;
     }
 
@@ -171,7 +191,7 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
         return false; // the sound stays marked unsaved
     }
 
-    processor.setPresetIdentity (name, userPrefix + target.getFullPathName());
+    processor.setPresetIdentity (name, userSourceOf (target));
     refreshPresetHeader();
     return true;
 }
@@ -179,11 +199,19 @@ bool Editor::writeUserPreset (const juce::File& folder, const juce::String& name
 void Editor::loadPresetFromFile()
 {
     const auto folder = presets::userPresetFolder();
-    if (! folder.isDirectory())
+    if (! isFolder (folder))
         files::createFolder (folder);
 
+    // The dialog is JUCE's: it cannot open a folder whose path is not UTF-8, so it starts where it can,
+    // and the user is told why.
+    const auto start = nearestFolderTheDialogCanOpen (folder);
+    if (start != folder)
+        showNotice ("The file dialog cannot open the preset folder " + files::shownPath (folder)
+                    + ": its path is not UTF-8, and the dialog takes names as UTF-8 text only. It opens at "
+                    + files::shownPath (start) + " instead.");
+
     desktop::Dialogs::chooseFile ("Load Vorrels preset", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                         folder, "*.xml", content,
+                         start, "*.xml", content,
                          [safeThis = juce::Component::SafePointer<Editor> (this)] (const juce::File& file)
                          {
                              if (safeThis != nullptr)
@@ -202,7 +230,7 @@ bool Editor::loadPresetFile (const juce::File& file)
     }
 
     processor.replaceStateFromXml (*xml);
-    processor.setPresetIdentity (presets::presetNameForFile (*xml, file), userPrefix + file.getFullPathName());
+    processor.setPresetIdentity (presets::presetNameForFile (*xml, file), userSourceOf (file));
     refreshPresetHeader();
     return true;
 }
@@ -213,7 +241,7 @@ void Editor::revealUserPresetFolder()
     desktop::revealFolder (folder, [safe = juce::Component::SafePointer<Editor> (this), folder] (const juce::Result& result)
     {
         if (safe != nullptr)
-            safe->showNotice ("Could not open the folder " + folder.getFullPathName() + ": " + result.getErrorMessage());
+            safe->showNotice ("Could not open the folder " + files::shownPath (folder) + ": " + result.getErrorMessage());
     });
 }
 } // namespace vorrels::ui

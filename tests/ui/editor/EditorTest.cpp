@@ -3,9 +3,16 @@
 #include "support/ScopedSettingsHome.h"
 #include "ui/UiTestBench.h"
 #include "presets/UserPresetFiles.h"
+#include "files/NameBytes.h"
+#include "files/UserFiles.h"
 #include "ui/widgets/KnobWiring.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using vorrels::test::ScopedSettingsHome;
 using vorrels::test::UiTestBench;
@@ -423,6 +430,50 @@ TEST_F (EditorFixture, SaveAsNeverReplacesSilently)
 
     editor->saveAsNamed ("   ", folder); // nothing typed: nothing written
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+// ~/.config a link to a folder that does not exist: a save makes nothing at the link's end, asks nothing
+// about replacing, and says why.
+TEST_F (EditorFixture, APresetFolderBehindADanglingLinkIsNamedAndNothingIsMade)
+{
+    const auto config = home.folder().getChildFile (".config");
+    const auto gone = home.folder().getChildFile ("gone");
+    ASSERT_EQ (::symlink (gone.getFullPathName().toRawUTF8(), config.getFullPathName().toRawUTF8()), 0);
+    answerReplaceQuestionsAbout ("Warm.xml");
+    const auto why = "Could not save \"Warm.xml\": the folder " + config.getFullPathName() + " is a link to "
+                     + gone.getFullPathName() + ", which does not exist.";
+
+    bench.processor.setPresetIdentity ("Warm", {});
+    editor->saveCurrentPreset (false);
+    EXPECT_FALSE (gone.exists());
+    EXPECT_EQ (editor->getNotice().getMessage(), why);
+    editor->getNotice().dismiss();
+
+    editor->saveAsNamed ("Warm", vorrels::presets::userPresetFolder());
+    EXPECT_EQ (asked, 0);
+    EXPECT_FALSE (gone.exists());
+    EXPECT_EQ (editor->getNotice().getMessage(), why);
+}
+
+// In a home named in Latin-1 the preset's source is kept (escaped, as the saved state can hold it): a plain
+// Save of the preset just saved writes it again without asking to replace it.
+TEST_F (EditorFixture, ASaveInAHomeNamedInLatin1KnowsItsOwnFile)
+{
+    const auto latin1 = vorrels::files::bytesOf (home.folder()) + "/caf\xe9";
+    ASSERT_EQ (::mkdir (latin1.c_str(), 0700), 0);
+    struct Removed { std::string path; ~Removed() { std::filesystem::remove_all (path); } } removed { latin1 }; // JUCE cannot
+    ::setenv ("HOME", latin1.c_str(), 1);
+    const auto folder = vorrels::presets::userPresetFolder();
+    ASSERT_TRUE (vorrels::files::createFolder (folder).wasOk());
+    answerReplaceQuestionsAbout ("Warm.xml");
+
+    editor->saveAsNamed ("Warm", folder);
+    EXPECT_EQ (bench.processor.getPresetSource(), "user:" + vorrels::files::shownPath (folder.getChildFile ("Warm.xml")));
+    bench.setValue ("drive", 9.0f);
+    editor->saveCurrentPreset (false);
+    EXPECT_EQ (asked, 0);
+    EXPECT_FALSE (bench.processor.presetDirty.load());
+    EXPECT_TRUE (editor->getNotice().getMessage().isEmpty()) << editor->getNotice().getMessage();
 }
 
 TEST_F (EditorFixture, AFailedSaveKeepsTheSoundMarkedUnsaved)

@@ -2,6 +2,7 @@
 // preset file and saved state the editor writes reads back through our reader.
 #include "ui/editor/Editor.h"
 
+#include "files/NameBytes.h"
 #include "files/SafeXml.h"
 #include "support/NamesWithControls.h"
 #include "support/StateBlocks.h"
@@ -80,11 +81,11 @@ TEST_F (PresetNames, AFileNameWithAControlLoadsAndSavesBack)
     const std::string preset = "<PARAMS><PARAM id=\"drive\" value=\"9\"/></PARAMS>";
     const struct
     {
-        juce::String fileName, name, source;
+        juce::String fileName, name;
     } cases[] = {
-        { codePoints (U"Big\x01" U"Bass.xml"), "BigBass", {} },
-        { codePoints (U"Big\tBass\xfffe.xml"), "Big Bass", {} },
-        { codePoints (U"Big\tBass \x1f3b8.xml"), codePoints (U"Big Bass \x1f3b8"), "user:" },
+        { codePoints (U"Big\x01" U"Bass.xml"), "BigBass" },
+        { codePoints (U"Big\tBass\xfffe.xml"), "Big Bass" },
+        { codePoints (U"Big\tBass \x1f3b8.xml"), codePoints (U"Big Bass \x1f3b8") },
     };
 
     for (const auto& c : cases)
@@ -95,7 +96,8 @@ TEST_F (PresetNames, AFileNameWithAControlLoadsAndSavesBack)
         ASSERT_TRUE (editor->loadPresetFile (file));
 
         EXPECT_EQ (bench.processor.getPresetName(), c.name);
-        EXPECT_EQ (bench.processor.getPresetSource(), c.source.isEmpty() ? c.source : c.source + file.getFullPathName());
+        // The file it came from, its path shown escaped, as the saved state can hold any path.
+        EXPECT_EQ (bench.processor.getPresetSource(), "user:" + vorrels::files::shownPath (file));
         EXPECT_EQ (shown(), c.name);
         EXPECT_EQ (nameInSavedState(), c.name);
 
