@@ -1,10 +1,12 @@
 #include "app/TerminalLine.h"
+#include "files/NameBytes.h"
 
 #include "files/Utf8Text.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -30,39 +32,18 @@ bool isControl (juce::uint32 c) noexcept
 
 juce::String escapedForTerminal (const char* bytes, size_t numBytes)
 {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
-    const auto* end = p + numBytes;
-
-    while (p < end)
+    // A text ends at a zero byte: each is shown, and the bytes after it too.
+    juce::String shown;
+    for (size_t start = 0;;)
     {
-        const auto* start = p;
-        const auto c = files::decodeUtf8 (p, end);
-
-        if (c == files::brokenUtf8 || isControl (c))
-        {
-            switch (c)
-            {
-                case '\n': out += "\\n"; break;
-                case '\t': out += "\\t"; break;
-                case '\r': out += "\\r"; break;
-                default:
-                    for (const auto* b = start; b < p; ++b)
-                        appendHex (out, *b);
-                    break;
-            }
-        }
-        else if (c == '\\')
-        {
-            out += "\\\\";
-        }
-        else
-        {
-            out.append (reinterpret_cast<const char*> (start), (size_t) (p - start));
-        }
+        const auto* zero = static_cast<const char*> (std::memchr (bytes + start, 0, numBytes - start));
+        const auto end = zero != nullptr ? (size_t) (zero - bytes) : numBytes;
+        shown << files::shownName (files::textOfBytes (bytes + start, end - start));
+        if (zero == nullptr)
+            return shown;
+        shown << "\\x00";
+        start = end + 1;
     }
-
-    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 juce::String oneLine (const juce::String& text)

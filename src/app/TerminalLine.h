@@ -11,9 +11,9 @@ namespace vorrels::app
     own line and no byte of it may act on the terminal (a newline, an escape sequence).
 */
 
-/** Raw bytes from outside (an environment variable, a name, what a server sent) as text for one line:
-    a newline, tab or carriage return as \n, \t, \r, a backslash as \\, any other control character
-    (C0, DEL, C1) and every byte that starts no UTF-8 character as \xNN. The rest as it is. */
+/** Raw bytes from outside (an environment variable, a name, what a server sent) as text for one line,
+    escaped as every name is shown (files::shownName): control characters and bytes that are not UTF-8
+    as \xNN, a backslash as \\. */
 juce::String escapedForTerminal (const char* bytes, size_t numBytes);
 
 /** A dialog's text as one line: its line breaks (between paragraphs, before a path on a line of its

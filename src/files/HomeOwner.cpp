@@ -1,4 +1,5 @@
 #include "files/HomeOwner.h"
+#include "files/NameBytes.h"
 
 #include "files/UserFiles.h"
 #include "files/Utf8Text.h"
@@ -82,23 +83,5 @@ juce::String refusalOfAnotherUsersHome (const std::string& home, uid_t effective
            + (name.isNotEmpty() ? name : juce::String ("that user")) + ", or as root with root's own home (sudo -H, su -).";
 }
 
-juce::String shownOnOneLine (const std::string& bytes)
-{
-    juce::String shown;
-    const auto* p = reinterpret_cast<const unsigned char*> (bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end)
-    {
-        const auto* start = p;
-        const auto c = decodeUtf8 (p, end);
-        if (c == brokenUtf8 || c < 0x20 || c == 0x7f)
-        {
-            for (; start < p; ++start)
-                shown << "\\x" << juce::String::toHexString ((int) *start).paddedLeft ('0', 2);
-            continue;
-        }
-        shown += juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) (p - start));
-    }
-    return shown;
-}
+juce::String shownOnOneLine (const std::string& bytes) { return shownName (textOfBytes (bytes)); }
 } // namespace vorrels::files

@@ -24,8 +24,8 @@ TEST (TerminalLine, BytesFromOutsideAreEscapedOntoOneLine)
     } cases[] = {
         { ":0", ":0" },
         { "", "" },
-        { ":0\nnext", ":0\\nnext" },
-        { "a\tb\rc", "a\\tb\\rc" },
+        { ":0\nnext", ":0\\x0anext" },
+        { "a\tb\rc", "a\\x09b\\x0dc" },
         { "\x1b[2J:1", "\\x1b[2J:1" },           // an escape sequence would act on the terminal
         { std::string ("a\0b", 3), "a\\x00b" }, // a zero byte inside
         { "del\x7f", "del\\x7f" },

@@ -8,7 +8,7 @@ none comes through the link), steps to the next preset and quits, by the close b
 preset file and the settings file (with the sound) are where the kernel's bytes name them, no message waits at the quit (the application
 ends by itself), and nothing it printed names a cut path or a folder that "does not exist". A second start
 reads those settings back: it shows no message, and its window opens at once.
-Exit 77 (skipped) without a display or xdotool.
+Fails without a display or xdotool.
 """
 import os
 import shutil
@@ -17,7 +17,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from apptest import PATIENCE, VorrelsApp, fail, skip_without_x, wait_until, xdotool
+from apptest import PATIENCE, VorrelsApp, fail, require_x, wait_until, xdotool
 
 APP = sys.argv[1]
 
@@ -114,7 +114,7 @@ def run_case(what, home_name, config_link, how):
 
 
 def main():
-    skip_without_x()
+    require_x()
     for case in CASES:
         run_case(*case)
 

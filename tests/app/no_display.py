@@ -235,7 +235,7 @@ def main():
         ("DISPLAY empty", "", ["DISPLAY is not set"]),
         ("DISPLAY %s with no X server" % unused, unused, ['"%s"' % unused, "cannot open"]),
         # Shown escaped on the one line: a newline, an escape sequence, a byte that is not UTF-8.
-        ("DISPLAY holding a newline", unused + "\nnext", ['"%s\\nnext"' % unused, "cannot open"]),
+        ("DISPLAY holding a newline", unused + "\nnext", ['"%s\\x0anext"' % unused, "cannot open"]),
         ("DISPLAY holding an escape", unused + "\x1b[2J", ['"%s\\x1b[2J"' % unused, "cannot open"]),
         ("DISPLAY holding a byte that is not UTF-8", unused + "\udcff", ['"%s\\xff"' % unused, "cannot open"]),
     ]

@@ -78,10 +78,7 @@ def main():
     if os.geteuid() != 0:
         print("SKIPPED: not root")
         sys.exit(77)
-    found, why = plain_user()
-    if found is None:
-        fail("no plain user: " + why)
-    user, _ = found
+    user, _ = plain_user()
 
     roots = tempfile.mkdtemp(prefix="vorrels-roots-")
     roots_file = os.path.join(roots, "some.conf")
