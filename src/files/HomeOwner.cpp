@@ -71,7 +71,16 @@ juce::String refusalOfAnotherUsersHome (const std::string& home, uid_t effective
     }
 
     if (info.st_uid == 0)
+    {
+        // Root's own home, but the way to it must be root's alone too: whoever may rename a folder on that
+        // way can put a home of their own making in its place, and the framework writes there before any
+        // file of ours is checked.
+        const auto way = resolvePath (fileOfBytes (looked));
+        if (way.kind == RealPath::Kind::unresolvable)
+            return "Vorrels will not run as root with HOME set to " + shownHome + ": " + way.problem
+                   + ". Run it as root with a home that only root's own folders lead to, as root's own home (sudo -H, su -).";
         return {};
+    }
 
     const auto name = ownerName (info.st_uid);
     const auto owner = name.isNotEmpty() ? name : "the user with id " + juce::String ((juce::int64) info.st_uid);

@@ -19,8 +19,9 @@ namespace vorrels::files
     and its owner could put there whatever they like. Where HOME names something that is not a folder,
     its owner all the same: nothing can be made under it, and a user's file is still the user's. An empty
     HOME is "/", as the framework then takes it. Where the owner cannot be read at all (a loop of links,
-    a home root may not look into), the start is refused as well: nothing says the home is root's. What
-    lies on the way to a home of root's own is left to the settings file's check (resolvePath's rule).
+    a home root may not look into), the start is refused as well: nothing says the home is root's. A home
+    of root's own is refused too when the way to it passes a folder or link that root's walk (resolvePath)
+    does not pass: another user's, or one that others may write to.
 */
 
 /** The home the framework takes: HOME byte for byte when it is set, else the real user's home in the

@@ -38,17 +38,33 @@ TEST (HomeOwner, RootIsRefusedAnotherUsersHomeWithOneLineNamingTheUserAndTheWayO
     const auto oddName = folder ("caf\xe9\nhome", named);
     ASSERT_EQ (symlink (nobodys.c_str(), (pathOf (scope.folder) + "/link-to-nobody").c_str()), 0);
     ASSERT_EQ (symlink ("loop", (pathOf (scope.folder) + "/loop").c_str()), 0);
+    const auto rootsInNobodys = nobodys + "/roots-home";
+    ASSERT_EQ (mkdir (rootsInNobodys.c_str(), 0755), 0);
+    const auto open = folder ("open", 0);
+    ASSERT_EQ (chmod (open.c_str(), 0777), 0);
+    const auto rootsInOpen = open + "/roots-home";
+    ASSERT_EQ (mkdir (rootsInOpen.c_str(), 0755), 0);
     const auto usersFile = nobodys + "/file";
     ASSERT_TRUE (juce::File (usersFile).replaceWithText ("x"));
     ASSERT_EQ (chown (usersFile.c_str(), named, named), 0);
 
     const auto way = juce::String (", or as root with root's own home (sudo -H, su -).");
     const auto another = juce::String ("Vorrels will not run as root in another user's home: HOME is ");
+    const auto notThrough = juce::String ("Vorrels will not run as root with HOME set to ");
+    const auto rule = juce::String (", and Vorrels run as root goes only through folders and links that are root's own and "
+                                    "that no one else may write to. Run it as root with a home that only root's own "
+                                    "folders lead to, as root's own home (sudo -H, su -).");
     const struct { const char* what; std::string home; uid_t user; juce::String line; } cases[] = {
         { "a plain user in another user's home", nobodys, 1000, {} },
         { "root in its own folder", roots, 0, {} },
         { "an empty HOME: the root folder", "", 0, {} },
         { "a missing home in a folder of root's", roots + "/missing/deeper", 0, {} },
+        { "root's own home in a user's folder", rootsInNobodys, 0,
+          notThrough + juce::String (rootsInNobodys) + ": the folder " + juce::String (nobodys) + " belongs to the user nobody" + rule },
+        { "root's own home in a folder anyone may write to", rootsInOpen, 0,
+          notThrough + juce::String (rootsInOpen) + ": the folder " + juce::String (open) + " may be written by everyone" + rule },
+        { "a missing home in a folder anyone may write to", rootsInOpen + "/missing", 0,
+          notThrough + juce::String (rootsInOpen) + "/missing: the folder " + juce::String (open) + " may be written by everyone" + rule },
         { "a user's home", nobodys, 0, another + juce::String (nobodys) + ", which belongs to nobody. Run it as nobody" + way },
         { "a user's home, with a slash at the end", nobodys + "/", 0,
           another + juce::String (nobodys) + "/, which belongs to nobody. Run it as nobody" + way },
