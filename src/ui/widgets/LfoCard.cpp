@@ -1,18 +1,13 @@
 #include "ui/widgets/LfoCard.h"
 
 #include "ui/widgets/CardParts.h"
+#include "ui/widgets/LfoParameterIds.h"
 
 #include <array>
 
 namespace vorrels::ui::widgets
 {
-namespace
-{
-    // Every parameter looked up here by name (LfoCard::parameterIds hands them to the layout check).
-    enum BoundId { lfo1RateId, lfo1DepthId, lfo1ShapeId, lfo1SyncId, lfoSyncBpmId, numBoundIds };
-    constexpr std::array<const char*, numBoundIds> boundIds { "lfo1Rate", "lfo1Depth", "lfo1Shape", "lfo1Sync",
-                                                              "lfoSyncBpm" };
-} // namespace
+using namespace lfoParameters;
 
 juce::StringArray LfoCard::parameterIds()
 {

@@ -1,5 +1,6 @@
 #include "ui/widgets/LfoPreviewStrip.h"
 #include "ui/widgets/Visibility.h"
+#include "ui/widgets/LfoParameterIds.h"
 
 #include "engine/Lfo.h"
 #include "ui/theme/Theme.h"
@@ -10,13 +11,7 @@
 
 namespace vorrels::ui::widgets
 {
-namespace
-{
-    // Every parameter looked up here by name (LfoPreviewStrip::parameterIds hands them to the layout check).
-    enum BoundId { lfo1RateId, lfo1DepthId, lfo1ShapeId, lfo1SyncId, lfoSyncBpmId, numBoundIds };
-    constexpr std::array<const char*, numBoundIds> boundIds { "lfo1Rate", "lfo1Depth", "lfo1Shape", "lfo1Sync",
-                                                              "lfoSyncBpm" };
-} // namespace
+using namespace lfoParameters;
 
 juce::StringArray LfoPreviewStrip::parameterIds()
 {
