@@ -88,7 +88,8 @@ TEST (FixedWindowSize, AWindowManagerThatKeepsRefusingIsLeftAlone)
     bool refusing = false; // one refusal at a time, however often the answer is told
     manager.onResized = [&]
     {
-        if (window.getWidth() != window.wanted.x || refusing)
+        // It gives in after 50 refusals: an endless exchange ends the test, not the run.
+        if (window.getWidth() != window.wanted.x || refusing || answers == 50)
             return;
         ++answers;
         refusing = true;
