@@ -27,8 +27,6 @@ public:
     /** Renews the window manager's hints, and asks for the wanted size where the window has another. */
     void hold();
 
-    juce::Component* getWindow() const noexcept { return window.getComponent(); }
-
     /** Quick answers to one refused size before it is left alone. */
     static constexpr int answersToARefusal = 4;
 
