@@ -9,7 +9,9 @@
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
  #include <X11/keysym.h>
+ #include <algorithm>
  #include <optional>
+ #include <vector>
 #endif
 
 namespace vorrels::desktop
@@ -199,6 +201,86 @@ void refreshModifierKeys()
         held = held.withFlags (Keys::altModifier);
     Keys::currentModifiers = held;
 }
+
+void holdWindowSize (const juce::Component& window, int width, int height)
+{
+    auto* peer = window.getPeer();
+    const auto handle = windowOf (window);
+    if (peer == nullptr || handle == None || width <= 0 || height <= 0)
+        return;
+
+    // The size in the display's pixels, converted as JUCE converts the bounds it gives X.
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
+        peer->getBounds().withSize (width, height));
+
+    XRequests x;
+    if (x.display == nullptr)
+        return;
+
+    XSizeHints hints {};
+    long supplied = 0;
+    if (XGetWMNormalHints (x.display, handle, &hints, &supplied) == 0)
+        hints = {};
+
+    if ((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) && hints.min_width == physical.getWidth()
+        && hints.max_width == physical.getWidth() && hints.min_height == physical.getHeight()
+        && hints.max_height == physical.getHeight())
+        return; // as they are: a window manager reads every change again
+
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = physical.getWidth();
+    hints.min_height = hints.max_height = physical.getHeight();
+    XSetWMNormalHints (x.display, handle, &hints);
+}
+
+void leaveMaximisedState (const juce::Component& window)
+{
+    const auto handle = windowOf (window);
+    if (handle == None)
+        return;
+
+    XRequests x;
+    if (x.display == nullptr || ! windowManagerRuns (x.display))
+        return;
+
+    const auto state = XInternAtom (x.display, "_NET_WM_STATE", True);
+    if (state == None)
+        return;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> held;
+    if (XGetWindowProperty (x.display, handle, state, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining, &data)
+            == Success
+        && type == XA_ATOM && format == 32)
+        held.assign (reinterpret_cast<Atom*> (data), reinterpret_cast<Atom*> (data) + count);
+    if (data != nullptr)
+        XFree (data);
+
+    // Removed as a client asks for it: a message to the root window, two states at a time.
+    std::vector<Atom> toRemove;
+    for (const auto* name : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN" })
+        if (const auto atom = XInternAtom (x.display, name, True); atom != None)
+            if (std::find (held.begin(), held.end(), atom) != held.end())
+                toRemove.push_back (atom);
+
+    for (size_t i = 0; i < toRemove.size(); i += 2)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = handle;
+        event.xclient.message_type = state;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 0; // remove
+        event.xclient.data.l[1] = (long) toRemove[i];
+        event.xclient.data.l[2] = i + 1 < toRemove.size() ? (long) toRemove[i + 1] : 0;
+        event.xclient.data.l[3] = 1; // from an application
+        XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                    &event);
+    }
+}
 #else
 bool desktopFocusIsOnNoWindow()
 {
@@ -208,5 +290,9 @@ bool desktopFocusIsOnNoWindow()
 void markAsDialogOf (juce::Component&, const juce::Component&) {}
 
 void refreshModifierKeys() {}
+
+void holdWindowSize (const juce::Component&, int, int) {}
+
+void leaveMaximisedState (const juce::Component&) {}
 #endif
 } // namespace vorrels::desktop

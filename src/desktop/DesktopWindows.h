@@ -31,4 +31,15 @@ void markAsDialogOf (juce::Component& dialog, const juce::Component& owner);
     manager took for a shortcut of its own (Alt of Alt+Tab) never arrives, and every later key would
     carry that modifier. */
 void refreshModifierKeys();
+
+/** Tells the window manager that window's size is fixed at width x height (in the window's own logical
+    pixels): WM_NORMAL_HINTS with that size as its minimum and its maximum, the other hints kept. JUCE 7
+    writes these hints with every move or resize it makes of a window, leaving no limits: call this after
+    each. Does nothing where the window has no window of its own. */
+void holdWindowSize (const juce::Component& window, int width, int height);
+
+/** Takes a maximised or full-screen state the window manager gave the window off it (_NET_WM_STATE), so
+    that it may take its own size back. Does nothing where no window manager runs or the window has
+    neither state. */
+void leaveMaximisedState (const juce::Component& window);
 } // namespace vorrels::desktop

@@ -55,16 +55,11 @@ Editor::Editor (VorrelsAudioProcessor& p)
     chosenScale = snapDisplayScale ((float) settingsFile->getDoubleValue (displayScaleKey.toString(), 1.0));
     displayScale = chosenScale; // until the editor is in a window on a screen (fitToScreen)
     windowRoom = [this] { return roomOnScreen(); };
-    constrainer.largestScale = [this] { return largestScaleThatFits(); };
 
-    constrainer.setSizeLimits (scaledWidth (displayScaleSteps.front()), scaledHeight (displayScaleSteps.front()),
-                               scaledWidth (displayScaleSteps.back()), scaledHeight (displayScaleSteps.back()));
-    constrainer.setFixedAspectRatio ((double) canvasWidth / (double) canvasHeight);
-    setConstrainer (&constrainer);
-    setResizable (true, true);
-
-    setSize (scaledWidth (displayScale), scaledHeight (displayScale));
-    applyScaleTransform();
+    // The size is the scale's alone (set before the constrainer, which makes the editor one no host may
+    // resize, and so the wrapper's window one the user may not resize either).
+    showScale (displayScale);
+    setConstrainer (&sizeAtScale);
 
     header.onBrowse = [this] { setView (browse); };
     header.onSettings = [this] { setView (settings); };
@@ -97,6 +92,7 @@ Editor::Editor (VorrelsAudioProcessor& p)
 
 Editor::~Editor()
 {
+    windowSize = nullptr; // asks this editor
     processor.identityChanged.removeChangeListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     juce::PopupMenu::dismissAllActiveMenus(); // open menus borrow the look below
@@ -108,6 +104,18 @@ Editor::~Editor()
 void Editor::paint (juce::Graphics& g)
 {
     g.fillAll (theme::background);
+
+    // The window's first paint sets its bounds on X again (JUCE 7, as its image is made), and with them
+    // size hints without limits: they are renewed after it.
+    if (windowSize != nullptr && ! windowHeldAfterFirstPaint)
+    {
+        windowHeldAfterFirstPaint = true;
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
+        {
+            if (safeThis != nullptr && safeThis->windowSize != nullptr)
+                safeThis->windowSize->hold();
+        });
+    }
 }
 
 void Editor::paintOverChildren (juce::Graphics& g)
@@ -150,22 +158,7 @@ juce::Image Editor::makeGrainTexture()
 
 void Editor::resized()
 {
-    // A size whose window would not fit the screen is brought back to the largest step that does.
-    const float s = juce::jmin (scaleForSize (getWidth(), getHeight()), largestScaleThatFits());
-    if (! juce::approximatelyEqual (s, displayScale))
-    {
-        displayScale = s;
-        // A drag of the window's corner is the user's choice; the chosen scale held to the screen (the
-        // window's constrainer does that as the window is made) is not.
-        const auto room = currentRoom();
-        if (! juce::approximatelyEqual (s, room.has_value() ? largestFittingScale (chosenScale, *room) : chosenScale))
-        {
-            chosenScale = s;
-            storeDisplayScale();
-        }
-        settingsPanel.updateScaleButtons (s, largestScaleThatFits());
-    }
-
+    // Only the scale sets the size: any other size given from outside is taken back.
     if (getWidth() != scaledWidth (displayScale) || getHeight() != scaledHeight (displayScale))
         reapplyScaleAsync();
 
@@ -216,7 +209,9 @@ void Editor::setScale (float scale)
 void Editor::showScale (float scale)
 {
     displayScale = scale;
-    setSize (scaledWidth (displayScale), scaledHeight (displayScale));
+    const auto width = scaledWidth (displayScale), height = scaledHeight (displayScale);
+    sizeAtScale.setSizeLimits (width, height, width, height);
+    setSize (width, height);
     applyScaleTransform();
     settingsPanel.updateScaleButtons (displayScale, largestScaleThatFits());
 }
@@ -242,10 +237,15 @@ void Editor::parentHierarchyChanged()
         return;
 
     fittedWindow = window;
+    windowSize = std::make_unique<desktop::FixedWindowSize> (*window, [this] { return windowSizeAroundEditor(); });
+    windowHeldAfterFirstPaint = false;
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
     {
-        if (safeThis != nullptr)
-            safeThis->fitToScreen();
+        if (safeThis == nullptr)
+            return;
+        safeThis->fitToScreen();
+        if (safeThis->windowSize != nullptr)
+            safeThis->windowSize->hold();
     });
 }
 
@@ -308,6 +308,19 @@ void Editor::placeWindowOnScreen()
     window->setTopLeftPosition (x + frame.getLeft(), y + frame.getTop());
 }
 
+juce::Point<int> Editor::windowSizeAroundEditor() const
+{
+    auto* window = getTopLevelComponent();
+    const auto area = window->getLocalArea (this, getLocalBounds());
+
+    // The window's border beyond the editor; its title bar and anything else above or left of the editor
+    // are in the editor's place in the window.
+    juce::BorderSize<int> border;
+    if (auto* framed = dynamic_cast<juce::ResizableWindow*> (window))
+        border = framed->getContentComponentBorder();
+    return { area.getRight() + border.getRight(), area.getBottom() + border.getBottom() };
+}
+
 void Editor::storeDisplayScale()
 {
     if (settingsFile == nullptr)
@@ -321,25 +334,6 @@ void Editor::applyScaleTransform()
 {
     content.setBounds (0, 0, canvasWidth, canvasHeight);
     content.setTransform (juce::AffineTransform::scale (displayScale));
-}
-
-void Editor::SnapScaleConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                                                const juce::Rectangle<int>& limits, bool isStretchingTop,
-                                                bool isStretchingLeft, bool isStretchingBottom,
-                                                bool isStretchingRight)
-{
-    juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft,
-                                                  isStretchingBottom, isStretchingRight);
-
-    auto s = scaleForSize (bounds.getWidth(), bounds.getHeight());
-    if (largestScale != nullptr)
-        s = juce::jmin (s, largestScale());
-    bounds.setSize (scaledWidth (s), scaledHeight (s));
-
-    if (isStretchingLeft && ! isStretchingRight)
-        bounds.setX (previous.getRight() - bounds.getWidth());
-    if (isStretchingTop && ! isStretchingBottom)
-        bounds.setY (previous.getBottom() - bounds.getHeight());
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "files/SettingsFile.h"
 #include "presets/Catalogue.h"
 #include "ui/editor/DisplayScale.h"
+#include "desktop/FixedWindowSize.h"
 #include "desktop/FocusKeeper.h"
 #include "ui/editor/Header.h"
 #include "ui/editor/MatrixSlideOut.h"
@@ -118,17 +119,6 @@ public:
 
     static juce::Image makeGrainTexture();
 
-    /** Keeps a window drag on the four display sizes, up to largestScale when it is set. */
-    class SnapScaleConstrainer : public juce::ComponentBoundsConstrainer
-    {
-    public:
-        std::function<float()> largestScale;
-
-        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                          bool isStretchingBottom, bool isStretchingRight) override;
-    };
-
     //==============================================================================
     // The children, for the editor's owner and tests.
     Header& getHeader() noexcept { return header; }
@@ -152,6 +142,8 @@ private:
     /** The largest step that fits the screen now (the largest step when that is not known). */
     float largestScaleThatFits() const;
     void placeWindowOnScreen();
+    /** The size of the top-level window the editor is in that shows the whole editor and nothing more. */
+    juce::Point<int> windowSizeAroundEditor() const;
     void onSavePresetDialogResult (int result, juce::AlertWindow* dialog, const juce::File& folder);
     void followProcessorIdentity();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -184,7 +176,12 @@ private:
     juce::Component::SafePointer<juce::Component> fittedWindow;
     /** The process's one settings file, shared with the standalone wrapper and the browser. */
     files::SettingsFile* settingsFile = nullptr;
-    SnapScaleConstrainer constrainer;
+    /** The editor's size at the scale shown, as its minimum and maximum: the window around it takes no
+        other size (its own constrainer asks this one). */
+    juce::ComponentBoundsConstrainer sizeAtScale;
+    /** Holds the window the editor is in at the editor's size, against the window manager too. */
+    std::unique_ptr<desktop::FixedWindowSize> windowSize;
+    bool windowHeldAfterFirstPaint = false;
     std::unique_ptr<juce::AlertWindow> saveAsDialog, replaceDialog;
     desktop::FocusKeeper focusKeeper { *this };
 

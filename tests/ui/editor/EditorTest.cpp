@@ -183,46 +183,60 @@ TEST_F (EditorFixture, CtrlShortcutsStepThroughTheScalesAndStoreThem)
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('+')));
 }
 
-TEST_F (EditorFixture, AnOutsideSizeIsBroughtBackToAStep)
+// Only the scale sets the editor's size: any other size from outside (a window resized around it), near
+// another step or exactly one, is taken back, and neither the scale shown nor the one stored changes.
+TEST_F (EditorFixture, AnOutsideSizeIsTakenBack)
 {
-    editor->setSize (1000, 700);
-    EXPECT_EQ (editor->getDisplayScale(), 1.0f);
-    UiTestBench::deliverPendingMessages();
-    EXPECT_EQ (editor->getBounds().getWidth(), 1100);
-    EXPECT_EQ (editor->getBounds().getHeight(), 680);
-
-    editor->setSize (1400, 860);
-    UiTestBench::deliverPendingMessages();
-    EXPECT_EQ (editor->getDisplayScale(), 1.25f);
-    EXPECT_EQ (editor->getWidth(), 1375);
-    EXPECT_EQ (storedScale(), "1.25");
+    const juce::Rectangle<int> outsideSizes[] = { { 1000, 700 }, { 1008, 588 }, { 1400, 860 }, { 1375, 850 },
+                                                  { 825, 510 }, { 1920, 1200 } };
+    for (const auto& size : outsideSizes)
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.getWidth(), size.getHeight());
+        UiTestBench::deliverPendingMessages();
+        EXPECT_EQ (editor->getDisplayScale(), 1.0f);
+        EXPECT_EQ (editor->getWidth(), 1100);
+        EXPECT_EQ (editor->getHeight(), 680);
+        EXPECT_EQ (storedScale(), ""); // nothing chosen, nothing stored
+    }
 }
 
-TEST (EditorScale, ConstrainerLandsOnStepsAndKeepsTheDraggedEdgeOpposite)
+// The editor's constrainer, which the wrapper's window asks for every size it takes, allows the scale's
+// size alone, at each scale: the editor is not resizable, so neither is its window.
+TEST_F (EditorFixture, TheConstrainerAllowsTheScalesSizeAlone)
 {
-    Editor::SnapScaleConstrainer constrainer;
-    constrainer.setSizeLimits (825, 510, 1650, 1020);
-    constrainer.setFixedAspectRatio (1100.0 / 680.0);
+    for (const auto scale : vorrels::ui::displayScaleSteps)
+    {
+        SCOPED_TRACE (scale);
+        editor->setScale (scale);
+        EXPECT_FALSE (editor->isResizable());
+        auto* constrainer = editor->getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
 
-    const juce::Rectangle<int> previous (200, 100, 1100, 680);
-    juce::Rectangle<int> bounds (100, 100, 1200, 680); // left edge dragged 100 px outwards
-    constrainer.checkBounds (bounds, previous, {}, false, true, false, false);
-    EXPECT_EQ (bounds.getWidth(), 1100);
-    EXPECT_EQ (bounds.getRight(), previous.getRight());
-
-    bounds = { -100, 100, 1420, 880 };
-    constrainer.checkBounds (bounds, previous, {}, true, true, false, false);
-    EXPECT_EQ (bounds.getWidth(), 1375);
-    EXPECT_EQ (bounds.getHeight(), 850);
-    EXPECT_EQ (bounds.getRight(), previous.getRight());
-    EXPECT_EQ (bounds.getBottom(), previous.getBottom());
+        // A drag of the bottom-right corner and of the top-left one, and bounds set with no edge dragged.
+        const auto old = editor->getBounds();
+        const struct
+        {
+            juce::Rectangle<int> bounds;
+            bool topLeft, bottomRight;
+        } drags[] = { { old.withSize (1008, 614), false, true },
+                      { juce::Rectangle<int>::leftTopRightBottom (-200, -150, old.getRight(), old.getBottom()), true, false },
+                      { { 10, 20, 1700, 1050 }, false, false } };
+        for (const auto& drag : drags)
+        {
+            auto dragged = drag.bounds;
+            constrainer->checkBounds (dragged, old, {}, drag.topLeft, drag.topLeft, drag.bottomRight, drag.bottomRight);
+            EXPECT_EQ (dragged.getWidth(), vorrels::ui::scaledWidth (scale));
+            EXPECT_EQ (dragged.getHeight(), vorrels::ui::scaledHeight (scale));
+        }
+    }
 }
 
-// The window fits the screen. What the wrapper's window adds around the editor (a border of 4 and a title
+// The window fits the screen. What the wrapper's window adds around the editor (a border of 1 and a title
 // bar of 26) on a 1600 x 1000 and a 1366 x 768 screen: the largest step that fits is 125 % and 100 %.
 // A stored scale that does not fit opens at that step and stays stored for a larger screen; Ctrl + and
-// the settings panel's buttons take no step whose window would not fit, and a drag of the corner stops
-// at it. Smaller steps are taken and stored as before.
+// the settings panel's buttons take no step whose window would not fit, and the editor's constrainer
+// holds the window at it. Smaller steps are taken and stored as before.
 TEST (EditorScale, AWindowThatWouldNotFitTheScreenIsNotShown)
 {
     const struct
@@ -238,7 +252,7 @@ TEST (EditorScale, AWindowThatWouldNotFitTheScreenIsNotShown)
         storeScale ("1.5");
         VorrelsAudioProcessor processor;
         Editor editor (processor);
-        const vorrels::ui::WindowRoom room { screen.screenWidth - 8, screen.screenHeight - 34 };
+        const vorrels::ui::WindowRoom room { screen.screenWidth - 2, screen.screenHeight - 28 };
         editor.windowRoom = [room] { return std::optional<vorrels::ui::WindowRoom> (room); };
         editor.fitToScreen();
 
@@ -261,15 +275,12 @@ TEST (EditorScale, AWindowThatWouldNotFitTheScreenIsNotShown)
         EXPECT_EQ (editor.getDisplayScale(), screen.largest);
         EXPECT_EQ (storedScale(), "1.5");
 
-        // A drag of the corner stops at the largest step that fits.
+        // The window around it is held at that step.
         auto* constrainer = editor.getConstrainer();
         juce::Rectangle<int> dragged (0, 0, 1700, 1050);
         constrainer->checkBounds (dragged, editor.getBounds(), {}, false, false, true, true);
         EXPECT_EQ (dragged.getWidth(), vorrels::ui::scaledWidth (screen.largest));
 
-        // The window's constrainer holds the editor to that step as the window is made: not a choice.
-        editor.setBounds (dragged);
-        EXPECT_EQ (storedScale(), "1.5");
         // A size beyond the screen from elsewhere is brought back to it, and chosen by nobody either.
         editor.setSize (1650, 1020);
         UiTestBench::deliverPendingMessages();
