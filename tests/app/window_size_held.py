@@ -10,7 +10,7 @@
   Each time the window comes back to the editor's size and shows what it showed before: the right column,
   the gear, the output knob and the footer whole, no empty band.
 
-Exit 77 (skipped) without xdotool, xwd, Xvfb or openbox.
+Fails without xdotool, xwd, Xvfb or openbox (test.sh installs them).
 """
 import ctypes
 import re
@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from apptest import (PATIENCE, VorrelsApp, WindowImage, WindowManagerDisplay, editor_frame, fail, press_until,
+from apptest import (PATIENCE, require_tools, VorrelsApp, WindowImage, WindowManagerDisplay, editor_frame, fail, press_until,
                      wait_until, window_geometry, xdotool)
 
 APP = sys.argv[1]
@@ -177,10 +177,7 @@ def ask_to_maximise(window):
 
 
 def main():
-    for tool in ("xdotool", "xwd"):
-        if shutil.which(tool) is None:
-            print("no %s: skipped" % tool)
-            sys.exit(77)
+    require_tools("xdotool", "xwd")
     home = tempfile.mkdtemp(prefix="vorrels-size-")
     try:
         with WindowManagerDisplay(size="1920x1200", window_manager=not BARE):

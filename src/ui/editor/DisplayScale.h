@@ -29,12 +29,6 @@ inline float snapDisplayScale (float x)
     return best;
 }
 
-/** The display scale a window of this size shows. */
-inline float scaleForSize (int width, int height)
-{
-    return snapDisplayScale (((float) width / (float) canvasWidth + (float) height / (float) canvasHeight) * 0.5f);
-}
-
 /** Editor size at a scale, each side rounded to the nearest integer. */
 inline int scaledWidth (float scale) { return (int) std::lround ((float) canvasWidth * scale); }
 inline int scaledHeight (float scale) { return (int) std::lround ((float) canvasHeight * scale); }

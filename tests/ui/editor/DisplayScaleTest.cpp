@@ -20,7 +20,7 @@ TEST (DisplayScale, SnapsToTheNearestStepWithTiesToTheSmaller)
         EXPECT_EQ (snapDisplayScale (c.stored), c.expected) << c.stored;
 }
 
-TEST (DisplayScale, SizesAndTheScaleOfASize)
+TEST (DisplayScale, TheSizeOfEachScale)
 {
     const struct
     {
@@ -31,9 +31,7 @@ TEST (DisplayScale, SizesAndTheScaleOfASize)
     {
         EXPECT_EQ (scaledWidth (c.scale), c.width);
         EXPECT_EQ (scaledHeight (c.scale), c.height);
-        EXPECT_EQ (scaleForSize (c.width, c.height), c.scale);
     }
-    EXPECT_EQ (scaleForSize (1000, 700), 1.0f);
 }
 
 // The largest step up to the one wanted whose editor fits the room (the screen's work area less the
