@@ -53,10 +53,17 @@ std::string homeAsTheFrameworkTakesIt()
 
 juce::String refusalOfAnotherUsersHome (const std::string& home, uid_t effectiveUser)
 {
+    const auto shownHome = shownOnOneLine (home);
+
+    // The framework reads "~" and "~name" as homes of their own ("~" as itself, without end), and anything
+    // else relative from wherever the start is: only a full path names one home.
+    if (! home.empty() && home.front() != '/')
+        return "Vorrels will not start with HOME set to " + shownHome + ": it is not a full path (one that starts "
+               "with /), and the framework would take it for another folder. Set HOME to your home's full path.";
+
     if (effectiveUser != 0)
         return {};
 
-    const auto shownHome = shownOnOneLine (home);
     auto looked = home.empty() ? std::string ("/") : home;
     struct stat info {};
     while (::stat (looked.c_str(), &info) != 0)
@@ -79,6 +86,13 @@ juce::String refusalOfAnotherUsersHome (const std::string& home, uid_t effective
         if (way.kind == RealPath::Kind::unresolvable)
             return "Vorrels will not run as root with HOME set to " + shownHome + ": " + way.problem
                    + ". Run it as root with a home that only root's own folders lead to, as root's own home (sudo -H, su -).";
+
+        // Nor may others write where root's home is, sticky or not: what they put there root would read,
+        // and the framework's own folders (~/.cache) would go inside theirs.
+        if (S_ISDIR (info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return "Vorrels will not run as root with HOME set to " + shownHome + ": "
+                   + (looked == home ? juce::String ("it") : shownOnOneLine (looked) + " above it")
+                   + " may be written by others. Run it as root with root's own home (sudo -H, su -).";
         return {};
     }
 

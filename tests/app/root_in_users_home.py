@@ -52,13 +52,13 @@ def users_home(user, link_to=None):
     return home
 
 
-def start_as_root(case, home):
+def start_as_root(case, home, cwd=None):
     """The application as root with this HOME; its exit status and what it wrote to stderr."""
     env = dict(os.environ, HOME=home)
     env.pop("XDG_RUNTIME_DIR", None)  # where dconf's folder goes under ~/.cache
     err_path = os.path.join(test_folder(), "stderr-%d" % len(os.listdir(test_folder())))
     with open(err_path, "wb") as err:
-        process = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        process = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=err, cwd=cwd)
     try:
         # It ends by itself, or shows its window: a start that was not refused.
         ended = wait_until(lambda: "ended" if process.poll() is not None
@@ -105,6 +105,21 @@ def main():
             if snapshot(roots) != roots_before:
                 fail("%s: root's file changed: %s" % (case, sorted(os.listdir(roots))))
             print("%s: status 1, %r; the home and root's file left as they were" % (case, lines[0]))
+
+        # A HOME the framework reads as another folder ("~" without end, "~name" as that user's home), from a
+        # working folder where gsettings would make "~/.cache": refused in one line, nothing made.
+        here = tempfile.mkdtemp(prefix="vorrels-cwd-")
+        homes.append(here)
+        for home in ("~", "~" + PLAIN_USER, "~%s/sub" % PLAIN_USER, "relative/home"):
+            case = "HOME=%s" % home
+            status, err = start_as_root(case, home, cwd=here)
+            lines = [line for line in err.splitlines() if line.strip()]
+            if status != 1 or len(lines) != 1 or "not a full path" not in lines[0] or home not in lines[0]:
+                fail("%s: expected status 1 and one line saying it is not a full path; status %d, stderr %r"
+                     % (case, status, err))
+            if os.listdir(here):
+                fail("%s: the start made %s in its working folder" % (case, os.listdir(here)))
+            print("%s: status 1, %r" % (case, lines[0]))
     finally:
         for folder in homes + [roots]:
             shutil.rmtree(folder, ignore_errors=True)

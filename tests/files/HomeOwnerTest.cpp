@@ -44,6 +44,10 @@ TEST (HomeOwner, RootIsRefusedAnotherUsersHomeWithOneLineNamingTheUserAndTheWayO
     ASSERT_EQ (chmod (open.c_str(), 0777), 0);
     const auto rootsInOpen = open + "/roots-home";
     ASSERT_EQ (mkdir (rootsInOpen.c_str(), 0755), 0);
+    const auto sticky = folder ("sticky", 0);
+    ASSERT_EQ (chmod (sticky.c_str(), 01777), 0);
+    const auto groupWritable = folder ("group", 0);
+    ASSERT_EQ (chmod (groupWritable.c_str(), 0775), 0);
     const auto usersFile = nobodys + "/file";
     ASSERT_TRUE (juce::File (usersFile).replaceWithText ("x"));
     ASSERT_EQ (chown (usersFile.c_str(), named, named), 0);
@@ -65,6 +69,21 @@ TEST (HomeOwner, RootIsRefusedAnotherUsersHomeWithOneLineNamingTheUserAndTheWayO
           notThrough + juce::String (rootsInOpen) + ": the folder " + juce::String (open) + " may be written by everyone" + rule },
         { "a missing home in a folder anyone may write to", rootsInOpen + "/missing", 0,
           notThrough + juce::String (rootsInOpen) + "/missing: the folder " + juce::String (open) + " may be written by everyone" + rule },
+        { "root's own home that others may write to, sticky", sticky, 0,
+          notThrough + juce::String (sticky) + ": it may be written by others. Run it as root with root's own home (sudo -H, su -)." },
+        { "a missing home in a sticky folder others may write to", sticky + "/missing", 0,
+          notThrough + juce::String (sticky) + "/missing: " + juce::String (sticky)
+              + " above it may be written by others. Run it as root with root's own home (sudo -H, su -)." },
+        { "a plain user with a home in a folder of their group's", groupWritable, 1000, {} },
+        { "a home given as ~name", "~nobody", 1000,
+          "Vorrels will not start with HOME set to ~nobody: it is not a full path (one that starts with /), and the "
+          "framework would take it for another folder. Set HOME to your home's full path." },
+        { "a home given as ~, as root", "~", 0,
+          "Vorrels will not start with HOME set to ~: it is not a full path (one that starts with /), and the "
+          "framework would take it for another folder. Set HOME to your home's full path." },
+        { "a relative home", "home/me", 1000,
+          "Vorrels will not start with HOME set to home/me: it is not a full path (one that starts with /), and the "
+          "framework would take it for another folder. Set HOME to your home's full path." },
         { "a user's home", nobodys, 0, another + juce::String (nobodys) + ", which belongs to nobody. Run it as nobody" + way },
         { "a user's home, with a slash at the end", nobodys + "/", 0,
           another + juce::String (nobodys) + "/, which belongs to nobody. Run it as nobody" + way },
