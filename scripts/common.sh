@@ -40,8 +40,11 @@ TEST_PACKAGES=(
 # (a local display's socket, a remote one's port); the application itself checks the rest when it starts.
 check_display() {
     local display="${DISPLAY:-}"
-    if [ -z "$display" ]; then
+    if [ -z "${DISPLAY+set}" ]; then
         echo "Vorrels needs an X display to open its window, and DISPLAY is not set." >&2
+        return 1
+    elif [ -z "$display" ]; then
+        echo "Vorrels needs an X display to open its window, and DISPLAY is empty." >&2
         return 1
     fi
     local shown
@@ -57,7 +60,7 @@ check_display() {
         if [ -S "$socket" ] || grep -qE " @?$socket\$" /proc/net/unix 2>/dev/null; then
             return 0
         fi
-    elif timeout 5 bash -c "exec 3<>/dev/tcp/$host/$((6000 + number))" 2>/dev/null; then
+    elif timeout 5 bash -c 'exec 3<>"/dev/tcp/$1/$2"' check "$host" "$((6000 + number))" 2>/dev/null; then
         return 0
     fi
     echo "Vorrels cannot open the X display $shown that DISPLAY names: no X server listens there." >&2

@@ -59,8 +59,11 @@ def main():
             made = open(calls).read().split("\n") if os.path.exists(calls) else []
             return done, [c for c in made if c]
 
-        for display in (None, "", unused_display(), "a\nb:3"):
+        planted = os.path.join(work, "planted")
+        for display in (None, "", unused_display(), "a\nb:3", "$(touch %s):0" % planted, "`touch %s`:0" % planted):
             done, made = run(display)
+            if os.path.exists(planted):
+                fail("DISPLAY=%r ran a command" % display)
             lines = done.stderr.decode(errors="replace").splitlines()
             if done.returncode != 1 or len(lines) != 1 or made:
                 fail("DISPLAY=%r: status %d, stderr %r, and it ran %r before saying so"
