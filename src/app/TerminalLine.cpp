@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace vorrels::app
@@ -81,15 +83,33 @@ void writeLineToStderr (const juce::String& line)
     const auto text = (line + "\n").toStdString();
     const int fd = terminalDescriptor.load();
 
+    // A terminal that went away (stderr a pipe whose reader ended) must not end the process by SIGPIPE
+    // in the middle of its quit: the signal is held while writing, and one the write raised is taken.
+    sigset_t pipeSignal, previous, pending;
+    sigemptyset (&pipeSignal);
+    sigaddset (&pipeSignal, SIGPIPE);
+    sigpending (&pending);
+    const bool pendingBefore = sigismember (&pending, SIGPIPE) == 1;
+    pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
+
+    bool brokenPipe = false;
     for (size_t done = 0; done < text.size();)
     {
         const auto written = ::write (fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
+        brokenPipe = written < 0 && errno == EPIPE;
         if (written <= 0)
             break;
         done += (size_t) written;
     }
+
+    if (brokenPipe && ! pendingBefore)
+    {
+        const struct timespec none {};
+        while (sigtimedwait (&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {}
+    }
+    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
 }
 
 void setTerminalDescriptor (int fd) noexcept

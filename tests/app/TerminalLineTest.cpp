@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <unistd.h>
 
 using vorrels::app::escapedForTerminal;
 using vorrels::app::oneLine;
@@ -58,4 +61,21 @@ TEST (TerminalLine, ADialogsTextBecomesOneLine)
 
     for (const auto& c : cases)
         EXPECT_EQ (oneLine (juce::String::fromUTF8 (c.text)).toStdString(), c.line) << "text: " << c.text;
+}
+
+// A line for a terminal that went away (stderr a pipe whose reader ended, at a logout) neither ends the
+// process by SIGPIPE nor leaves that signal waiting for the next moment it is let through.
+TEST (TerminalLine, ALineToAPipeWithNoReaderEndsNothing)
+{
+    int ends[2];
+    ASSERT_EQ (pipe (ends), 0);
+    close (ends[0]);
+    vorrels::app::setTerminalDescriptor (ends[1]);
+    vorrels::app::writeLineToStderr ("nobody reads this");
+    vorrels::app::setTerminalDescriptor (STDERR_FILENO);
+    close (ends[1]);
+
+    sigset_t pending;
+    sigpending (&pending);
+    EXPECT_NE (sigismember (&pending, SIGPIPE), 1);
 }
