@@ -301,7 +301,7 @@ juce::String userName (uid_t user)
     struct passwd* found = nullptr;
     std::vector<char> buffer (16384);
     if (::getpwuid_r (user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return "the user " + juce::String::fromUTF8 (found->pw_name);
+        return "the user " + shownName (textOfBytes (found->pw_name));
     return "the user with id " + juce::String ((juce::int64) user);
 }
 
@@ -331,7 +331,7 @@ juce::String whyRootMayNotPass (const struct stat& info, const juce::String& sho
         struct group* found = nullptr;
         std::vector<char> buffer (16384);
         const auto group = ::getgrgid_r (info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-                               ? juce::String::fromUTF8 (found->gr_name)
+                               ? shownName (textOfBytes (found->gr_name))
                                : juce::String ((juce::int64) info.st_gid);
         return what + " may be written by the group " + group + rule;
     }
@@ -403,8 +403,8 @@ public:
         if (::geteuid() != 0)
             return {};
         if (::fstat (fd, &info) != 0)
-            return "the folder " + fileAt (text()).getFullPathName() + " cannot be reached: " + describeError (errno);
-        return whyRootMayNotPass (info, fileAt (text()).getFullPathName());
+            return "the folder " + quoted (fileAt (text())) + " cannot be reached: " + describeError (errno);
+        return whyRootMayNotPass (info, quoted (fileAt (text())));
     }
 
     std::string text() const
