@@ -20,22 +20,25 @@ int nextRadioGroupId()
 
 juce::String twoDecimals (double value) { return juce::String (value, 2); }
 
-// Oscillator n's own parameters are "osc<n>" + one of these; drift is shared by both cards.
-// OscCard::parameterIds hands them to the layout check.
-enum OwnId { waveId, dcwDepthId, dcwAttackId, dcwDecayId, dcwSustainId, dcwReleaseId, levelId, numOwnIds };
-constexpr std::array<const char*, numOwnIds> ownSuffixes { "Wave", "DcwDepth", "DcwAttack", "DcwDecay",
-                                                           "DcwSustain", "DcwRelease", "Level" };
-constexpr const char* driftId = "oscDrift";
-
-juce::String prefixOf (int oscNumber) { return "osc" + juce::String (oscNumber); }
+// The ids the card binds, in this order: oscillator n's own are "osc<n>" + a suffix, drift is shared by
+// both cards. The card binds through the list OscCard::parameterIds hands to the layout check.
+enum BoundId
+{
+    waveId, dcwDepthId, dcwAttackId, dcwDecayId, dcwSustainId, dcwReleaseId, levelId, driftId, numBoundIds
+};
+constexpr std::array<const char*, driftId> ownSuffixes { "Wave", "DcwDepth", "DcwAttack", "DcwDecay",
+                                                         "DcwSustain", "DcwRelease", "Level" };
+constexpr const char* sharedDriftId = "oscDrift";
 } // namespace
 
 juce::StringArray OscCard::parameterIds (int oscNumber)
 {
+    const auto prefix = "osc" + juce::String (oscNumber);
     juce::StringArray ids;
     for (auto* suffix : ownSuffixes)
-        ids.add (prefixOf (oscNumber) + suffix);
-    ids.add (driftId);
+        ids.add (prefix + suffix);
+    ids.add (sharedDriftId);
+    jassert (ids.size() == numBoundIds);
     return ids;
 }
 
@@ -50,7 +53,7 @@ void OscCard::WaveListener::parameterChanged (const juce::String&, float)
 }
 
 OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
-    : state (&processor.apvts), oscNumber (number), prefix (prefixOf (number))
+    : state (&processor.apvts), oscNumber (number), ids (parameterIds (number))
 {
     radioGroupId = nextRadioGroupId();
 
@@ -64,22 +67,20 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
         waveCells[(size_t) i] = std::move (cell);
     }
 
-    dcwEnvelope = std::make_unique<AdsrRow> (*state, prefix + ownSuffixes[dcwAttackId], prefix + ownSuffixes[dcwDecayId],
-                                             prefix + ownSuffixes[dcwSustainId], prefix + ownSuffixes[dcwReleaseId]);
+    dcwEnvelope = std::make_unique<AdsrRow> (*state, ids[dcwAttackId], ids[dcwDecayId], ids[dcwSustainId], ids[dcwReleaseId]);
     addAndMakeVisible (*dcwEnvelope);
 
-    attackChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwAttackId], "A");
-    decayChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwDecayId], "D");
-    sustainChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwSustainId], "S");
-    releaseChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwReleaseId], "R");
+    attackChip = std::make_unique<ValueChip> (*state, ids[dcwAttackId], "A");
+    decayChip = std::make_unique<ValueChip> (*state, ids[dcwDecayId], "D");
+    sustainChip = std::make_unique<ValueChip> (*state, ids[dcwSustainId], "S");
+    releaseChip = std::make_unique<ValueChip> (*state, ids[dcwReleaseId], "R");
     for (auto* chip : { attackChip.get(), decayChip.get(), sustainChip.get(), releaseChip.get() })
         addAndMakeVisible (*chip);
 
-    const bool first = oscNumber == 1;
-
-    // A knob whose value its chip shows: attached, then wired to the matrix and MIDI learn.
+    // A knob whose value its chip shows: attached, then wired to the matrix (as the destination the chips
+    // aim at for the same id) and MIDI learn.
     const auto makeKnob = [this, &processor] (int sizeType, bool bipolar, const char* caption, const juce::String& id,
-                                              int destination, std::unique_ptr<KnobWidget>& knob,
+                                              std::unique_ptr<KnobWidget>& knob,
                                               std::unique_ptr<KnobAttachment>& attachment)
     {
         knob = std::make_unique<KnobWidget> (sizeType, bipolar, false);
@@ -87,29 +88,29 @@ OscCard::OscCard (VorrelsAudioProcessor& processor, int number)
         knob->setCaption (caption);
         addAndMakeVisible (*knob);
         attachment = std::make_unique<KnobAttachment> (*state, id, *knob);
-        matrix::wireKnob (*knob, processor, id, destination);
+        matrix::wireKnob (*knob, processor, id, modDestinationIndexOf (id));
     };
 
-    makeKnob (0, false, "DCW", prefix + ownSuffixes[dcwDepthId], first ? 4 : 5, dcwKnob, dcwAttachment);
+    makeKnob (0, false, "DCW", ids[dcwDepthId], dcwKnob, dcwAttachment);
     dcwKnob->setValueFormatter (twoDecimals);
-    makeKnob (2, false, "LEVEL", prefix + ownSuffixes[levelId], first ? 8 : 9, levelKnob, levelAttachment);
-    makeKnob (0, false, "DRIFT", driftId, 16, driftKnob, driftAttachment); // drift runs 0..1: its arc starts at the minimum
+    makeKnob (2, false, "LEVEL", ids[levelId], levelKnob, levelAttachment);
+    makeKnob (0, false, "DRIFT", ids[driftId], driftKnob, driftAttachment); // drift runs 0..1: its arc starts at the minimum
 
-    dcwChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[dcwDepthId], "DCW");
-    levelChip = std::make_unique<ValueChip> (*state, prefix + ownSuffixes[levelId], "LVL");
-    driftChip = std::make_unique<ValueChip> (*state, driftId, "DRIFT");
+    dcwChip = std::make_unique<ValueChip> (*state, ids[dcwDepthId], "DCW");
+    levelChip = std::make_unique<ValueChip> (*state, ids[levelId], "LVL");
+    driftChip = std::make_unique<ValueChip> (*state, ids[driftId], "DRIFT");
     for (auto* chip : { dcwChip.get(), levelChip.get(), driftChip.get() })
         addAndMakeVisible (*chip);
 
     waveListener = std::make_unique<WaveListener> (*this);
-    state->addParameterListener (prefix + ownSuffixes[waveId], waveListener.get());
+    state->addParameterListener (ids[waveId], waveListener.get());
 
     syncWaveCells();
 }
 
 OscCard::~OscCard()
 {
-    state->removeParameterListener (prefix + ownSuffixes[waveId], waveListener.get());
+    state->removeParameterListener (ids[waveId], waveListener.get());
     dcwAttachment.reset();
     levelAttachment.reset();
     driftAttachment.reset();
@@ -118,7 +119,7 @@ OscCard::~OscCard()
 void OscCard::syncWaveCells()
 {
     int index = 0;
-    if (auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + ownSuffixes[waveId])))
+    if (auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (ids[waveId])))
         index = wave->getIndex();
 
     for (int i = 0; i < 8; ++i)
@@ -127,7 +128,7 @@ void OscCard::syncWaveCells()
 
 void OscCard::selectWave (int index)
 {
-    auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (prefix + ownSuffixes[waveId]));
+    auto* wave = dynamic_cast<juce::AudioParameterChoice*> (state->getParameter (ids[waveId]));
     if (wave == nullptr || wave->getIndex() == index)
         return;
 

@@ -67,7 +67,7 @@ private:
 
     juce::AudioProcessorValueTreeState* state = nullptr;
     int oscNumber = 1;
-    juce::String prefix;
+    juce::StringArray ids; // parameterIds (oscNumber), indexed by the .cpp's BoundId
     std::array<std::unique_ptr<WaveCell>, 8> waveCells;
     int radioGroupId = 0;
     std::unique_ptr<WaveListener> waveListener;
