@@ -27,6 +27,7 @@ extern ::Window juce_messageWindowHandle; // the hidden window JUCE's X reader s
  #include <thread>
 
  #include <fcntl.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -40,6 +41,40 @@ juce::String displayVariable()
 {
     const auto* value = std::getenv ("DISPLAY");
     return value != nullptr ? escapedForTerminal (value, std::strlen (value)) : juce::String();
+}
+
+/** When the authorization file the X library reads as it connects (XAUTHORITY, else ~/.Xauthority, as
+    libXau's XauFileName finds it) is a pipe, a socket or a device, the sentence that says so, else an
+    empty string. The X library would wait on a pipe until something writes to it, and read a device
+    such as /dev/zero for ever: looked at with stat, never opened. */
+juce::String authorizationFileNotAFile()
+{
+    std::string path;
+    juce::String whose;
+    if (const auto* named = std::getenv ("XAUTHORITY"); named != nullptr)
+    {
+        path = named; // empty: the X library reads no file
+        whose = "that XAUTHORITY names";
+    }
+    else if (const auto* home = std::getenv ("HOME"); home != nullptr)
+    {
+        path = std::string (home) + (std::strcmp (home, "/") == 0 ? ".Xauthority" : "/.Xauthority");
+        whose = "(XAUTHORITY is not set)";
+    }
+
+    struct stat info {};
+    if (path.empty() || ::stat (path.c_str(), &info) != 0)
+        return {};
+
+    const char* kind = S_ISFIFO (info.st_mode)  ? "a pipe"
+                     : S_ISSOCK (info.st_mode) ? "a socket"
+                     : S_ISCHR (info.st_mode)  ? "a character device"
+                     : S_ISBLK (info.st_mode)  ? "a block device"
+                                               : nullptr;
+    if (kind == nullptr)
+        return {};
+    return "the authorization file \"" + escapedForTerminal (path.data(), path.size()) + "\" " + whose + " is "
+           + kind + ", not a file, and was not read.";
 }
 
 // What the handler needs, set while a DisplayLossHandler lives. The handler is called by Xlib, not by a
@@ -275,9 +310,14 @@ juce::String authorizationOffered()
 
 juce::String whyNoDisplay()
 {
+    if (std::getenv ("DISPLAY") == nullptr)
+        return "Vorrels needs an X display to open its window, and DISPLAY is not set.";
     const auto name = displayVariable();
     if (name.isEmpty())
-        return "Vorrels needs an X display to open its window, and DISPLAY is not set.";
+        return "Vorrels needs an X display to open its window, and DISPLAY is empty.";
+
+    if (const auto why = authorizationFileNotAFile(); why.isNotEmpty())
+        return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: " + why;
 
     juce::XWindowSystem* windowSystem = nullptr;
     std::string captured;
@@ -303,14 +343,13 @@ juce::String whyNoDisplay()
         return {};
     }
 
-    // The X library prints nothing of its own when no server takes the connection; what it printed is
-    // the reason a server that answered gave for refusing it.
+    // The X library prints nothing of its own when nothing listens there or the connection is closed
+    // before the server's answer; what it printed is the reason a server that answered gave for refusing it.
     if (! captured.empty())
         return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: its server refused the connection"
                " (\"" + serverReason (captured) + "\"). " + authorizationOffered();
 
-    return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: no X server there accepted"
-           " the connection.";
+    return "Vorrels cannot open the X display \"" + name + "\" that DISPLAY names: no X server answered there.";
 }
 
 DisplayLossHandler::DisplayLossHandler (std::function<juce::String()> keep)

@@ -17,7 +17,8 @@ namespace vorrels::app
     The X display the application needs, opened through JUCE's own connection.
 
     Returns one line for the terminal naming the display (its bytes escaped) and why there is none
-    (DISPLAY not set, no server there, or a server that refused the connection: its reason, and the
+    (DISPLAY not set or empty, no server answering there, an authorization file the X library would read
+    that is a pipe, a socket or a device, or a server that refused the connection: its reason, and the
     authorization file the X library offered it, or that none was), or an empty string once JUCE has its
     connection. What the X library prints while the display is opened (a refusing server's reason, once
     for each try) is kept off stderr, and passed on only when the display opened. DISPLAY unset

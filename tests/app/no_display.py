@@ -8,12 +8,14 @@ temporary file left by a crashed preset save (which would be deleted). The HOME 
 (kind, mode, bytes, modification time), before and after. Cases: DISPLAY unset, DISPLAY empty, DISPLAY
 naming a display number where no X server runs, and one whose socket accepts the connection and never
 answers (a hung or stopped server): the start ends by itself with its line, and a Ctrl-C while it waits
-ends it at once. DISPLAY holding a newline, an escape or a byte that is not UTF-8: the line shows them
+ends it at once; one whose socket accepts the connection and closes it at once: no server answered. DISPLAY holding a newline, an escape or a byte that is not UTF-8: the line shows them
 escaped, on that one line.
 An X server of the test's own that requires authorization (Xvfb with -auth): with XAUTHORITY unset (no
 ~/.Xauthority, or one with a wrong key), naming a missing file or one with a wrong key, the one line
 says that the server refused the connection, with its reason, and names the file the X library offered
 it (or that none was): the X library's own lines are not beside it. With the right file it starts.
+XAUTHORITY naming a pipe or /dev/zero, or ~/.Xauthority a pipe with XAUTHORITY unset (the X library would
+wait on it): the start ends at once, its line naming the file and what it is.
 Needs Xvfb and xauth.
 """
 import hashlib
@@ -24,6 +26,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 
 from apptest import PATIENCE, fail, properties, settings_path, value, wait_for_window, write_file
 
@@ -207,8 +210,15 @@ def authorization_required():
         no_key = refused + ['("Authorization required, but no authorization protocol specified")']
         bad_key = refused + ['("Invalid MIT-MAGIC-COOKIE-1 key")']
 
+        pipe = os.path.join(server.folder, "pipe\nnamed")
+        os.mkfifo(pipe)
+        not_read = ['"%s"' % display, "that DISPLAY names: the authorization file"]
+
         def wrong_key_at_home(home):
             shutil.copyfile(wrong, os.path.join(home, ".Xauthority"))
+
+        def pipe_at_home(home):
+            os.mkfifo(os.path.join(home, ".Xauthority"))
 
         # case, XAUTHORITY, what the HOME holds, words of the line
         cases = [
@@ -221,6 +231,13 @@ def authorization_required():
             ("XAUTHORITY naming a missing file", missing, None,
              no_key + ['No authorization was offered: the file XAUTHORITY names, "%s", does not exist.' % missing]),
             ("XAUTHORITY empty", "", None, no_key + ["No authorization was offered: XAUTHORITY is set but empty."]),
+            ("XAUTHORITY naming a pipe", pipe, None,
+             not_read + ['"%s" that XAUTHORITY names is a pipe, not a file, and was not read.'
+                         % pipe.replace("\n", "\\x0a")]),
+            ("XAUTHORITY naming /dev/zero", "/dev/zero", None,
+             not_read + ['"/dev/zero" that XAUTHORITY names is a character device, not a file, and was not read.']),
+            ("XAUTHORITY unset, ~/.Xauthority a pipe", None, pipe_at_home,
+             not_read + ['"HOME/.Xauthority" (XAUTHORITY is not set) is a pipe, not a file, and was not read.']),
         ]
         for case, xauthority, in_home, words in cases:
             run_without_display("DISPLAY %s requiring authorization, %s" % (display, case), display, words,
@@ -232,7 +249,7 @@ def main():
     unused = unused_display()
     cases = [
         ("DISPLAY unset", None, ["DISPLAY is not set"]),
-        ("DISPLAY empty", "", ["DISPLAY is not set"]),
+        ("DISPLAY empty", "", ["DISPLAY is empty"]),
         ("DISPLAY %s with no X server" % unused, unused, ['"%s"' % unused, "cannot open"]),
         # Shown escaped on the one line: a newline, an escape sequence, a byte that is not UTF-8.
         ("DISPLAY holding a newline", unused + "\nnext", ['"%s\\x0anext"' % unused, "cannot open"]),
@@ -263,5 +280,34 @@ def main():
         finally:
             server.close()
             os.unlink(path)
+
+    # A socket that accepts each connection and closes it at once: something listens, but no server answers.
+    closing = unused_display()
+    path = "/tmp/.X11-unix/X%s" % closing[1:]
+    server = socket.socket(socket.AF_UNIX)
+    try:
+        server.bind(path)
+        server.listen(8)
+    except OSError as e:
+        fail("a socket for %s cannot be made (%s)" % (closing, e))
+
+    def close_each():
+        while True:
+            try:
+                connection, _ = server.accept()
+            except OSError:
+                return  # the listening socket was shut down
+            connection.close()
+
+    closer = threading.Thread(target=close_each)
+    closer.start()
+    try:
+        run_without_display("DISPLAY %s whose socket closes each connection" % closing, closing,
+                            ['"%s" that DISPLAY names: no X server answered there.' % closing])
+    finally:
+        server.shutdown(socket.SHUT_RDWR)
+        closer.join()
+        server.close()
+        os.unlink(path)
 
 main()
