@@ -49,8 +49,12 @@ def quit_and_read(how, quit, change=True):
     home = tempfile.mkdtemp(prefix="vorrels-signal-")
     app = None
     try:
-        small_file(home)
-        app = start_painted(home)
+        if change:
+            # Clicked only once painted: a click before would make the changed sound the one it started with.
+            small_file(home)
+            app = start_painted(home)
+        else:
+            app = App(home)
         if change:
             app.next_preset()
         quit(app)
