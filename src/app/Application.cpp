@@ -17,6 +17,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -482,6 +483,15 @@ public:
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
+    // A write to a connection whose other end has gone (an X server that closed it as the display was
+    // opened or later, a terminal's pipe) fails with EPIPE, which the writer tells and handles, instead of
+    // ending the process by SIGPIPE. A handler, not SIG_IGN: programs started later get the default back.
+    struct sigaction onBrokenPipe {};
+    onBrokenPipe.sa_handler = [] (int) {};
+    onBrokenPipe.sa_flags = SA_RESTART;
+    sigemptyset (&onBrokenPipe.sa_mask);
+    ::sigaction (SIGPIPE, &onBrokenPipe, nullptr);
+
     // The first code of ours that JUCE's main runs: before it only the message loop is made. Root with
     // another user's home stops here, before the application object loads its faces, before the wrapper
     // reads ~/.config and before JUCE's desktop starts gsettings (which makes ~/.cache/dconf).
