@@ -474,9 +474,11 @@ def root_only(case):
     sys.exit(77)
 
 
-def mount_tmpfs(folder, size="256k"):
-    """Mounts a small tmpfs over folder (as root: see root_only); fails the test where that fails."""
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+def mount_tmpfs(folder, size="256k", mode=None):
+    """Mounts a small tmpfs over folder (as root: see root_only), its top folder with mode (a tmpfs's own is
+    1777, which root's start refuses for a home); fails the test where that fails."""
+    options = "size=" + size + ("" if mode is None else ",mode=%o" % mode)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", folder],
                              capture_output=True, text=True)
     if mounted.returncode != 0:
         fail("root could not mount a tmpfs on %s: %s" % (folder, mounted.stderr.strip()))

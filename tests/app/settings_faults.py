@@ -102,7 +102,7 @@ class Volume:
 
     def __init__(self):
         self.home = tempfile.mkdtemp(prefix="vorrels-faults-")
-        mount_tmpfs(self.home, "256k")
+        mount_tmpfs(self.home, "256k", mode=0o755)
         self.app = None
 
     def __enter__(self):
