@@ -26,15 +26,6 @@ std::string folderAbove (std::string path)
     return slash == 0 ? "/" : path.substr (0, slash);
 }
 
-juce::String ownerName (uid_t user)
-{
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer (16384);
-    if (::getpwuid_r (user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return shownOnOneLine (found->pw_name);
-    return {};
-}
 } // namespace
 
 std::string homeAsTheFrameworkTakesIt()
@@ -43,12 +34,7 @@ std::string homeAsTheFrameworkTakesIt()
     if (const char* home = std::getenv ("HOME"))
         return home;
 
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer (16384);
-    if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return found->pw_dir;
-    return {};
+    return homeOfRealUser();
 }
 
 juce::String refusalOfAnotherUsersHome (const std::string& home, uid_t effectiveUser)
@@ -96,7 +82,7 @@ juce::String refusalOfAnotherUsersHome (const std::string& home, uid_t effective
         return {};
     }
 
-    const auto name = ownerName (info.st_uid);
+    const auto name = shownUserName (info.st_uid);
     const auto owner = name.isNotEmpty() ? name : "the user with id " + juce::String ((juce::int64) info.st_uid);
     const auto whose = looked == (home.empty() ? std::string ("/") : home)
                    ? "HOME is " + shownHome + ", which belongs to " + owner

@@ -135,17 +135,38 @@ juce::String shownName (const juce::String& name)
 
 juce::String shownPath (const juce::File& file) { return shownName (file.getFullPathName()); }
 
+namespace
+{
+/** The user database's entry for user, or nullptr; its texts live in buffer. */
+const struct passwd* entryOf (uid_t user, struct passwd& entry, std::vector<char>& buffer)
+{
+    buffer.resize (16384);
+    struct passwd* found = nullptr;
+    return ::getpwuid_r (user, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
+}
+} // namespace
+
+std::string homeOfRealUser()
+{
+    struct passwd entry {};
+    std::vector<char> buffer;
+    const auto* found = entryOf (::getuid(), entry, buffer);
+    return found != nullptr && found->pw_dir != nullptr ? std::string (found->pw_dir) : std::string();
+}
+
+juce::String shownUserName (uid_t user)
+{
+    struct passwd entry {};
+    std::vector<char> buffer;
+    const auto* found = entryOf (user, entry, buffer);
+    return found != nullptr && found->pw_name != nullptr ? shownName (textOfBytes (found->pw_name)) : juce::String();
+}
+
 juce::File homeFolder()
 {
     if (const char* home = std::getenv ("HOME"); home != nullptr && *home != 0)
         return fileOfBytes (home);
-
-    std::vector<char> buffer (16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-        && found->pw_dir != nullptr)
-        return fileOfBytes (found->pw_dir);
-    return {};
+    const auto home = homeOfRealUser();
+    return home.empty() ? juce::File() : fileOfBytes (home);
 }
 } // namespace vorrels::files

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <sys/types.h>
 
 namespace vorrels::files
 {
@@ -37,6 +38,12 @@ inline bool isUtf8Path (const juce::File& file) { return ! carriesForeignBytes (
 juce::String shownName (const juce::String& name);
 /** The full path of file, shown as shownName shows a name. */
 juce::String shownPath (const juce::File& file);
+
+/** The user database's home of the real user, as its bytes (empty when there is no entry). */
+std::string homeOfRealUser();
+
+/** A user's name in the user database, shown as shownName shows a name; empty when there is none. */
+juce::String shownUserName (uid_t user);
 
 /** The home folder as the kernel names it: HOME's bytes when HOME is set and not empty, else the home of
     the password database's entry for the real user. (JUCE's own reading of HOME mangles bytes that are

@@ -297,12 +297,8 @@ std::string asideNameIn (int folder, const std::string& name, const juce::String
 /** A user as the message names them: the name in the user database, else the number. */
 juce::String userName (uid_t user)
 {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer (16384);
-    if (::getpwuid_r (user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return "the user " + shownName (textOfBytes (found->pw_name));
-    return "the user with id " + juce::String ((juce::int64) user);
+    const auto name = shownUserName (user);
+    return name.isNotEmpty() ? "the user " + name : "the user with id " + juce::String ((juce::int64) user);
 }
 
 /** Root acts only through what root owns: the way to a file may pass only folders and links of root's
